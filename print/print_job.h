@@ -3,6 +3,7 @@
 // settings, with the number's place and height as fractions of the preview
 // area so that they apply to a page picture of any size.
 
+#include "carton_number.h"
 #include "color_ref.h"
 
 #include <QString>
@@ -17,6 +18,9 @@ struct PrintJobRecord {
     double yRatio = 0;           // number rectangle's top edge / preview height
     double heightRatio = 0;      // number text's height / preview height
     int textDirection = 0;       // 0: upright; 1: turned to read from top to bottom
+    CartonNumberFormat numberFormat;  // how each carton number is written
+    double offsetXmm = 0;        // calibration: the whole sheet moves right by this many millimetres
+    double offsetYmm = 0;        // calibration: the whole sheet moves down by this many millimetres
 };
 
 // The last print command's settings; written on the user-interface thread

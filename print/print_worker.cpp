@@ -1,7 +1,6 @@
 #include "print_worker.h"
 
 #include "busy_notice.h"
-#include "decimal_text.h"
 #include "dialog_window.h"
 #include "larkspan_dlg.h"
 #include "number_font.h"
@@ -28,7 +27,17 @@ LabelNumberStyle labelNumberStyle(const PrintJobRecord& job, int w, int h) {
     const QPointF exact = numberReference(job.textDirection, w * job.xRatio, h * job.yRatio, h * job.heightRatio);
     s.reference = QPointF(static_cast<int>(exact.x()), static_cast<int>(exact.y()));
     s.color = job.fontColor;
+    s.format = job.numberFormat;
+    s.lastNumber = job.lastNumber;
     return s;
+}
+
+QString labelNumberText(const LabelNumberStyle& style, int number) {
+    return cartonNumberText(style.format, number, style.lastNumber);
+}
+
+QPoint sheetOffset(const PrintJobRecord& job, int dpi) {
+    return QPoint(static_cast<int>(job.offsetXmm * dpi / 25.4), static_cast<int>(job.offsetYmm * dpi / 25.4));
 }
 
 long long sheetCount(const PrintJobRecord& job) {
@@ -81,7 +90,7 @@ void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerShe
     const int labels = std::min(numbers.count, labelsPerSheet);
     for (int slot = 0; slot < labels; ++slot)
         drawLabel(p, picture, labelTransform(picture.size(), sheet, labelsPerSheet, slot), style,
-                  intToDecimal(numbers.first + slot));
+                  labelNumberText(style, numbers.first + slot));
 }
 
 namespace {
@@ -146,10 +155,19 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
 
     const QSize sheet(printer.width(), printer.height());
     const LabelNumberStyle style = labelNumberStyle(job, picture.width(), picture.height());
+    // Calibration moves everything on the sheet, picture and numbers alike.
+    const QPoint offset = sheetOffset(job, printer.resolution());
     bool pagesOk = true;
     for (long long k = 0; k < sheets; ++k) {
         if (k > 0 && !printer.newPage()) pagesOk = false;
+        if (offset.isNull()) {
+            drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
+            continue;
+        }
+        p.save();
+        p.translate(offset);
         drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
+        p.restore();
     }
     const bool ended = p.end();
     return ended && pagesOk && delivered(printer) ? PrintResult::Delivered : PrintResult::Failed;

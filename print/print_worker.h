@@ -13,6 +13,7 @@
 #include "window_handle.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QSize>
 #include <QString>
@@ -38,6 +39,8 @@ struct LabelNumberStyle {
     lk::FontDescription font;
     QPointF reference;
     lk::ColorRef color = 0;
+    CartonNumberFormat format;  // how each number is written
+    int lastNumber = 0;         // the range's last number, for a total taken from the range
 };
 LabelNumberStyle labelNumberStyle(const PrintJobRecord& job, int w, int h);
 
@@ -51,6 +54,13 @@ struct SheetNumbers {
 long long sheetCount(const PrintJobRecord& job);
 // The numbers on sheet k (counting from 0) of the job.
 SheetNumbers sheetNumbers(const PrintJobRecord& job, long long k);
+
+// The text printed for carton `number` of the job.
+QString labelNumberText(const LabelNumberStyle& style, int number);
+
+// The calibration shift of a whole sheet, in device pixels of a printer of
+// `dpi` dots per inch: millimetres x dpi / 25.4, truncated toward zero.
+QPoint sheetOffset(const PrintJobRecord& job, int dpi);
 
 // The upper half's height when two labels share a sheet; the lower half
 // takes the rest.

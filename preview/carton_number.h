@@ -1,0 +1,21 @@
+#pragma once
+// The carton number's text, built in one place for the preview, preview mode,
+// the measuring of the number rectangle and every printed label: the prefix,
+// the number in decimal zero-padded to the minimum digits, "/" and the total
+// when it is asked for, then the suffix. The default format gives the plain
+// decimal number ("%d").
+
+#include <QString>
+
+struct CartonNumberFormat {
+    QString prefix;          // text before the number
+    int minDigits = 1;       // the number is zero-padded to this many digits (1 to 6)
+    QString suffix;          // text after the number (and after the total)
+    bool withTotal = false;  // append "/" and the total
+    int total = 0;           // the total after "/"; 0 takes the last number of the range
+
+    bool operator==(const CartonNumberFormat&) const = default;
+};
+
+// The text of carton `number` in a range ending at `lastNumber`.
+QString cartonNumberText(const CartonNumberFormat& format, int number, int lastNumber);
