@@ -4,3 +4,4 @@ larkspan_add_test(install_tests install_test.cpp)
 target_compile_definitions(install_tests PRIVATE
   LARKSPAN_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND_PATH="${CMAKE_COMMAND}")
 add_dependencies(install_tests larkspan_menu_icons)
+larkspan_add_test(saved_settings_tests saved_settings_test.cpp)

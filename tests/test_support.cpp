@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -83,6 +86,13 @@ void pick(CLarkspanDlg& d, int id, const QString& text) {
     ASSERT_GE(i, 0) << text.toStdString();
     cb->setCurrentIndex(i);
     emit cb->activated(i);
+}
+
+void writeTestFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QRect inkBounds(const QImage& img, const QRect& area, const std::function<bool(QRgb)>& pred) {

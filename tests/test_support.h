@@ -61,6 +61,9 @@ protected:
 // such entry.
 void pick(CLarkspanDlg& d, int id, const QString& text);
 
+// Writes a file, making the folders it needs; fails the test when it cannot.
+void writeTestFile(const QString& path, const QByteArray& bytes);
+
 // Bounding box of the pixels inside area that match pred (empty when none).
 QRect inkBounds(const QImage& img, const QRect& area, const std::function<bool(QRgb)>& pred);
 // Pixels clearly darker than the background.
