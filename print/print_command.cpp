@@ -41,6 +41,9 @@ void CLarkspanDlg::OnBnClickedPrint() {
     PrintJob.xRatio = static_cast<double>(m_numberRect.left) / m_previewWidth;
     PrintJob.yRatio = static_cast<double>(m_numberRect.top) / m_previewHeight;
     PrintJob.heightRatio = static_cast<double>(m_numberExtent.cy) / m_previewHeight;
+    PrintJob.numberFormat = m_numberFormat;
+    PrintJob.offsetXmm = m_offsetXmm;
+    PrintJob.offsetYmm = m_offsetYmm;
 
     // The worker gets its own copies: nothing it reads can change under it.
     g_printStarted = true;

@@ -28,6 +28,7 @@ long CLarkspanDlg::OnPrintDone(std::uintptr_t wParam, std::intptr_t) {
     enableControl(ctl::kRangeFrom, true);
     enableControl(ctl::kRangeTo, true);
     enableControl(ctl::kDirection, true);
+    enableControl(ctl::kMoreSettings, true);
 
     lk::showMessage(this, wParam == kPrintDelivered ? QStringLiteral("完成文件传输至打印机")
                                                     : QStringLiteral("打印失败，文件未能传输至打印机"));
