@@ -5,3 +5,5 @@ target_compile_definitions(install_tests PRIVATE
   LARKSPAN_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND_PATH="${CMAKE_COMMAND}")
 add_dependencies(install_tests larkspan_menu_icons)
 larkspan_add_test(saved_settings_tests saved_settings_test.cpp)
+larkspan_add_test(more_settings_tests more_settings_test.cpp)
+larkspan_add_test(remembered_settings_tests remembered_settings_test.cpp)

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "saved_settings.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -62,6 +64,7 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
 }
 
 void MainWindowTest::SetUp() {
+    QFile::remove(savedSettingsPath());
     lk::setUserDialogs(&dialogs);
     dlg = std::make_unique<CLarkspanDlg>();
     lk::setMainWindow(dlg->handle());
@@ -71,6 +74,7 @@ void MainWindowTest::SetUp() {
 
 void MainWindowTest::TearDown() {
     dlg.reset();
+    QFile::remove(savedSettingsPath());
     lk::setMainWindow(nullptr);
     lk::setUserDialogs(nullptr);
 }

@@ -45,7 +45,8 @@ void settle(int ms = 0);
 // Waits until pred() holds or the time runs out; returns pred().
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
 
-// A main window that has run its set-up and first paint, with scripted dialogs.
+// A main window that has run its set-up and first paint, with scripted
+// dialogs and no remembered settings (none before, none left behind).
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
