@@ -167,6 +167,24 @@ TEST_F(MoreSettingsTest, CancelAndEscapeChangeNothingReturnConfirms) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(MoreSettingsTest, TheCalibrationLeavesThePreviewWhereItIs) {
+    repaint();
+    const QImage before = previewArea();
+    const lk::Rect rect = dlg->m_numberRect;
+    confirm({}, 5, -3.5);
+    EXPECT_EQ(dlg->m_offsetXmm, 5);
+    EXPECT_EQ(dlg->m_offsetYmm, -3.5);
+    repaint();
+    EXPECT_EQ(dlg->m_numberRect, rect);
+    EXPECT_EQ(previewArea(), before);
+    // The dialog shows them again as they were confirmed.
+    inDialog([&](CMoreSettingsDlg& d) {
+        EXPECT_EQ(d.controlText(more::kOffsetX), QStringLiteral("5.0"));
+        EXPECT_EQ(d.controlText(more::kOffsetY), QStringLiteral("-3.5"));
+        d.endDialog(lk::kIdCancel);
+    });
+}
+
 TEST_F(MoreSettingsTest, APrefixOrSuffixThatCannotBePrintedIsRefusedAndTheDialogStaysOpen) {
     struct Case { int field; QString text; const char* name; };
     const Case cases[] = {

@@ -457,11 +457,15 @@ TEST_F(FormatAndCalibrationTest, EachSheetCarriesTheFormattedNumberAsItsText) {
     select(ctl::kRangeTo, QStringLiteral("3"));
     dlg->m_numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
     dlg->m_numberRect.left = 20;  // the whole text lies on the label
+    EnableLog log;
+    log.watch(*dlg, {ctl::kMoreSettings});
     // Changed while the print dialog is open: the job keeps its own copy.
     const QString pdf = printToPdf(QStringLiteral("formatted.pdf"), [&] {
         dlg->m_numberFormat = {QStringLiteral("X"), 1, QString(), false, 0};
         dlg->m_offsetXmm = 9;
     });
+    // "更多设置" is taken away while the job prints and given back after.
+    EXPECT_EQ(log.changes, (std::vector<std::pair<int, bool>>{{ctl::kMoreSettings, false}, {ctl::kMoreSettings, true}}));
     EXPECT_EQ(pdfPageTexts(pdf), (std::vector<QString>{QStringLiteral("C/NO. 001/3"), QStringLiteral("C/NO. 002/3"),
                                                        QStringLiteral("C/NO. 003/3")}));
 
