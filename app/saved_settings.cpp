@@ -131,10 +131,11 @@ constexpr qint64 kMaxFileSize = 64 * 1024;
 // settings. The new file is complete before it replaces the old one in a
 // single step, so a write that fails leaves the earlier file as it was.
 bool writeWith(const std::function<void(QSettings&)>& fill) {
-    const QString path = savedSettingsPath();
-    const QFileInfo info(path);
+    const QFileInfo info(savedSettingsPath());
     if (!QDir().mkpath(info.absolutePath())) return false;
     if ((info.exists() || info.isSymLink()) && !info.isFile()) return false;
+    // A settings file linked from elsewhere is replaced where it lives.
+    const QString path = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
 
     QTemporaryFile draft(path + QStringLiteral(".XXXXXX"));
     if (!draft.open()) return false;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <ostream>
@@ -225,6 +226,20 @@ TEST_F(SavedSettingsTest, AWriteThatFailsLeavesTheEarlierFileAsItWas) {
     EXPECT_EQ(fileBytes(path), good);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Larkspan.conf")});
     SavedSettings read;
+    EXPECT_EQ(readSavedSettings(read), SavedSettingsStatus::Found);
+    EXPECT_EQ(read, changed());
+
+    // A settings file linked from elsewhere stays linked; the file it links
+    // to takes the new settings.
+    clean();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("larkspan.conf"));
+    writeTestFile(target, "Remember=false\n");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(target, path));
+    ASSERT_TRUE(writeSavedSettings(changed()));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(fileBytes(target), fileBytes(path));
     EXPECT_EQ(readSavedSettings(read), SavedSettingsStatus::Found);
     EXPECT_EQ(read, changed());
 
