@@ -38,6 +38,7 @@ ComposedPage ComposePagePicture(const QString& imagePath);
 // Messages of the picture import.
 QString imageUnreadableMessage();
 QString imageTooLargeMessage();
+QString imageDamagedMessage();
 QString cacheSaveFailedMessage();
 
 // The worker thread's procedure, started at idle priority by the import command.
