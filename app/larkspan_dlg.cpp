@@ -49,6 +49,7 @@ const MessageBinding<D> kMessageMap[] = {
     {msg::kEraseBackground, 0, 0, &D::OnEraseBkgnd},
     {msg::kCommand, ctl::kAbout, kClicked, &D::OnBnClickedAbout},
     {msg::kCommand, lk::kIdCancel, kClicked, &D::OnBnClickedCancel},
+    {msg::kCommand, lk::kIdOk, kClicked, &D::OnOK},
     {msg::kCommand, ctl::kWebSite, kClicked, &D::OnBnClickedWebSite},
 };
 
@@ -115,7 +116,15 @@ void CLarkspanDlg::OnSysCommand(unsigned command, std::intptr_t param) {
     defaultMessage(m);
 }
 
-void CLarkspanDlg::OnBnClickedCancel() {
-    if (lk::showMessage(this, QStringLiteral("您确定要退出吗 ?"), lk::MessageButtons::YesNo) == lk::MessageAnswer::Yes)
-        endDialog(lk::kIdCancel);
+// Escape, the close button, Alt+F4 and the window menu's Close.
+void CLarkspanDlg::OnBnClickedCancel() { ConfirmExit(); }
+
+// The default command: Enter while the focus is not on a push button (a list,
+// a radio button). It asks the same question, so a stray Enter loses nothing.
+void CLarkspanDlg::OnOK() { ConfirmExit(); }
+
+void CLarkspanDlg::ConfirmExit() {
+    if (lk::showMessage(this, QStringLiteral("您确定要退出吗 ?"), lk::MessageButtons::YesNo) != lk::MessageAnswer::Yes)
+        return;
+    endDialog(lk::kIdCancel);
 }

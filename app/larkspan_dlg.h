@@ -56,6 +56,7 @@ public:
     void OnSysCommand(unsigned command, std::intptr_t param);
     QIcon OnQueryDragIcon() const { return m_hIcon; }
     void OnBnClickedCancel();
+    void OnOK();
     bool OnEraseBkgnd(QPainter& surface);
     void OnBnClickedAbout();
     void OnBnClickedWebSite();
@@ -113,4 +114,7 @@ protected:
 
 private:
     void FillSettingsLists();
+    // The exit question; after Yes the program ends. Every way out of the
+    // window through a command goes here.
+    void ConfirmExit();
 };

@@ -1,6 +1,7 @@
 // Starts Larkspan. Without a display it says so in one line and ends.
 
 #include "larkspan_app.h"
+#include "qt_translations.h"
 #include "worker_thread.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     qtStarted = true;
     QApplication::setApplicationName(QStringLiteral("larkspan"));
     QApplication::setDesktopFileName(QStringLiteral("larkspan"));
+    // Qt's dialogs in Chinese; without the translation they stay English.
+    lk::installQtTranslations();
 
     theApp.InitInstance();
 

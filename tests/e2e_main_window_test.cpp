@@ -44,6 +44,75 @@ TEST(EndToEnd, WindowOpensWithTitleWhitePreviewBordersAndTheNumber) {
     shot.save(QStringLiteral(SCREENSHOT_DIR "/main-window.png"));
 }
 
+// The shown windows titled with the application's name (message boxes; Qt
+// also names hidden helper windows so).
+QStringList shownQuestionBoxes(const XvfbSession& x) {
+    return x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^larkspan$")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString waitForQuestionBox(const XvfbSession& x) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        const QStringList shown = shownQuestionBoxes(x);
+        if (!shown.isEmpty()) return shown.first();
+        settle(100);
+    }
+    return {};
+}
+
+TEST(EndToEnd, QtsDialogsSpeakChineseAndEnterInAListAsksBeforeEnding) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    const QString id = x.startMainWindow(run.path());
+    ASSERT_FALSE(id.isEmpty());
+    QProcess* program = x.lastStarted();
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+
+    // The import's file dialog is titled in Chinese.
+    const QPoint import = XvfbSession::controlCentre(ctl::kImportFile);
+    x.click(id, import.x(), import.y());
+    const QString open = x.findWindow(QStringLiteral("打开"));
+    ASSERT_FALSE(open.isEmpty()) << "no Chinese file dialog";
+    settle(500);
+    x.screenshot(open).save(QStringLiteral(SCREENSHOT_DIR "/file-dialog.png"));
+    x.key(open, QStringLiteral("Escape"));
+    QElapsedTimer t;
+    t.start();
+    while (!x.windows(QStringLiteral("打开")).isEmpty() && t.elapsed() < 10000) settle(100);
+
+    // Enter in the size list asks the exit question; No keeps the window.
+    const QPoint size = XvfbSession::controlCentre(ctl::kFontSize);
+    x.click(id, size.x(), size.y());  // opens the list
+    settle(300);
+    x.key(id, QStringLiteral("Escape"));  // closes it; the focus stays on the list
+    settle(300);
+    x.key(id, QStringLiteral("Return"));
+    QString question = waitForQuestionBox(x);
+    ASSERT_FALSE(question.isEmpty()) << "Enter in a list asked nothing";
+    settle(300);
+    x.screenshot(question).save(QStringLiteral(SCREENSHOT_DIR "/exit-question.png"));
+    x.key(question, QStringLiteral("Escape"));  // the No answer
+    t.restart();
+    while (!shownQuestionBoxes(x).isEmpty() && t.elapsed() < 10000) settle(100);
+    EXPECT_TRUE(shownQuestionBoxes(x).isEmpty());
+    settle(300);
+    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_EQ(x.windows(productTitle()).size(), 1);
+
+    // Asked again, Yes (the question's default button) ends the program.
+    x.key(id, QStringLiteral("Return"));
+    question = waitForQuestionBox(x);
+    ASSERT_FALSE(question.isEmpty());
+    x.key(question, QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForFinished(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
 TEST(EndToEnd, SecondStartBringsTheRunningWindowForwardAndEndsWithoutOne) {
     XvfbSession x;
     ASSERT_TRUE(x.ok());
