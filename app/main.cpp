@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }
-    // Sizes are physical pixels: the preview is 470 by 665 screen pixels.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Qt's high-DPI scaling stays on: the window's sizes (the 470 by 665
+    // preview, the dialog units) are its own logical pixels, which a screen at
+    // 150 % or 200 % shows with more pixels each, drawn at that sharpness.
     qInstallMessageHandler(messageHandler);
     QApplication app(argc, argv);
     qtStarted = true;

@@ -44,6 +44,46 @@ TEST(EndToEnd, WindowOpensWithTitleWhitePreviewBordersAndTheNumber) {
     shot.save(QStringLiteral(SCREENSHOT_DIR "/main-window.png"));
 }
 
+TEST(EndToEnd, OnADesktopAt200PercentTheWindowIsTwiceAsLargeAndSharp) {
+    XvfbSession x(QSize(1800, 1700), 192);
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    const QString id = x.startMainWindow(run.path());
+    ASSERT_FALSE(id.isEmpty());
+    // The same window as at 100 %, each of its pixels shown as 2 by 2.
+    CLarkspanDlg layout;
+    const QSize logical = layout.clientRect().size();
+    EXPECT_EQ(x.windowGeometry(id).size(), logical * 2);
+    const QImage shot = x.screenshot(id);
+    ASSERT_EQ(shot.size(), logical * 2);
+
+    for (int y = 0; y < 1330; y += 70) {
+        EXPECT_TRUE(isColor(shot.pixel(940, y), Qt::black)) << y;
+        EXPECT_TRUE(isColor(shot.pixel(941, y), Qt::black)) << y;
+        EXPECT_TRUE(isColor(shot.pixel(939, y), Qt::white)) << y;
+    }
+    for (int x0 = 2; x0 <= 941; x0 += 60) EXPECT_TRUE(isColor(shot.pixel(x0, 1330), Qt::black)) << x0;
+    EXPECT_TRUE(isColor(shot.pixel(500, 1329), Qt::white));
+
+    // The number hangs from (470, 664), twice its size, with smooth edges:
+    // grey pixels where its outline crosses the screen's pixels.
+    const QRect ink = inkBounds(shot, QRect(0, 0, 940, 1330), isDark);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 470);
+    EXPECT_GE(ink.top(), 664);
+    EXPECT_GT(ink.height(), 60);
+    int mixed = 0;
+    for (int y = ink.top() & ~1; y < ink.bottom(); y += 2)
+        for (int x0 = ink.left() & ~1; x0 < ink.right(); x0 += 2) {
+            const QRgb c = shot.pixel(x0, y);
+            if (shot.pixel(x0 + 1, y) != c || shot.pixel(x0, y + 1) != c || shot.pixel(x0 + 1, y + 1) != c) ++mixed;
+        }
+    EXPECT_GT(mixed, 20);
+
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    shot.save(QStringLiteral(SCREENSHOT_DIR "/main-window-200.png"));
+}
+
 // The shown windows titled with the application's name (message boxes; Qt
 // also names hidden helper windows so).
 QStringList shownQuestionBoxes(const XvfbSession& x) {

@@ -74,6 +74,20 @@ TEST_F(StartupTest, ListsHoldTheirEntriesAndSelections) {
         EXPECT_LE(collator.compare(dlg->listEntry(1004, i - 1), dlg->listEntry(1004, i)), 0) << i;
 }
 
+TEST_F(StartupTest, NoControlOverlapsAnotherThePreviewOrTheSwatch) {
+    for (const std::string& overlap : layoutOverlaps(*dlg)) ADD_FAILURE() << overlap;
+}
+
+TEST_F(StartupTest, FourDigitsShowInFullInTheRangeAndSizeLists) {
+    for (int id : {1006, 1014, 1005}) {
+        const QComboBox* list = dlg->comboBox(id);
+        EXPECT_TRUE(listShowsInFull(*list, QStringLiteral("1000"))) << id;
+        EXPECT_TRUE(listShowsInFull(*list, QStringLiteral("8888"))) << id;
+    }
+    // A list wide enough already keeps its template width.
+    EXPECT_EQ(dlg->comboBox(1005)->width(), dlg->unitsToPixels(332, 101, 48, 30).width());
+}
+
 TEST(StartupValues, SettingsAndFieldsBeforeAndAfterTheFirstPaint) {
     ScriptedDialogs dialogs;
     lk::setUserDialogs(&dialogs);

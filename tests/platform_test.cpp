@@ -9,6 +9,7 @@
 #include "single_instance.h"
 #include "test_support.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
@@ -198,6 +199,39 @@ TEST(DialogWindow, DialogUnitsKeepEveryControlClearOfThePreview) {
         if (c.id == -1) continue;
         const QRect g = d.control(c.id)->geometry();
         EXPECT_TRUE(g.left() > 471 || g.top() > 666) << c.id;
+    }
+}
+
+// A dialog with one narrow drop-down list, in the face given.
+class NarrowListWindow : public lk::DialogWindow {
+public:
+    explicit NarrowListWindow(const lk::DialogTemplate& t) : lk::DialogWindow(t) {}
+
+protected:
+    bool routeMessage(lk::WindowMessage&) override { return false; }
+};
+
+TEST(DialogWindow, ANarrowListGrowsUntilFourDigitsShowInFullWhateverTheFace) {
+    static constexpr lk::ControlTemplate kControls[] = {
+        {7, lk::ControlKind::DropDownList, "", 10, 10, 28, 30, lk::kTabStop},
+        {8, lk::ControlKind::DropDownList, "", 10, 40, 90, 30, lk::kTabStop},
+    };
+    for (const char* face : {"MS Shell Dlg", "WenQuanYi Micro Hei", "Liberation Sans", "DejaVu Sans"}) {
+        const lk::DialogTemplate t{900, "lists", 120, 80, face, 9, 0, kControls};
+        NarrowListWindow w(t);
+        w.create();
+        const QComboBox* narrow = w.comboBox(7);
+        EXPECT_TRUE(listShowsInFull(*narrow, QStringLiteral("1000"))) << face;
+        EXPECT_GE(narrow->width(), w.unitsToPixels(10, 10, 28, 30).width()) << face;
+        EXPECT_EQ(narrow->x(), w.unitsToPixels(10, 10, 28, 30).x()) << face;
+        // No wider than it needs: one pixel less would cut a digit.
+        QComboBox probe;
+        probe.setFont(narrow->font());
+        probe.setGeometry(0, 0, narrow->width() - 1, narrow->height());
+        if (narrow->width() > w.unitsToPixels(10, 10, 28, 30).width()) {
+            EXPECT_FALSE(listShowsInFull(probe, QStringLiteral("8888"))) << face;
+        }
+        EXPECT_EQ(w.comboBox(8)->width(), w.unitsToPixels(10, 40, 90, 30).width()) << face;
     }
 }
 
