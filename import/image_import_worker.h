@@ -40,5 +40,5 @@ QString imageUnreadableMessage();
 QString imageTooLargeMessage();
 QString cacheSaveFailedMessage();
 
-// The worker thread's procedure, started at idle priority by the import command.
+// The worker thread's procedure, started by the import command.
 void ImageImportWorker();

@@ -56,7 +56,7 @@ void CLarkspanDlg::OnBnClickedImportFile() {
         ImportRequest.imagePath = path;
         StartBusyNotice(*this);
         enableControl(ctl::kImportFile, false);
-        lk::startIdleWorker(ImageImportWorker);
+        lk::startWorker(ImageImportWorker);
         return;
     }
     if (ending == QLatin1String("doc") || ending == QLatin1String("ocx")) {
@@ -66,7 +66,7 @@ void CLarkspanDlg::OnBnClickedImportFile() {
         ImportRequest.documentPath = path;
         StartBusyNotice(*this);
         enableControl(ctl::kImportFile, false);
-        lk::startIdleWorker(DocumentImportWorker);
+        lk::startWorker(DocumentImportWorker);
     }
 }
 

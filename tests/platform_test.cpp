@@ -1,6 +1,7 @@
 // The platform layer: fonts, dialog units, the client image with its erase
 // and paint order, posted messages, timers and pictures.
 
+#include "child_process.h"
 #include "decimal_text.h"
 #include "dialogs.h"
 #include "font_description.h"
@@ -8,6 +9,7 @@
 #include "picture.h"
 #include "single_instance.h"
 #include "test_support.h"
+#include "worker_thread.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -17,6 +19,11 @@
 
 #include <atomic>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -233,6 +240,41 @@ TEST(DialogWindow, ANarrowListGrowsUntilFourDigitsShowInFullWhateverTheFace) {
         }
         EXPECT_EQ(w.comboBox(8)->width(), w.unitsToPixels(10, 40, 90, 30).width()) << face;
     }
+}
+
+// A thread's scheduling policy and nice value.
+struct Scheduling {
+    int policy = -1, nice = 99;
+};
+
+TEST(Workers, RunAtTheOrdinaryPriorityAndSoDoTheProgramsTheyStart) {
+    QTemporaryDir dir;
+    const QString statFile = dir.filePath(QStringLiteral("stat"));
+    std::atomic<bool> done{false};
+    Scheduling worker;
+    lk::ChildProcessResult helper;
+    lk::startWorker([&] {
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &worker.policy, &param);
+        worker.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        lk::ChildProcessOptions o;
+        o.program = QStringLiteral("sh");
+        o.arguments = {QStringLiteral("-c"), QStringLiteral("cut -d' ' -f41,19 /proc/$$/stat > '%1'").arg(statFile)};
+        helper = lk::runChildProcess(o);
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    EXPECT_EQ(worker.policy, SCHED_OTHER);
+    EXPECT_LE(worker.nice, 5);
+
+    ASSERT_TRUE(helper.ok());
+    QFile f(statFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList fields = QString::fromLatin1(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_LE(fields[0].trimmed().toInt(), 5);                      // nice
+    EXPECT_EQ(fields[1].trimmed().toInt(), static_cast<int>(SCHED_OTHER));  // policy
+    EXPECT_TRUE(waitFor([] { return lk::runningWorkers() == 0; }));
 }
 
 TEST(Picture, NonPicturesLoadEmptyAndFailedSavesReportFailure) {
