@@ -4,3 +4,9 @@ larkspan_add_test(install_tests install_test.cpp)
 target_compile_definitions(install_tests PRIVATE
   LARKSPAN_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND_PATH="${CMAKE_COMMAND}")
 add_dependencies(install_tests larkspan_menu_icons)
+# The Debian package: built with cpack, installed with apt (as root), started.
+larkspan_add_test(package_tests package_test.cpp)
+target_compile_definitions(package_tests PRIVATE LARKSPAN_BUILD_DIR="${PROJECT_BINARY_DIR}"
+  CMAKE_COMMAND_PATH="${CMAKE_COMMAND}" CPACK_COMMAND_PATH="${CMAKE_CPACK_COMMAND}")
+add_dependencies(package_tests larkspan_menu_icons)
+set_tests_properties(package_tests PROPERTIES TIMEOUT 900)
