@@ -41,8 +41,9 @@ bool CAboutDlg::onInitDialog() {
 }
 
 bool CAboutDlg::OnEraseBkgnd(QPainter& surface) {
-    const int w = surface.device()->width();
-    const int h = surface.device()->height();
+    const QSize area = lk::logicalSize(*surface.device());
+    const int w = area.width();
+    const int h = area.height();
     surface.fillRect(QRect(0, 0, w, h), decorationGrey());
 
     const QFont font = decorationFont();

@@ -18,6 +18,7 @@
 namespace {
 
 const QString kLogoResource = QStringLiteral(":/res/logo.bmp");
+const QString kLargeLogoResource = QStringLiteral(":/res/logo-2x.bmp");
 constexpr int kLogoSize = 64;
 
 // A position that scales with the client area: the integer product divided
@@ -56,18 +57,27 @@ QImage loadLogo() { return QImage(kLogoResource); }
 void drawLogo(QPainter& p, QPoint topLeft) {
     const QImage logo = loadLogo();
     if (logo.isNull()) return;
-    // A plain copy of the 64 by 64 pixels, no scaling and no blending.
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(topLeft, logo, QRect(0, 0, kLogoSize, kLogoSize));
+    const QImage large = p.device()->devicePixelRatio() > 1 ? QImage(kLargeLogoResource) : QImage();
+    if (!large.isNull()) {
+        // A surface of more pixels than the window's gets the logo drawn at
+        // twice the size, fitted smoothly into the same 64 by 64 place.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRect(topLeft, QSize(kLogoSize, kLogoSize)), large);
+    } else {
+        // A plain copy of the 64 by 64 pixels, no scaling and no blending.
+        p.drawImage(topLeft, logo, QRect(0, 0, kLogoSize, kLogoSize));
+    }
     p.restore();
 }
 
 bool CLarkspanDlg::OnEraseBkgnd(QPainter& surface) {
     // Positions follow the whole client area (the surface's device), not the
     // part being erased: the surface is clipped to that part.
-    const int w = surface.device()->width();
-    const int h = surface.device()->height();
+    const QSize area = lk::logicalSize(*surface.device());
+    const int w = area.width();
+    const int h = area.height();
     surface.fillRect(QRect(0, 0, w, h), decorationGrey());
 
     const QFont font = decorationFont();

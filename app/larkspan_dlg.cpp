@@ -49,9 +49,9 @@ const MessageBinding<D> kMessageMap[] = {
     {msg::kEraseBackground, 0, 0, &D::OnEraseBkgnd},
     {msg::kCommand, ctl::kAbout, kClicked, &D::OnBnClickedAbout},
     {msg::kCommand, lk::kIdCancel, kClicked, &D::OnBnClickedCancel},
+    {msg::kCommand, lk::kIdOk, kClicked, &D::OnOK},
     {msg::kCommand, ctl::kWebSite, kClicked, &D::OnBnClickedWebSite},
     {msg::kCommand, ctl::kMoreSettings, kClicked, &D::OnBnClickedMoreSettings},
-    {msg::kCommand, lk::kIdOk, kClicked, &D::OnBnClickedOk},
 };
 
 }  // namespace
@@ -118,14 +118,18 @@ void CLarkspanDlg::OnSysCommand(unsigned command, std::intptr_t param) {
     defaultMessage(m);
 }
 
-void CLarkspanDlg::OnBnClickedCancel() {
-    if (lk::showMessage(this, QStringLiteral("您确定要退出吗 ?"), lk::MessageButtons::YesNo) == lk::MessageAnswer::Yes)
-        EndProgram(lk::kIdCancel);
-}
+// Escape, the close button, Alt+F4 and the window menu's Close.
+void CLarkspanDlg::OnBnClickedCancel() { ConfirmExit(); }
 
-// The OK command (Enter while no push button has the focus) ends the window
-// without asking.
-void CLarkspanDlg::OnBnClickedOk() { EndProgram(lk::kIdOk); }
+// The default command: Enter while the focus is not on a push button (a list,
+// a radio button). It asks the same question, so a stray Enter loses nothing.
+void CLarkspanDlg::OnOK() { ConfirmExit(); }
+
+void CLarkspanDlg::ConfirmExit() {
+    if (lk::showMessage(this, QStringLiteral("您确定要退出吗 ?"), lk::MessageButtons::YesNo) != lk::MessageAnswer::Yes)
+        return;
+    EndProgram(lk::kIdCancel);
+}
 
 void CLarkspanDlg::EndProgram(int result) {
     if (m_rememberSettings) SaveSettings();

@@ -58,7 +58,7 @@ public:
     void OnSysCommand(unsigned command, std::intptr_t param);
     QIcon OnQueryDragIcon() const { return m_hIcon; }
     void OnBnClickedCancel();
-    void OnBnClickedOk();
+    void OnOK();
     // Ends the program's window with the result: the settings are saved
     // first when the user asked for them to be remembered. Every way the
     // program ends on the user's word comes through here.
@@ -136,4 +136,7 @@ protected:
 
 private:
     void FillSettingsLists();
+    // The exit question; after Yes the program ends. Every way out of the
+    // window through a command goes here.
+    void ConfirmExit();
 };

@@ -1,6 +1,7 @@
 // Starts Larkspan. Without a display it says so in one line and ends.
 
 #include "larkspan_app.h"
+#include "qt_translations.h"
 #include "termination_signals.h"
 #include "word_server.h"
 #include "worker_thread.h"
@@ -51,13 +52,16 @@ int main(int argc, char** argv) {
     lk::endOnTerminationSignals(lk::abandonWordConversions);
     std::atexit(lk::abandonWordConversions);
 
-    // Sizes are physical pixels: the preview is 470 by 665 screen pixels.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Qt's high-DPI scaling stays on: the window's sizes (the 470 by 665
+    // preview, the dialog units) are its own logical pixels, which a screen at
+    // 150 % or 200 % shows with more pixels each, drawn at that sharpness.
     qInstallMessageHandler(messageHandler);
     QApplication app(argc, argv);
     qtStarted = true;
     QApplication::setApplicationName(QStringLiteral("larkspan"));
     QApplication::setDesktopFileName(QStringLiteral("larkspan"));
+    // Qt's dialogs in Chinese; without the translation they stay English.
+    lk::installQtTranslations();
 
     theApp.InitInstance();
     lk::abandonWordConversions();

@@ -70,7 +70,7 @@ double importOnce(DoneReceiver& r, const QString& docx) {
     r.done = 0;
     QElapsedTimer t;
     t.start();
-    lk::startIdleWorker([] { DocumentImportWorker(); });
+    lk::startWorker([] { DocumentImportWorker(); });
     while (r.done == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double s = t.nsecsElapsed() / 1e9;
     while (lk::runningWorkers() > 0) QThread::msleep(1);

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// The worker thread's procedure, started at idle priority by the import command.
+// The worker thread's procedure, started by the import command.
 void DocumentImportWorker();
 
 // Converts the first page of documentPath through the "Word.Application"

@@ -41,5 +41,5 @@ QString imageTooLargeMessage();
 QString imageDamagedMessage();
 QString cacheSaveFailedMessage();
 
-// The worker thread's procedure, started at idle priority by the import command.
+// The worker thread's procedure, started by the import command.
 void ImageImportWorker();

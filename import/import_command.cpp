@@ -77,7 +77,7 @@ void CLarkspanDlg::OnBnClickedImportFile() {
         ImportRequest.imagePath = path;
         StartBusyNotice(*this);
         enableControl(ctl::kImportFile, false);
-        lk::startIdleWorker(ImageImportWorker);
+        lk::startWorker(ImageImportWorker);
         return;
     }
     const QString converter = controlText(ctl::kConverter);
@@ -86,7 +86,7 @@ void CLarkspanDlg::OnBnClickedImportFile() {
     ImportRequest.documentPath = path;
     StartBusyNotice(*this);
     enableControl(ctl::kImportFile, false);
-    lk::startIdleWorker(DocumentImportWorker);
+    lk::startWorker(DocumentImportWorker);
 }
 
 long CLarkspanDlg::OnImportDone(std::uintptr_t, std::intptr_t) {

@@ -1,8 +1,6 @@
 #include "child_process.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QThread>
 
 #include <cerrno>
 #include <chrono>
@@ -16,8 +14,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -95,30 +91,17 @@ pid_t spawnInNewGroup(const ChildProcessOptions& o) {
     return rc == 0 ? pid : -1;
 }
 
-bool onIdleScheduling() {
-    int policy = 0;
-    sched_param p{};
-    return pthread_getschedparam(pthread_self(), &policy, &p) == 0 && policy == SCHED_IDLE;
-}
-
 }  // namespace
 
 ChildProcessResult runChildProcess(const ChildProcessOptions& options) {
     ChildProcessResult result;
     pid_t pid = -1;
-    // A helper inherits its starter's scheduling class, and an idle-priority
-    // worker may not raise it again; the user-interface thread starts it instead.
-    QCoreApplication* app = QCoreApplication::instance();
-    auto start = [&] {
+    {
         std::lock_guard lock(liveGroups().mutex);
-        if (liveGroups().abandoned) return;
+        if (liveGroups().abandoned) return result;
         pid = spawnInNewGroup(options);
         if (pid > 0) liveGroups().groups.insert(pid);
-    };
-    if (app && QThread::currentThread() != app->thread() && onIdleScheduling())
-        QMetaObject::invokeMethod(app, start, Qt::BlockingQueuedConnection);
-    else
-        start();
+    }
     if (pid <= 0) return result;
 
     using Clock = std::chrono::steady_clock;

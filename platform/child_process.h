@@ -2,8 +2,8 @@
 // Runs a helper program in a process group of its own and waits for it with a
 // time limit. When the time is up, or once the program has ended, every
 // process left in its group is killed, so nothing it started stays behind.
-// The program runs at normal priority even when the caller is an idle-priority
-// worker: a worker's scheduling class would otherwise pass to the helper.
+// The program takes the caller's scheduling priority: a worker's, which is
+// the ordinary one.
 
 #include <QString>
 #include <QStringList>

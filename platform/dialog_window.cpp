@@ -21,7 +21,10 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +48,58 @@ int mulDiv(int a, int b, int c) {
     return static_cast<int>((p + (p >= 0 ? c / 2 : -c / 2)) / c);
 }
 
+// The narrowest drop-down list of this height whose text field shows that
+// many digits in full (a run of the font's widest digit), as the style lays
+// it out.
+int listWidthForDigits(const QComboBox& cb, int height, int digits) {
+    const QFontMetrics fm(cb.font());
+    int text = 0;
+    for (char d = '0'; d <= '9'; ++d) text = std::max(text, fm.horizontalAdvance(QString(digits, QLatin1Char(d))));
+    QStyleOptionComboBox opt;
+    opt.initFrom(&cb);
+    opt.editable = false;
+    opt.frame = true;
+    int width = text;
+    for (int i = 0; i < 8; ++i) {
+        opt.rect = QRect(0, 0, width, height);
+        const QRect field = cb.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &cb);
+        // The label keeps one pixel clear on each side of the field.
+        const int shortBy = text - (field.width() - 2);
+        if (shortBy <= 0) break;
+        width += shortBy;
+    }
+    return width;
+}
+
+// How far a group box's frame line lies below where the template expects it
+// (half the title's line height below the box's top).
+int groupBoxLift(const QGroupBox& g, const QRect& r) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(&g);
+    opt.rect = QRect(QPoint(0, 0), r.size());
+    opt.text = g.title();
+    opt.textAlignment = g.alignment();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect frame = g.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, &g);
+    return std::max(0, frame.top() - QFontMetrics(g.font()).height() / 2);
+}
+
+// The client image of a client area: as many pixels as the screen shows for
+// it, so that everything drawn in the window's own (logical) pixels comes out
+// at the screen's full sharpness.
+QImage makeClientImage(QSize client, qreal ratio) {
+    QImage img(qCeil(client.width() * ratio), qCeil(client.height() * ratio), QImage::Format_RGB32);
+    img.setDevicePixelRatio(ratio);
+    return img;
+}
+
 }  // namespace
+
+QSize logicalSize(const QPaintDevice& device) {
+    const qreal ratio = device.devicePixelRatio();
+    return QSize(static_cast<int>(device.width() / ratio), static_cast<int>(device.height() / ratio));
+}
 
 class PostedMessageEvent : public QEvent {
 public:
@@ -85,7 +139,7 @@ DialogWindow::DialogWindow(const DialogTemplate& tmpl, QWidget* owner)
 
     clientSize_ = unitsToPixels(0, 0, tmpl.cx, tmpl.cy).size();
     setFixedSize(clientSize_);
-    image_ = QImage(clientSize_, QImage::Format_RGB32);
+    image_ = makeClientImage(clientSize_, devicePixelRatioF());
     image_.fill(palette().color(QPalette::Window));
 
     menu_.push_back({syscmd::kMinimize, QStringLiteral("最小化(&N)")});
@@ -164,7 +218,10 @@ QWidget* DialogWindow::makeControl(const ControlTemplate& c) {
         cb->setMaxVisibleItems(30);
         connect(cb, &QComboBox::activated, this, [this, id = c.id] { sendCommand(id, notify::kSelectionChanged); });
         // The template's height includes the dropped-down list; the field takes the style's height.
-        cb->setGeometry(r.x(), r.y(), r.width(), cb->sizeHint().height());
+        // Qt's frame and arrow take more room than the template allows for:
+        // the field grows to the right until four digits show in full.
+        const int height = cb->sizeHint().height();
+        cb->setGeometry(r.x(), r.y(), std::max(r.width(), listWidthForDigits(*cb, height, 4)), height);
         w = cb;
         break;
     }
@@ -179,7 +236,11 @@ QWidget* DialogWindow::makeControl(const ControlTemplate& c) {
         auto* g = new QGroupBox(text, this);
         g->setAttribute(Qt::WA_TransparentForMouseEvents);
         g->setFocusPolicy(Qt::NoFocus);
-        g->setGeometry(r);
+        // The template's frame line runs through the middle of the title, half
+        // a line below the box's top; Qt's style may set the title above the
+        // frame instead. The box reaches up by the difference, so its frame
+        // lies where the template puts it and clear of the controls inside.
+        g->setGeometry(r.adjusted(0, -groupBoxLift(*g, r), 0, 0));
         w = g;
         break;
     }
@@ -196,6 +257,7 @@ void DialogWindow::buildControls() {
     std::vector<QWidget*> frames;
     for (const ControlTemplate& c : tmpl_.controls) {
         QWidget* w = makeControl(c);
+        built_.push_back(w);
         if (c.id != -1) controls_[c.id] = w;
         if (c.kind == ControlKind::GroupBox) frames.push_back(w);
         if (c.style & kGroup) group = nullptr;
@@ -473,7 +535,19 @@ void DialogWindow::setIcons(const QIcon& big, const QIcon& small) {
     setWindowIcon(icon);
 }
 
+bool DialogWindow::syncImageRatio() {
+    const qreal ratio = devicePixelRatioF();
+    if (qFuzzyCompare(ratio, image_.devicePixelRatio())) return false;
+    // The window moved to a screen of another scale: what the image held is
+    // drawn anew at the new one.
+    image_ = makeClientImage(clientSize_, ratio);
+    image_.fill(palette().color(QPalette::Window));
+    invalidateAll(true);
+    return true;
+}
+
 void DialogWindow::paintEvent(QPaintEvent*) {
+    if (syncImageRatio()) runPaint();
     QPainter p(this);
     p.drawImage(0, 0, image_);
 }
@@ -564,11 +638,17 @@ bool DialogWindow::event(QEvent* e) {
         runPaint();
         return true;
     }
+    if (e->type() == QEvent::ScreenChangeInternal) {
+        const bool handled = QWidget::event(e);
+        if (syncImageRatio()) update();
+        return handled;
+    }
     return QWidget::event(e);
 }
 
 void DialogWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    syncImageRatio();
     update();
 }
 

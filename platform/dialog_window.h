@@ -47,6 +47,9 @@ public:
 
     // Controls by id.
     QWidget* control(int id) const;
+    // Every control the template built, in the template's order (also those
+    // without an id).
+    const std::vector<QWidget*>& templateControls() const { return built_; }
     QComboBox* comboBox(int id) const;
     QAbstractButton* button(int id) const;
     QString controlText(int id) const;            // caption, a list's selected text, or an edit's text
@@ -71,7 +74,10 @@ public:
     // Runs a message through the window's routing and default processing.
     std::intptr_t sendMessage(WindowMessage m);
 
-    // Client area and drawing.
+    // Client area and drawing. The client area is measured in the window's
+    // own pixels (logical pixels); the client image holds the screen's pixels
+    // for it, as many per logical pixel as the screen's device pixel ratio,
+    // and painters on it draw in logical pixels.
     QRect clientRect() const { return QRect(QPoint(0, 0), clientSize_); }
     QImage& clientImage() { return image_; }
     const QImage& clientImage() const { return image_; }
@@ -128,6 +134,9 @@ protected:
 private:
     void buildControls();
     void runPaint();
+    // Gives the client image the window's current device pixel ratio; true
+    // when it had to be made anew (everything is then invalid).
+    bool syncImageRatio();
     QWidget* makeControl(const ControlTemplate& c);
 
     const DialogTemplate& tmpl_;
@@ -144,11 +153,16 @@ private:
     bool captured_ = false;
     int result_ = 0;
     std::map<int, QWidget*> controls_;
+    std::vector<QWidget*> built_;
     std::vector<QButtonGroup*> radioGroups_;
     std::map<unsigned, QTimer*> timers_;
     std::vector<MenuItem> menu_;
     QEventLoop* loop_ = nullptr;
 };
+
+// The size of a drawing surface in logical pixels (its pixels divided by its
+// device pixel ratio, truncated).
+QSize logicalSize(const QPaintDevice& device);
 
 // A drawing surface for a window's whole client area, outside painting.
 // What is drawn lands in the client image and is shown when the surface ends.

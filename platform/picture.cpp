@@ -119,19 +119,32 @@ bool Picture::save(const QString& path) const {
     return file.commit();
 }
 
-QImage Picture::stretched(QSize size) const {
+QImage Picture::stretched(QSize size, qreal ratio) const {
     if (image_.isNull() || size.isEmpty()) return QImage();
-    if (stretchCache_.size() != size) {
+    if (stretchCache_.size() != size || stretchCache_.devicePixelRatio() != ratio) {
         // Qt's smooth scaling averages every source pixel when it shrinks.
         stretchCache_ = image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        stretchCache_.setDevicePixelRatio(ratio);
     }
     return stretchCache_;
 }
 
 bool Picture::stretchTo(QPainter& p, const QRect& target) const {
     if (image_.isNull() || !p.isActive() || target.isEmpty()) return false;
-    if (p.transform().type() <= QTransform::TxTranslate) {
+    const qreal ratio = p.device()->devicePixelRatio();
+    if (p.transform().type() <= QTransform::TxTranslate && ratio == 1) {
         p.drawImage(target.topLeft(), stretched(target.size()));
+    } else if (p.transform().type() <= QTransform::TxTranslate) {
+        // The rectangle's edges on the device, rounded to whole pixels, and a
+        // stretch of exactly that many pixels copied one to one.
+        const QRectF onDevice(p.transform().map(QPointF(target.topLeft())) * ratio, QSizeF(target.size()) * ratio);
+        const QPoint topLeft(qRound(onDevice.left()), qRound(onDevice.top()));
+        const QPoint end(qRound(onDevice.right()), qRound(onDevice.bottom()));
+        const QImage s = stretched(QSize(end.x() - topLeft.x(), end.y() - topLeft.y()), ratio);
+        p.save();
+        p.setWorldTransform(QTransform());
+        p.drawImage(QPointF(topLeft) / ratio, s);
+        p.restore();
     } else {
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);

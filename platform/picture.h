@@ -74,14 +74,17 @@ public:
     // so a failed save never leaves a half-written file under the name.
     bool save(const QString& path) const;
 
-    // The whole picture scaled to the size with smooth (averaging) scaling.
-    QImage stretched(QSize size) const;
-    // Copies the whole picture into the rectangle with smooth (averaging) scaling.
+    // The whole picture scaled to the size (in pixels) with smooth
+    // (averaging) scaling, carrying the device pixel ratio given.
+    QImage stretched(QSize size, qreal ratio = 1) const;
+    // Copies the whole picture into the rectangle with smooth (averaging)
+    // scaling. On a surface with a device pixel ratio above 1 the stretch is
+    // made at the surface's own pixels, so it is as sharp as the screen.
     bool stretchTo(QPainter& p, const QRect& target) const;
 
 private:
     QImage image_;
-    // The last stretch, kept until the picture or the size changes.
+    // The last stretch, kept until the picture, the size or the ratio changes.
     mutable QImage stretchCache_;
 };
 

@@ -50,9 +50,11 @@ public:
     }
 
     std::optional<QString> openFile(QWidget* owner, const QString& filter) override {
-        const QString f = QFileDialog::getOpenFileName(owner, QString(), QString(), qtFilter(filter));
-        if (f.isEmpty()) return std::nullopt;
-        return f;
+        const std::unique_ptr<QFileDialog> dlg = makeOpenFileDialog(owner, filter);
+        if (dlg->exec() != QDialog::Accepted) return std::nullopt;
+        const QStringList files = dlg->selectedFiles();
+        if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+        return files.first();
     }
 
     bool choosePrinter(QWidget* owner, QPrinter& printer) override {
@@ -69,6 +71,14 @@ QtDialogs g_qtDialogs;
 std::atomic<UserDialogs*> g_dialogs{nullptr};
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& filter) {
+    auto dlg = std::make_unique<QFileDialog>(owner, QString(), QString(), qtFilter(filter));
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    dlg->setOption(QFileDialog::HideNameFilterDetails, true);
+    return dlg;
+}
 
 UserDialogs& userDialogs() {
     UserDialogs* d = g_dialogs.load();

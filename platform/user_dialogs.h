@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
 class QPrinter;
 class QWidget;
 
@@ -29,6 +30,11 @@ public:
     // The print dialog: printer choice and copies only. False when cancelled.
     virtual bool choosePrinter(QWidget* owner, QPrinter& printer) = 0;
 };
+
+// The open dialog that openFile shows, set up but not yet shown: one entry of
+// its file-type list per label of the filter, each label shown exactly as the
+// filter writes it (Qt would repeat the patterns after it).
+std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& filter);
 
 // The dialogs in use; a test may install its own (nullptr restores Qt's).
 UserDialogs& userDialogs();

@@ -19,12 +19,13 @@ void CLarkspanDlg::OnPaint() {
         s->drawPixmap((c.width() - icon + 1) / 2, (c.height() - icon + 1) / 2, m_hIcon.pixmap(icon, icon));
     }
     {
-        // Right and bottom borders, just outside the preview area. A line
-        // leaves out its end point.
+        // Right and bottom borders, just outside the preview area: the lines
+        // from (w, 0) to (w, h) and from (w, h) to (0, h), each leaving out its
+        // end point. Filled as one-pixel-wide rectangles, they cover whole
+        // pixels of the window at any device pixel ratio.
         lk::ClientSurface s(*this);
-        s->setPen(QPen(Qt::black, 1));
-        s->drawLine(m_previewWidth, 0, m_previewWidth, m_previewHeight - 1);
-        s->drawLine(m_previewWidth, m_previewHeight, 1, m_previewHeight);
+        s->fillRect(QRect(m_previewWidth, 0, 1, m_previewHeight), Qt::black);
+        s->fillRect(QRect(1, m_previewHeight, m_previewWidth, 1), Qt::black);
     }
     DrawColorSwatch(g_fontColor);
     if (m_comboFont && m_comboFont->currentIndex() >= 0) g_fontFace = m_comboFont->currentText();

@@ -61,7 +61,7 @@ void CLarkspanDlg::OnBnClickedPrint() {
 
     // The worker gets its own copies: nothing it reads can change under it.
     g_printStarted = true;
-    lk::startIdleWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath] {
+    lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath] {
         PrintWorker(window, job, path);
         window->runOnWindowThread([](lk::DialogWindow&) { g_printStarted = false; });
     });

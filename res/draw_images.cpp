@@ -1,6 +1,6 @@
 // Draws the application icon and the 64 by 64 logo: a carton with a shipping
 // label on it. Run at build time; writes icon.png (with icon-128.png and
-// icon-48.png) and logo.bmp into a folder.
+// icon-48.png), logo.bmp and its double-size logo-2x.bmp into a folder.
 
 #include <QDir>
 #include <QImage>
@@ -58,12 +58,17 @@ int main(int argc, char** argv) {
         if (!icon.save(out.filePath(name))) return 1;
     }
 
-    QImage logo(64, 64, QImage::Format_RGB888);  // 24-bit, on the dialogs' grey
-    logo.fill(QColor(240, 240, 240));
-    {
-        QPainter p(&logo);
-        drawMark(p, 64);
+    // The logo, and the same drawn at twice the size for screens that show
+    // two pixels (or more) for each of the window's.
+    for (int size : {64, 128}) {
+        QImage logo(size, size, QImage::Format_RGB888);  // 24-bit, on the dialogs' grey
+        logo.fill(QColor(240, 240, 240));
+        {
+            QPainter p(&logo);
+            drawMark(p, size);
+        }
+        const QString name = size == 64 ? QStringLiteral("logo.bmp") : QStringLiteral("logo-2x.bmp");
+        if (!logo.save(out.filePath(name))) return 1;
     }
-    if (!logo.save(out.filePath(QStringLiteral("logo.bmp")))) return 1;
     return 0;
 }

@@ -10,3 +10,9 @@ larkspan_add_test(remembered_settings_tests remembered_settings_test.cpp)
 # A person sets the number's format, prints, and finds it all at the next start.
 larkspan_add_test(e2e_more_settings_tests e2e_more_settings_test.cpp)
 target_link_libraries(e2e_more_settings_tests PRIVATE larkspan_print_test_support)
+# The Debian package: built with cpack, installed with apt (as root), started.
+larkspan_add_test(package_tests package_test.cpp)
+target_compile_definitions(package_tests PRIVATE LARKSPAN_BUILD_DIR="${PROJECT_BINARY_DIR}"
+  CMAKE_COMMAND_PATH="${CMAKE_COMMAND}" CPACK_COMMAND_PATH="${CMAKE_CPACK_COMMAND}")
+add_dependencies(package_tests larkspan_menu_icons)
+set_tests_properties(package_tests PROPERTIES TIMEOUT 900)

@@ -387,7 +387,7 @@ protected:
         ImportRequest.converter = converter;
         ImportRequest.pagePicturePath.clear();
         receiver->done = 0;
-        lk::startIdleWorker([] { DocumentImportWorker(); });
+        lk::startWorker([] { DocumentImportWorker(); });
         ASSERT_TRUE(waitFor([&] { return receiver->done > 0 && lk::runningWorkers() == 0; }, 60000));
         settle(50);
         EXPECT_EQ(receiver->done, 1);

@@ -44,6 +44,115 @@ TEST(EndToEnd, WindowOpensWithTitleWhitePreviewBordersAndTheNumber) {
     shot.save(QStringLiteral(SCREENSHOT_DIR "/main-window.png"));
 }
 
+TEST(EndToEnd, OnADesktopAt200PercentTheWindowIsTwiceAsLargeAndSharp) {
+    XvfbSession x(QSize(1800, 1700), 192);
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    const QString id = x.startMainWindow(run.path());
+    ASSERT_FALSE(id.isEmpty());
+    // The same window as at 100 %, each of its pixels shown as 2 by 2.
+    CLarkspanDlg layout;
+    const QSize logical = layout.clientRect().size();
+    EXPECT_EQ(x.windowGeometry(id).size(), logical * 2);
+    const QImage shot = x.screenshot(id);
+    ASSERT_EQ(shot.size(), logical * 2);
+
+    for (int y = 0; y < 1330; y += 70) {
+        EXPECT_TRUE(isColor(shot.pixel(940, y), Qt::black)) << y;
+        EXPECT_TRUE(isColor(shot.pixel(941, y), Qt::black)) << y;
+        EXPECT_TRUE(isColor(shot.pixel(939, y), Qt::white)) << y;
+    }
+    for (int x0 = 2; x0 <= 941; x0 += 60) EXPECT_TRUE(isColor(shot.pixel(x0, 1330), Qt::black)) << x0;
+    EXPECT_TRUE(isColor(shot.pixel(500, 1329), Qt::white));
+
+    // The number hangs from (470, 664), twice its size, with smooth edges:
+    // grey pixels where its outline crosses the screen's pixels.
+    const QRect ink = inkBounds(shot, QRect(0, 0, 940, 1330), isDark);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 470);
+    EXPECT_GE(ink.top(), 664);
+    EXPECT_GT(ink.height(), 60);
+    int mixed = 0;
+    for (int y = ink.top() & ~1; y < ink.bottom(); y += 2)
+        for (int x0 = ink.left() & ~1; x0 < ink.right(); x0 += 2) {
+            const QRgb c = shot.pixel(x0, y);
+            if (shot.pixel(x0 + 1, y) != c || shot.pixel(x0, y + 1) != c || shot.pixel(x0 + 1, y + 1) != c) ++mixed;
+        }
+    EXPECT_GT(mixed, 20);
+
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    shot.save(QStringLiteral(SCREENSHOT_DIR "/main-window-200.png"));
+}
+
+// The shown windows titled with the application's name (message boxes; Qt
+// also names hidden helper windows so).
+QStringList shownQuestionBoxes(const XvfbSession& x) {
+    return x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^larkspan$")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString waitForQuestionBox(const XvfbSession& x) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        const QStringList shown = shownQuestionBoxes(x);
+        if (!shown.isEmpty()) return shown.first();
+        settle(100);
+    }
+    return {};
+}
+
+TEST(EndToEnd, QtsDialogsSpeakChineseAndEnterInAListAsksBeforeEnding) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    const QString id = x.startMainWindow(run.path());
+    ASSERT_FALSE(id.isEmpty());
+    QProcess* program = x.lastStarted();
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+
+    // The import's file dialog is titled in Chinese.
+    const QPoint import = XvfbSession::controlCentre(ctl::kImportFile);
+    x.click(id, import.x(), import.y());
+    const QString open = x.findWindow(QStringLiteral("打开"));
+    ASSERT_FALSE(open.isEmpty()) << "no Chinese file dialog";
+    settle(500);
+    x.screenshot(open).save(QStringLiteral(SCREENSHOT_DIR "/file-dialog.png"));
+    x.key(open, QStringLiteral("Escape"));
+    QElapsedTimer t;
+    t.start();
+    while (!x.windows(QStringLiteral("打开")).isEmpty() && t.elapsed() < 10000) settle(100);
+
+    // Enter in the size list asks the exit question; No keeps the window.
+    const QPoint size = XvfbSession::controlCentre(ctl::kFontSize);
+    x.click(id, size.x(), size.y());  // opens the list
+    settle(300);
+    x.key(id, QStringLiteral("Escape"));  // closes it; the focus stays on the list
+    settle(300);
+    x.key(id, QStringLiteral("Return"));
+    QString question = waitForQuestionBox(x);
+    ASSERT_FALSE(question.isEmpty()) << "Enter in a list asked nothing";
+    settle(300);
+    x.screenshot(question).save(QStringLiteral(SCREENSHOT_DIR "/exit-question.png"));
+    x.key(question, QStringLiteral("Escape"));  // the No answer
+    t.restart();
+    while (!shownQuestionBoxes(x).isEmpty() && t.elapsed() < 10000) settle(100);
+    EXPECT_TRUE(shownQuestionBoxes(x).isEmpty());
+    settle(300);
+    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_EQ(x.windows(productTitle()).size(), 1);
+
+    // Asked again, Yes (the question's default button) ends the program.
+    x.key(id, QStringLiteral("Return"));
+    question = waitForQuestionBox(x);
+    ASSERT_FALSE(question.isEmpty());
+    x.key(question, QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForFinished(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
 TEST(EndToEnd, SecondStartBringsTheRunningWindowForwardAndEndsWithoutOne) {
     XvfbSession x;
     ASSERT_TRUE(x.ok());

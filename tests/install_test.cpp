@@ -2,7 +2,11 @@
 // where a desktop's application menu finds them.
 
 #include "larkspan_dlg.h"
+#include "test_support.h"
+#include "xvfb_session.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -34,16 +38,21 @@ QMap<QString, QString> desktopEntry(const QString& path) {
     return keys;
 }
 
-TEST(Install, PutsTheProgramItsDesktopEntryAndIconsInPlace) {
-    QTemporaryDir prefix;
-    ASSERT_TRUE(prefix.isValid());
+// Installs the build into the prefix; the install's output when it failed.
+std::string installInto(const QString& prefix) {
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral(CMAKE_COMMAND_PATH),
-                  {QStringLiteral("--install"), QStringLiteral(LARKSPAN_BUILD_DIR), QStringLiteral("--prefix"),
-                   prefix.path()});
-    ASSERT_TRUE(install.waitForFinished(120000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+                  {QStringLiteral("--install"), QStringLiteral(LARKSPAN_BUILD_DIR), QStringLiteral("--prefix"), prefix});
+    if (!install.waitForFinished(120000)) return "the install did not finish";
+    if (install.exitCode() != 0) return install.readAll().toStdString();
+    return {};
+}
+
+TEST(Install, PutsTheProgramItsDesktopEntryAndIconsInPlace) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    ASSERT_EQ(installInto(prefix.path()), "");
 
     const QString root = prefix.path();
     const QFileInfo program(root + QStringLiteral("/bin/larkspan"));
@@ -56,9 +65,18 @@ TEST(Install, PutsTheProgramItsDesktopEntryAndIconsInPlace) {
     // The menu shows the product's name: the window title up to its version.
     EXPECT_EQ(entry.value(QStringLiteral("Name")), QStringLiteral("Velmora唛头打印助手"));
     EXPECT_TRUE(productTitle().startsWith(entry.value(QStringLiteral("Name")) + QLatin1Char(' ')));
-    EXPECT_EQ(entry.value(QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0), program.fileName());
+    // The menu starts the program through the installed launcher.
+    const QFileInfo launcher(root + QStringLiteral("/bin/") +
+                             entry.value(QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0));
+    EXPECT_TRUE(launcher.isFile() && launcher.isExecutable()) << launcher.filePath().toStdString();
+    EXPECT_NE(launcher.fileName(), program.fileName());
     EXPECT_EQ(entry.value(QStringLiteral("Terminal")), QStringLiteral("false"));
     EXPECT_FALSE(entry.value(QStringLiteral("Categories")).isEmpty());
+    EXPECT_EQ(entry.value(QStringLiteral("GenericName[zh_CN]")), QStringLiteral("唛头打印"));
+    EXPECT_EQ(entry.value(QStringLiteral("StartupNotify")), QStringLiteral("true"));
+    const QStringList keywords = entry.value(QStringLiteral("Keywords")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const char* k : {"唛头", "箱号", "标签", "打印", "shipping mark", "carton", "label"})
+        EXPECT_TRUE(keywords.contains(QString::fromUtf8(k))) << k;
 
     const QString icon = entry.value(QStringLiteral("Icon"));
     ASSERT_FALSE(icon.isEmpty());
@@ -81,6 +99,55 @@ TEST(Install, PutsTheProgramItsDesktopEntryAndIconsInPlace) {
         ASSERT_TRUE(check.waitForFinished(30000));
         EXPECT_EQ(check.exitCode(), 0);
         EXPECT_EQ(check.readAll().trimmed(), QByteArray()) << "warnings and hints count too";
+    }
+}
+
+// The desktop entry's Exec line as a menu runs it: its field codes (%f, %U
+// ...) dropped, the words split, the program looked up in the prefix's bin.
+QStringList execLine(const QString& exec, const QString& bin) {
+    QStringList words;
+    for (const QString& w : exec.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (!(w.size() == 2 && w.startsWith(QLatin1Char('%')))) words << w;
+    if (!words.isEmpty() && !words[0].contains(QLatin1Char('/'))) words[0] = bin + QLatin1Char('/') + words[0];
+    return words;
+}
+
+TEST(Install, AMenuStartKeepsThePageCacheInTheDataFolderNotInHome) {
+    QTemporaryDir prefix, pictures;
+    ASSERT_EQ(installInto(prefix.path()), "");
+    const QMap<QString, QString> entry = desktopEntry(prefix.filePath(QStringLiteral("share/applications/larkspan.desktop")));
+    const QStringList command = execLine(entry.value(QStringLiteral("Exec")), prefix.filePath(QStringLiteral("bin")));
+    ASSERT_FALSE(command.isEmpty());
+    QImage design(300, 200, QImage::Format_RGB32);
+    design.fill(QColor(255, 255, 0));
+    const QString picture = pictures.filePath(QStringLiteral("label.png"));
+    ASSERT_TRUE(design.save(picture));
+
+    // With the default data directory, and with XDG_DATA_HOME set.
+    for (bool ownDataHome : {false, true}) {
+        SCOPED_TRACE(ownDataHome ? "XDG_DATA_HOME set" : "default data directory");
+        QTemporaryDir home;
+        XvfbSession x;
+        ASSERT_TRUE(x.ok());
+        QProcessEnvironment env = x.environment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        const QString dataHome = ownDataHome ? home.filePath(QStringLiteral("data")) : home.filePath(QStringLiteral(".local/share"));
+        if (ownDataHome) env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        else env.remove(QStringLiteral("XDG_DATA_HOME"));
+        // A menu starts programs in the home folder.
+        QProcess* p = x.startCommand(command[0], command.mid(1), home.path(), env);
+        const QString id = x.findWindow(productTitle());
+        ASSERT_FALSE(id.isEmpty()) << "the menu start showed no window";
+        settle(500);
+        ASSERT_TRUE(x.importThroughFileDialog(id, picture));
+
+        const QString cache = dataHome + QStringLiteral("/larkspan/temp/temp.jpg");
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(cache) && t.elapsed() < 30000) settle(200);
+        EXPECT_TRUE(QFileInfo::exists(cache)) << cache.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("temp"))));
+        EXPECT_EQ(p->state(), QProcess::Running);
     }
 }
 

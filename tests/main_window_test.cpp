@@ -74,6 +74,20 @@ TEST_F(StartupTest, ListsHoldTheirEntriesAndSelections) {
         EXPECT_LE(collator.compare(dlg->listEntry(1004, i - 1), dlg->listEntry(1004, i)), 0) << i;
 }
 
+TEST_F(StartupTest, NoControlOverlapsAnotherThePreviewOrTheSwatch) {
+    for (const std::string& overlap : layoutOverlaps(*dlg)) ADD_FAILURE() << overlap;
+}
+
+TEST_F(StartupTest, FourDigitsShowInFullInTheRangeAndSizeLists) {
+    for (int id : {1006, 1014, 1005}) {
+        const QComboBox* list = dlg->comboBox(id);
+        EXPECT_TRUE(listShowsInFull(*list, QStringLiteral("1000"))) << id;
+        EXPECT_TRUE(listShowsInFull(*list, QStringLiteral("8888"))) << id;
+    }
+    // A list wide enough already keeps its template width.
+    EXPECT_EQ(dlg->comboBox(1005)->width(), dlg->unitsToPixels(332, 101, 48, 30).width());
+}
+
 TEST(StartupValues, SettingsAndFieldsBeforeAndAfterTheFirstPaint) {
     ScriptedDialogs dialogs;
     lk::setUserDialogs(&dialogs);
@@ -222,14 +236,30 @@ TEST_F(ExitTest, EscapeAndCloseAskBeforeEnding) {
     EXPECT_EQ(dlg->result(), lk::kIdCancel);
 }
 
-TEST_F(ExitTest, EnterInAListEndsWithoutAskingEnterOnAButtonClicksIt) {
+TEST_F(ExitTest, EnterOutsideAPushButtonAsksTheExitQuestionEnterOnAButtonClicksIt) {
     dlg->show();
     QTest::keyClick(dlg->control(1001), Qt::Key_Return);  // the colour button: its dialog is asked
     EXPECT_FALSE(dlg->ended());
-    QTest::keyClick(dlg->control(1005), Qt::Key_Return);
-    EXPECT_TRUE(dlg->ended());
-    EXPECT_EQ(dlg->result(), lk::kIdOk);
     EXPECT_TRUE(dialogs.messages.empty());
+
+    // A list and a radio button with the focus: Enter reaches the default
+    // command, which asks as Escape does; No keeps everything as it was.
+    for (int id : {1005, 1006, 1016}) {
+        dialogs.messages.clear();
+        dialogs.answers = {lk::MessageAnswer::No};
+        QTest::keyClick(dlg->control(id), Qt::Key_Return);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << id;
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("您确定要退出吗 ?"));
+        EXPECT_EQ(dialogs.messages[0].buttons, lk::MessageButtons::YesNo);
+        EXPECT_TRUE(dialogs.messages[0].hadOwner);
+        EXPECT_FALSE(dlg->ended()) << id;
+    }
+    EXPECT_EQ(dlg->controlText(1005), QStringLiteral("50"));
+    EXPECT_TRUE(dlg->isChecked(1016));
+
+    dialogs.answers = {lk::MessageAnswer::Yes};
+    QTest::keyClick(dlg->control(1005), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(dlg->ended());
 }
 
 TEST_F(ExitTest, EscapeAnsweredYesThroughTheWindowMenuCloseToo) {

@@ -1,6 +1,7 @@
 // The platform layer: fonts, dialog units, the client image with its erase
 // and paint order, posted messages, timers, pictures and picture files.
 
+#include "child_process.h"
 #include "decimal_text.h"
 #include "dialogs.h"
 #include "font_description.h"
@@ -8,8 +9,10 @@
 #include "picture.h"
 #include "single_instance.h"
 #include "test_support.h"
+#include "worker_thread.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -24,6 +27,9 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,6 +215,74 @@ TEST(DialogWindow, DialogUnitsKeepEveryControlClearOfThePreview) {
         const QRect g = d.control(c.id)->geometry();
         EXPECT_TRUE(g.left() > 471 || g.top() > 666) << c.id;
     }
+}
+
+// A dialog with one narrow drop-down list, in the face given.
+class NarrowListWindow : public lk::DialogWindow {
+public:
+    explicit NarrowListWindow(const lk::DialogTemplate& t) : lk::DialogWindow(t) {}
+
+protected:
+    bool routeMessage(lk::WindowMessage&) override { return false; }
+};
+
+TEST(DialogWindow, ANarrowListGrowsUntilFourDigitsShowInFullWhateverTheFace) {
+    static constexpr lk::ControlTemplate kControls[] = {
+        {7, lk::ControlKind::DropDownList, "", 10, 10, 28, 30, lk::kTabStop},
+        {8, lk::ControlKind::DropDownList, "", 10, 40, 90, 30, lk::kTabStop},
+    };
+    for (const char* face : {"MS Shell Dlg", "WenQuanYi Micro Hei", "Liberation Sans", "DejaVu Sans"}) {
+        const lk::DialogTemplate t{900, "lists", 120, 80, face, 9, 0, kControls};
+        NarrowListWindow w(t);
+        w.create();
+        const QComboBox* narrow = w.comboBox(7);
+        EXPECT_TRUE(listShowsInFull(*narrow, QStringLiteral("1000"))) << face;
+        EXPECT_GE(narrow->width(), w.unitsToPixels(10, 10, 28, 30).width()) << face;
+        EXPECT_EQ(narrow->x(), w.unitsToPixels(10, 10, 28, 30).x()) << face;
+        // No wider than it needs: one pixel less would cut a digit.
+        QComboBox probe;
+        probe.setFont(narrow->font());
+        probe.setGeometry(0, 0, narrow->width() - 1, narrow->height());
+        if (narrow->width() > w.unitsToPixels(10, 10, 28, 30).width()) {
+            EXPECT_FALSE(listShowsInFull(probe, QStringLiteral("8888"))) << face;
+        }
+        EXPECT_EQ(w.comboBox(8)->width(), w.unitsToPixels(10, 40, 90, 30).width()) << face;
+    }
+}
+
+// A thread's scheduling policy and nice value.
+struct Scheduling {
+    int policy = -1, nice = 99;
+};
+
+TEST(Workers, RunAtTheOrdinaryPriorityAndSoDoTheProgramsTheyStart) {
+    QTemporaryDir dir;
+    const QString statFile = dir.filePath(QStringLiteral("stat"));
+    std::atomic<bool> done{false};
+    Scheduling worker;
+    lk::ChildProcessResult helper;
+    lk::startWorker([&] {
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &worker.policy, &param);
+        worker.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        lk::ChildProcessOptions o;
+        o.program = QStringLiteral("sh");
+        o.arguments = {QStringLiteral("-c"), QStringLiteral("cut -d' ' -f41,19 /proc/$$/stat > '%1'").arg(statFile)};
+        helper = lk::runChildProcess(o);
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    EXPECT_EQ(worker.policy, SCHED_OTHER);
+    EXPECT_LE(worker.nice, 5);
+
+    ASSERT_TRUE(helper.ok());
+    QFile f(statFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList fields = QString::fromLatin1(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_LE(fields[0].trimmed().toInt(), 5);                      // nice
+    EXPECT_EQ(fields[1].trimmed().toInt(), static_cast<int>(SCHED_OTHER));  // policy
+    EXPECT_TRUE(waitFor([] { return lk::runningWorkers() == 0; }));
 }
 
 TEST(Picture, NonPicturesLoadEmptyAndFailedSavesReportFailure) {

@@ -193,9 +193,12 @@ TEST_F(RememberTest, TheEndSavesThroughYesAndTheOkCommandButNotThroughNo) {
     ASSERT_EQ(readSavedSettings(onDisk), SavedSettingsStatus::Found);
     EXPECT_EQ(onDisk.firstNumber, 1);
 
-    dlg->sendCommand(lk::kIdOk);  // Enter in a list
+    // Enter in a list asks the same question; Yes ends and saves.
+    dialogs.answers = {lk::MessageAnswer::Yes};
+    dlg->sendCommand(lk::kIdOk);
     EXPECT_TRUE(dlg->ended());
-    EXPECT_EQ(dlg->result(), lk::kIdOk);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages.back().text, QStringLiteral("您确定要退出吗 ?"));
     ASSERT_EQ(readSavedSettings(onDisk), SavedSettingsStatus::Found);
     EXPECT_EQ(onDisk.firstNumber, 7);
     EXPECT_EQ(restart().controlText(ctl::kRangeFrom), QStringLiteral("7"));
@@ -207,7 +210,9 @@ TEST_F(RememberTest, WithTheSwitchOffNothingIsReadAndTurningItOffKeepsOnlyTheSwi
 
     // Never turned on: nothing is written at all.
     confirmMore({QStringLiteral("No."), 2, QString(), false, 0}, 0, 0, false);
+    dialogs.answers = {lk::MessageAnswer::Yes};
     dlg->sendCommand(lk::kIdOk);
+    EXPECT_TRUE(dlg->ended());
     EXPECT_FALSE(QFileInfo::exists(savedSettingsPath()));
 
     // A file whose switch is off is not restored from, whatever it holds.
@@ -232,10 +237,12 @@ TEST_F(RememberTest, WithTheSwitchOffNothingIsReadAndTurningItOffKeepsOnlyTheSwi
     const QSettings file(savedSettingsPath(), QSettings::IniFormat);
     EXPECT_EQ(file.allKeys(), QStringList{QStringLiteral("Remember")});
     EXPECT_EQ(file.value(QStringLiteral("Remember")).toString(), QStringLiteral("false"));
-    // The end saves nothing more.
+    // The end saves nothing more; the only messages were the exit questions.
+    dialogs.answers = {lk::MessageAnswer::Yes};
     dlg->sendCommand(lk::kIdOk);
+    EXPECT_TRUE(dlg->ended());
     EXPECT_EQ(shown(restart()), defaults);
-    EXPECT_TRUE(dialogs.messages.empty());
+    for (const ScriptedDialogs::Message& m : dialogs.messages) EXPECT_EQ(m.text, QStringLiteral("您确定要退出吗 ?"));
 }
 
 TEST_F(RememberTest, OnlyValuesStillValidAreRestoredAndAMissingDesignIsNoFault) {

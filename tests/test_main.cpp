@@ -16,7 +16,6 @@ int main(int argc, char** argv) {
         qputenv(var, dir.toLocal8Bit());
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("larkspan"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QThread>
 
 lk::MessageAnswer ScriptedDialogs::messageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -113,4 +117,88 @@ bool isDark(QRgb c) { return qGray(c) < 128; }
 bool isColor(QRgb c, QColor want, int tolerance) {
     return std::abs(qRed(c) - want.red()) <= tolerance && std::abs(qGreen(c) - want.green()) <= tolerance &&
            std::abs(qBlue(c) - want.blue()) <= tolerance;
+}
+
+namespace {
+
+struct Placed {
+    std::string name;
+    QRect rect;
+    const QGroupBox* frame = nullptr;  // set for group boxes
+};
+
+std::string describe(const lk::ControlTemplate& c) {
+    return (c.id == -1 ? std::string("control") : std::to_string(c.id)) + " \"" + c.text + "\"";
+}
+
+std::string show(const QRect& r) {
+    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height()) + ")";
+}
+
+// The inside of a group box's frame, in window coordinates: below the title
+// and the frame line, inside the frame's sides.
+QRect frameInside(const QGroupBox& g) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(&g);
+    opt.text = g.title();
+    opt.textAlignment = g.alignment();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect frame = g.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, &g);
+    return frame.adjusted(1, 1, -1, -1).translated(g.pos());
+}
+
+}  // namespace
+
+std::vector<std::string> layoutOverlaps(const CLarkspanDlg& d) {
+    std::vector<Placed> items;
+    const auto& controls = d.dialogTemplate().controls;
+    const auto& widgets = d.templateControls();
+    for (std::size_t i = 0; i < controls.size() && i < widgets.size(); ++i) {
+        const QWidget* w = widgets[i];
+        if (!w->isVisibleTo(&d)) continue;
+        items.push_back({describe(controls[i]), w->geometry(), qobject_cast<const QGroupBox*>(w)});
+    }
+    const QRect client = d.clientRect();
+    items.push_back({"colour swatch", QRect(client.width() - 200, 110, 40, 25)});
+    items.push_back({"busy notice", QRect(client.width() - 170, client.height() - 40, 160, 40)});
+
+    std::vector<std::string> found;
+    const QRect preview(0, 0, 471, 666);  // the area and its borders
+    for (const Placed& a : items) {
+        if (a.rect.intersects(preview)) found.push_back(a.name + " " + show(a.rect) + " on the preview");
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const Placed& a = items[i];
+            const Placed& b = items[j];
+            if (!a.rect.intersects(b.rect)) continue;
+            if (!a.frame && !b.frame) {
+                found.push_back(a.name + " " + show(a.rect) + " overlaps " + b.name + " " + show(b.rect));
+                continue;
+            }
+            if (a.frame && b.frame) {
+                found.push_back(a.name + " and " + b.name + " overlap");
+                continue;
+            }
+            const Placed& box = a.frame ? a : b;
+            const Placed& inner = a.frame ? b : a;
+            if (!frameInside(*box.frame).contains(inner.rect))
+                found.push_back(inner.name + " " + show(inner.rect) + " crosses the frame or title of " + box.name +
+                                " " + show(frameInside(*box.frame)));
+        }
+    }
+    return found;
+}
+
+bool listShowsInFull(const QComboBox& list, const QString& text) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(&list);
+    opt.editable = false;
+    opt.frame = true;
+    opt.currentText = text;
+    const QRect field = list.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &list);
+    // The label keeps one pixel clear on each side of the field.
+    return QFontMetrics(list.font()).horizontalAdvance(text) <= field.width() - 2;
 }

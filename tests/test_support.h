@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,3 +71,14 @@ QRect inkBounds(const QImage& img, const QRect& area, const std::function<bool(Q
 // Pixels clearly darker than the background.
 bool isDark(QRgb c);
 bool isColor(QRgb c, QColor want, int tolerance = 0);
+
+// What a person would see overlapping in the main window as it is laid out:
+// visible controls sharing pixels, a control crossing a group box's frame or
+// lying under its title, and controls (or group boxes) on the preview area
+// with its borders; the colour swatch and the busy notice count as controls.
+// Every control the template builds is checked. Empty when the layout is clean.
+std::vector<std::string> layoutOverlaps(const CLarkspanDlg& d);
+
+// Whether a drop-down list's text field, as its style lays it out at the
+// list's size, shows the text in full in the list's font.
+bool listShowsInFull(const QComboBox& list, const QString& text);

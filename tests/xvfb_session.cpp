@@ -8,11 +8,15 @@
 
 #include <csignal>
 
-XvfbSession::XvfbSession() {
+XvfbSession::XvfbSession(QSize screen, int xftDpi) {
     // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
-    xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+    QStringList args{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp")};
+    // The resources live on the root window, which a server reset (when its
+    // last client leaves) would clear.
+    if (xftDpi > 0) args << QStringLiteral("-noreset");
+    xvfb_.start(QStringLiteral("Xvfb"), args);
     if (!xvfb_.waitForStarted(10000)) return;
     QByteArray out;
     QElapsedTimer t;
@@ -23,6 +27,15 @@ XvfbSession::XvfbSession() {
     }
     const QByteArray number = out.trimmed();
     if (!number.isEmpty()) display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    if (ok() && xftDpi > 0) {
+        QProcess xprop;
+        xprop.setProcessEnvironment(environment());
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
+                                             QStringLiteral("RESOURCE_MANAGER"), QStringLiteral("8s"),
+                                             QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
+                                             QStringLiteral("Xft.dpi:\t%1").arg(xftDpi)});
+        if (!xprop.waitForFinished(20000) || xprop.exitCode() != 0) display_.clear();
+    }
 }
 
 XvfbSession::~XvfbSession() {
@@ -55,11 +68,16 @@ QProcessEnvironment XvfbSession::environment() const {
 
 QProcess* XvfbSession::startProgram(const QStringList& args, const QString& workingDir,
                                     const QProcessEnvironment& env) {
+    return startCommand(programPath(), args, workingDir, env);
+}
+
+QProcess* XvfbSession::startCommand(const QString& program, const QStringList& args, const QString& workingDir,
+                                    const QProcessEnvironment& env) {
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(env.isEmpty() ? environment() : env);
     if (!workingDir.isEmpty()) p->setWorkingDirectory(workingDir);
     p->setProcessChannelMode(QProcess::ForwardedChannels);
-    p->start(programPath(), args);
+    p->start(program, args);
     p->waitForStarted(10000);
     programs_.push_back(std::move(p));
     return programs_.back().get();

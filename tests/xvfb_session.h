@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,7 +19,10 @@
 
 class XvfbSession {
 public:
-    XvfbSession();
+    // A screen of the size given. With xftDpi, the desktop's font resolution
+    // (the X resource Xft.dpi) is set before any program starts, as a desktop
+    // set to 150 % (144) or 200 % (192) does.
+    explicit XvfbSession(QSize screen = QSize(1280, 1024), int xftDpi = 0);
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
@@ -33,6 +37,9 @@ public:
 
     // Starts the larkspan binary; the process stays owned by the session.
     QProcess* startProgram(const QStringList& args = {}, const QString& workingDir = {},
+                           const QProcessEnvironment& env = QProcessEnvironment());
+    // Starts any program the same way.
+    QProcess* startCommand(const QString& program, const QStringList& args = {}, const QString& workingDir = {},
                            const QProcessEnvironment& env = QProcessEnvironment());
     // Starts larkspan in workingDir, finds its main window by its title and
     // lets it settle; the window's id, or "" when none appeared.
