@@ -135,7 +135,8 @@ QImage opaque(const QImage& img) {
 }  // namespace
 
 PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                        const std::function<void()>& started) {
+                        const std::function<void()>& started,
+                        const std::function<void(long long drawn, long long sheets)>& sheetDrawn) {
     printer.setDocName(kPrintDocumentName);
     printer.setFullPage(false);
     // Qt's default margins are its own; the printer's minimum makes the
@@ -162,23 +163,28 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
         if (k > 0 && !printer.newPage()) pagesOk = false;
         if (offset.isNull()) {
             drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
-            continue;
+        } else {
+            p.save();
+            p.translate(offset);
+            drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
+            p.restore();
         }
-        p.save();
-        p.translate(offset);
-        drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
-        p.restore();
+        if (sheetDrawn) sheetDrawn(k + 1, sheets);
     }
     const bool ended = p.end();
     return ended && pagesOk && delivered(printer) ? PrintResult::Delivered : PrintResult::Failed;
 }
 
-void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) {
+QImage loadSheetPicture(const QString& path) {
     lk::Picture picture;
-    if (!picture.load(picturePath))
+    if (!picture.load(path)) return QImage();
+    return opaque(picture.detach());
+}
+
+void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) {
+    const QImage image = loadSheetPicture(picturePath);
+    if (image.isNull())
         lk::showMessage(nullptr, QStringLiteral("failure"), lk::MessageButtons::Ok, QStringLiteral("print"));
-    const QImage image = opaque(picture.image());
-    picture.destroy();
     if (!window) return;
 
     // The printer object and its dialog belong to the window's thread; the

@@ -1,0 +1,203 @@
+#include "print_run.h"
+
+#include "command_line.h"
+#include "console_dialogs.h"
+#include "design_picture.h"
+#include "headless_application.h"
+#include "interruption.h"
+#include "job_settings.h"
+#include "pdf_output_file.h"
+#include "print_worker.h"
+#include "progress_line.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kProgram = QStringLiteral("larkspan-print");
+
+void write(std::FILE* to, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
+    std::fflush(to);
+}
+
+int argumentError(const QString& message) {
+    write(stderr, kProgram + QStringLiteral(": ") + message + QStringLiteral("\n\n") + usageText());
+    return exit_status::kBadArguments;
+}
+
+// One run of the program, from a checked command line on.
+class PrintRun {
+public:
+    PrintRun(const CommandLine& line, const char* program) : line_(line), program_(program) {}
+    ~PrintRun() { lk::setUserDialogs(nullptr); }
+    int run();
+
+private:
+    bool makePrivateFolder();
+    StartValues startValues() const;
+    bool prepareOutput(int* status);
+    int print(const QImage& picture, const JobSettings& settings);
+    int fail(int status, const QString& message) {
+        dialogs_.say(message);
+        return status;
+    }
+    void checkInterrupted() {
+        if (interruption::requested()) endInterrupted(QStringLiteral("已中断，没有留下输出文件"));
+    }
+    [[noreturn]] void endInterrupted(const QString& message);
+
+    CommandLine line_;
+    const char* program_;
+    // Everything temporary of the run lives in this one folder.
+    std::unique_ptr<QTemporaryDir> private_;
+    std::unique_ptr<QGuiApplication> app_;
+    ConsoleDialogs dialogs_{kProgram};
+    ProgressLine progress_;
+    PdfOutputFile pdf_;
+    QString printerName_;
+};
+
+bool PrintRun::makePrivateFolder() {
+    private_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkspan-print-XXXXXX"));
+    if (!private_->isValid()) return false;
+    interruption::removeOnForcedEnd(QFile::encodeName(private_->path()).toStdString());
+    // The temporary files of everything the run uses (the print system's
+    // spool copy, a document conversion) go into it as well.
+    qputenv("TMPDIR", QFile::encodeName(private_->path()));
+    return true;
+}
+
+StartValues PrintRun::startValues() const { return StartValues{}; }
+
+bool PrintRun::prepareOutput(int* status) {
+    if (!line_.printer.isEmpty()) {
+        const QPrinterInfo info = line_.printer == QLatin1String("default") ? QPrinterInfo::defaultPrinter()
+                                                                             : QPrinterInfo::printerInfo(line_.printer);
+        if (info.isNull()) {
+            *status = fail(exit_status::kPrintFailed, line_.printer == QLatin1String("default")
+                                                          ? QStringLiteral("没有默认打印机")
+                                                          : QStringLiteral("打印机“%1”不存在").arg(line_.printer));
+            return false;
+        }
+        printerName_ = info.printerName();
+        return true;
+    }
+    // An output that cannot be written is found before the design is read.
+    if (!pdf_.create(line_.outputFile)) {
+        *status = fail(exit_status::kPrintFailed,
+                       QStringLiteral("无法写入文件“%1”：%2").arg(line_.outputFile, pdf_.error()));
+        return false;
+    }
+    interruption::removeOnForcedEnd(QFile::encodeName(pdf_.path()).toStdString());
+    return true;
+}
+
+int PrintRun::print(const QImage& picture, const JobSettings& settings) {
+    const PrintJobRecord& job = settings.job;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(kPrintDocumentName);
+    if (printerName_.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf_.path());
+    } else {
+        printer.setPrinterName(printerName_);
+        printer.setCopyCount(settings.copies);
+    }
+    // An interruption while the sheets are drawn ends the run right there:
+    // the document is never ended, so nothing reaches the print system.
+    const PrintResult result = printSheets(printer, picture, job, {}, [this](long long drawn, long long sheets) {
+        progress_.update(drawn, sheets);
+        checkInterrupted();
+    });
+    progress_.finish();
+
+    const long long sheets = sheetCount(job);
+    const long long labels = static_cast<long long>(job.lastNumber) - job.firstNumber + 1;
+    const QString printed = QStringLiteral("已打印 %1 张，%2 个标签，").arg(sheets).arg(labels);
+    if (printerName_.isEmpty()) {
+        checkInterrupted();
+        const QString target = QFileInfo(line_.outputFile).absoluteFilePath();
+        if (result != PrintResult::Delivered) {
+            pdf_.discard();
+            return fail(exit_status::kPrintFailed,
+                        QStringLiteral("无法写入文件“%1”：PDF文件没有写完整，已删除").arg(target));
+        }
+        const QString written = pdf_.path();
+        if (!pdf_.commit())
+            return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, pdf_.error()));
+        interruption::keepOnForcedEnd(QFile::encodeName(written).toStdString());
+        write(stdout, printed + QStringLiteral("已保存为PDF文件：") + target + QLatin1Char('\n'));
+        return exit_status::kPrinted;
+    }
+    if (result != PrintResult::Delivered)
+        return fail(exit_status::kPrintFailed, QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_);
+    if (interruption::requested()) endInterrupted(QStringLiteral("已中断，但打印作业已交给打印机：") + printerName_);
+    QString line = printed + QStringLiteral("已发送至打印机：") + printerName_;
+    if (settings.copies > 1) line += QStringLiteral("，%1 份").arg(settings.copies);
+    write(stdout, line + QLatin1Char('\n'));
+    return exit_status::kPrinted;
+}
+
+void PrintRun::endInterrupted(const QString& message) {
+    dialogs_.setQuiet(true);
+    progress_.finish();
+    pdf_.discard();
+    if (private_) private_->remove();
+    write(stderr, kProgram + QStringLiteral(": ") + message + QLatin1Char('\n'));
+    interruption::endProcess();
+}
+
+int PrintRun::run() {
+    if (!makePrivateFolder())
+        return fail(exit_status::kDesignUnreadable, QStringLiteral("无法创建临时文件夹：") + private_->errorString());
+    app_ = startHeadlessApplication(program_);
+    QGuiApplication::setApplicationName(kProgram);
+    lk::setUserDialogs(&dialogs_);
+
+    const JobSettings settings = resolveJob(line_, startValues());
+    if (!settings.error.isEmpty()) return argumentError(settings.error);
+    int status = exit_status::kPrintFailed;
+    if (!prepareOutput(&status)) return status;
+    checkInterrupted();
+
+    dialogs_.setSubject(line_.design);
+    const int shownBefore = dialogs_.messagesShown();
+    const QImage picture = loadDesignPicture(line_.design, private_->path());
+    checkInterrupted();
+    if (picture.isNull()) {
+        // Every failure gets a word, also one the import passes over in silence.
+        if (dialogs_.messagesShown() == shownBefore)
+            dialogs_.say(designKind(line_.design) == DesignKind::Document ? QStringLiteral("无法转换文档的第一页")
+                                                                          : QStringLiteral("无法读取设计文件"));
+        return exit_status::kDesignUnreadable;
+    }
+    dialogs_.setSubject(QString());
+    return print(picture, settings);
+}
+
+}  // namespace
+
+int runLarkspanPrint(int argc, char** argv) {
+    interruption::install();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    switch (parsed.action) {
+        case ParsedCommandLine::Action::Help: write(stdout, usageText()); return exit_status::kPrinted;
+        case ParsedCommandLine::Action::Version:
+            write(stdout, kProgram + QStringLiteral(" ") + QStringLiteral(LARKSPAN_VERSION) + QLatin1Char('\n'));
+            return exit_status::kPrinted;
+        case ParsedCommandLine::Action::Error: return argumentError(parsed.error);
+        case ParsedCommandLine::Action::Print: break;
+    }
+    return PrintRun(parsed.line, argc > 0 ? argv[0] : "larkspan-print").run();
+}
