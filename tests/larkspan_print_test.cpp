@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "number_font.h"
 #include "print_command_runner.h"
+#include "print_command_support.h"
 #include "print_job.h"
 #include "print_support.h"
 #include "print_worker.h"
@@ -39,9 +40,6 @@ namespace {
 constexpr double kDpi = 60;
 const QString kUsage = QStringLiteral("用法：larkspan-print");
 
-// The design: a page of exactly 210:297, so that the page picture has its size.
-const QSize kDesignSize(840, 1188);
-
 class PrintCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,65 +57,6 @@ protected:
     std::unique_ptr<PrintCommandRunner> runner;
     QString design;
 };
-
-// The job the window would print for these settings: the number's height is
-// the measured cell of the formatted first number, over the preview's height.
-PrintJobRecord expectedJob(int first, int last, int per, int direction, const CartonNumberFormat& format, double x,
-                           double y, int size) {
-    PrintJobRecord job = testJob(first, last, per, direction);
-    job.numberFormat = format;
-    job.xRatio = x;
-    job.yRatio = y;
-    job.heightRatio = numberTextExtent(job.fontFace, cartonNumberText(format, first, last), size).height() / 665.0;
-    return job;
-}
-
-// Each page's text, as pdftotext reads it.
-QStringList pdfTexts(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!p.waitForFinished(120000)) return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
-
-int pdfPageCount(const QString& path) {
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
-    return doc ? doc->numPages() : -1;
-}
-
-// The red ink of each label lies in the number's cell where the window puts
-// it, shifted by the calibration, and fills a fair part of it.
-void expectNumbersInPlace(const std::vector<QImage>& pages, const PrintJobRecord& job, QPointF shift) {
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-        const QImage& page = pages[k];
-        const SheetNumbers numbers = sheetNumbers(job, static_cast<long long>(k));
-        std::vector<QRect> ink;
-        if (job.labelsPerSheet == 1) {
-            ink.push_back(inkBounds(page, page.rect(), isRed));
-        } else {
-            const HalfInk h = redInkByHalf(page);
-            ink = {h.upper, h.lower};
-        }
-        for (int slot = 0; slot < static_cast<int>(ink.size()); ++slot) {
-            SCOPED_TRACE(testing::Message() << "sheet " << k << " label " << slot);
-            if (slot >= numbers.count) {
-                EXPECT_TRUE(ink[slot].isEmpty());
-                continue;
-            }
-            const QString text = cartonNumberText(job.numberFormat, numbers.first + slot, job.lastNumber);
-            const QRectF cell =
-                numberCellOnSheet(job, kDesignSize, page.size(), slot, text).translated(shift);
-            ASSERT_FALSE(ink[slot].isEmpty());
-            EXPECT_TRUE(cell.adjusted(-3, -3, 3, 3).contains(QRectF(ink[slot])))
-                << "ink " << ink[slot].x() << "," << ink[slot].y() << " " << ink[slot].width() << "x"
-                << ink[slot].height() << " cell " << cell.x() << "," << cell.y() << " " << cell.width() << "x"
-                << cell.height();
-            EXPECT_GT(ink[slot].width() * ink[slot].height(), 0.2 * cell.width() * cell.height());
-        }
-    }
-}
 
 // --- Arguments ------------------------------------------------------------
 
@@ -222,7 +161,10 @@ TEST_F(PrintCommandTest, ARunOfAThousandGivesFiveHundredSheetsWithTheirFormatted
     EXPECT_EQ(r.out, QStringLiteral("已打印 500 张，1000 个标签，已保存为PDF文件：") + pdf + QLatin1Char('\n'));
     EXPECT_TRUE(r.err.isEmpty()) << "no progress line where standard error is no terminal";
 
-    ASSERT_EQ(pdfPageCount(pdf), 500);
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->numPages(), 500);
+    EXPECT_EQ(doc->info(QStringLiteral("Title")), QStringLiteral("Print Window"));
     const QStringList texts = pdfTexts(pdf);
     ASSERT_EQ(texts.size(), 500);
     for (int k = 0; k < 500; ++k) {

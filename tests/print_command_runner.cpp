@@ -32,9 +32,12 @@ pid_t PrintCommandRunner::start(const QStringList& args) {
         const QByteArray entry(*e);
         const QByteArray name = entry.left(entry.indexOf('='));
         if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == "TMPDIR") continue;
-        envStore.push_back(entry);
+        bool replaced = false;
+        for (const QByteArray& x : extra_) replaced = replaced || x.startsWith(name + '=');
+        if (!replaced) envStore.push_back(entry);
     }
     envStore.push_back("TMPDIR=" + QFile::encodeName(temp_));
+    for (const QByteArray& x : extra_) envStore.push_back(x);
     std::vector<char*> argv, envp;
     for (QByteArray& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -5,6 +5,8 @@
 // sees whatever it leaves behind. Standard output and error go to files in a
 // third folder.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,9 @@ public:
     QString temp() const { return temp_; }
     QString workFile(const QString& name) const { return work_ + QLatin1Char('/') + name; }
 
+    // A variable the program gets in its environment (set, or replaced).
+    void setEnvironment(const QByteArray& name, const QByteArray& value) { extra_.push_back(name + '=' + value); }
+
     // Starts the program; -1 when it cannot start.
     pid_t start(const QStringList& args);
     // Waits for a started program (killing it when the time is up).
@@ -40,6 +45,7 @@ public:
 
 private:
     QString work_, temp_, logs_;
+    QList<QByteArray> extra_;
     int runs_ = 0;
     QString outFile_, errFile_;
 };
