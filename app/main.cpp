@@ -1,6 +1,8 @@
 // Starts Larkspan. Without a display it says so in one line and ends.
 
 #include "larkspan_app.h"
+#include "termination_signals.h"
+#include "word_server.h"
 #include "worker_thread.h"
 
 #include <QApplication>
@@ -42,6 +44,13 @@ int main(int argc, char** argv) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }
+    // However the program ends, a document conversion still running ends
+    // with it and leaves no temporary folder: after the window (exit
+    // question, OK command, window close), on the session's signals, and on
+    // an exit() from inside Qt (the display went away).
+    lk::endOnTerminationSignals(lk::abandonWordConversions);
+    std::atexit(lk::abandonWordConversions);
+
     // Sizes are physical pixels: the preview is 470 by 665 screen pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qInstallMessageHandler(messageHandler);
@@ -51,6 +60,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("larkspan"));
 
     theApp.InitInstance();
+    lk::abandonWordConversions();
 
     // Workers still running are not waited for.
     if (lk::runningWorkers() > 0) {

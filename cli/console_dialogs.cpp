@@ -1,9 +1,11 @@
 #include "console_dialogs.h"
 
+#include "interruption.h"
+
 #include <cstdio>
 
 void ConsoleDialogs::say(const QString& text) {
-    if (quiet_) return;
+    if (interruption::underway()) return;
     // One line, however the text was broken for a message box.
     QString line = text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -1,8 +1,9 @@
 #pragma once
 // The dialogs of a program without a window: every message is one line on
 // standard error, prefixed with the program's name (and the file it is
-// about, when one is set). Nothing waits for a person: questions are
-// answered "No", and choices of colour, file or printer are cancelled.
+// about, when one is set), and none once the run is being interrupted.
+// Nothing waits for a person: questions are answered "No", and choices of
+// colour, file or printer are cancelled.
 
 #include "user_dialogs.h"
 
@@ -16,8 +17,6 @@ public:
 
     // The file the following messages are about; empty for none.
     void setSubject(const QString& subject) { subject_ = subject; }
-    // Messages are dropped while quiet (the program is being interrupted).
-    void setQuiet(bool quiet) { quiet_ = quiet; }
     // How many messages were written so far.
     int messagesShown() const { return shown_; }
 
@@ -33,6 +32,5 @@ public:
 private:
     QString program_;
     QString subject_;
-    std::atomic<bool> quiet_{false};
     std::atomic<int> shown_{0};
 };

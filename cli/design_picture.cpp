@@ -19,8 +19,7 @@ QImage pictureDesign(const QString& design, const QString& folder) {
     {
         ComposedPage composed = ComposePagePicture(design);
         if (composed.load != lk::Picture::LoadResult::Ok) {
-            lk::showMainWindowMessage(composed.load == lk::Picture::LoadResult::TooLarge ? imageTooLargeMessage()
-                                                                                        : imageUnreadableMessage());
+            lk::showMainWindowMessage(imageLoadFailedMessage(composed.load));
             return QImage();
         }
         lk::Picture page;

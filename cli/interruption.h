@@ -1,33 +1,32 @@
 #pragma once
-// Ctrl+C and its kin (SIGINT, SIGTERM, SIGHUP) for a program that must not
-// leave half a job behind. The signals are blocked in every thread and taken
-// by one waiting thread, so that the program's own thread finds out at a
-// point where it can clean up: a signal only marks the request (and runs the
-// action set for it, such as ending helper processes); the program checks
-// requested(), removes what it made and ends through endProcess(). A second
-// signal while that is under way ends the program at once, after removing
-// the paths registered for that case.
+// Ctrl+C and its kin (SIGINT, SIGTERM, SIGHUP) for a run that must not leave
+// half a job behind. The platform's watcher takes the signal; the run's
+// clean-up then ends every running document conversion (LibreOffice and its
+// folder), removes the paths registered here (the unfinished PDF file, the
+// run's temporary folder, which also holds the print system's spool copy),
+// says so in one line, and the process ends as the signal would have ended
+// it. Sheets not yet handed to the print system never reach it.
 
 #include <string>
 
 namespace interruption {
 
-// Call first in main, before any other thread starts: the threads started
-// later inherit the blocked signals.
+// Call first in main, before any other thread starts.
 void install();
 
-// The signal that asked the program to end, or 0.
-int requested();
+// Files or folders removed if the run is interrupted.
+void removeOnInterrupt(const std::string& path);
+void keepOnInterrupt(const std::string& path);
 
-// Runs on the waiting thread when the first signal arrives.
-void setAction(void (*action)());
+// The line said when the run is interrupted now.
+void setMessage(const std::string& line);
 
-// Paths removed if the program is forced to end by a second signal.
-void removeOnForcedEnd(const std::string& path);
-void keepOnForcedEnd(const std::string& path);
+// Whether the run is being ended by a signal: the run's own messages (a
+// conversion that fails because it was ended) are not said any more.
+bool underway();
 
-// Ends the process by the signal that was received, as if its default
-// action had ended it, so that a calling shell sees the interruption.
-[[noreturn]] void endProcess();
+// Whether a line (the progress line) is open on standard error: the message
+// then starts on a line of its own.
+void setLineOpen(bool open);
 
 }  // namespace interruption

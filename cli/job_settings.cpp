@@ -1,10 +1,43 @@
 #include "job_settings.h"
 
 #include "font_description.h"
+#include "label_edge.h"
 #include "number_font.h"
 #include "preview_area.h"
 
 #include <QFontDatabase>
+
+#include <cmath>
+
+namespace {
+
+// A fraction for a message, rounded down to three places (so that the value
+// said still keeps the number on the label).
+QString fractionDown(double v) {
+    QString t = QString::number(std::floor(v * 1000) / 1000, 'f', 3);
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    return t;
+}
+
+// Why carton `number` does not fit on the label, and which values of the
+// command line would let it.
+QString pastEdgeMessage(const PrintJobRecord& job, int number, int size) {
+    const QString text = cartonNumberText(job.numberFormat, number, job.lastNumber);
+    const QSize extent = numberTextExtent(job.fontFace, text, size);
+    const QSize onLabel = job.textDirection == 1 ? extent.transposed() : extent;
+    const QString lead = QStringLiteral("箱号“%1”会超出标签边缘：").arg(text);
+    if (onLabel.width() > kPreviewWidth || onLabel.height() > kPreviewHeight)
+        return lead + QStringLiteral("在 --size %1 时比标签还大，请减小 --size 或缩短 --prefix、--suffix").arg(size);
+    QStringList limits;
+    const double maxX = static_cast<double>(kPreviewWidth - onLabel.width()) / kPreviewWidth;
+    const double maxY = static_cast<double>(kPreviewHeight - onLabel.height()) / kPreviewHeight;
+    if (job.xRatio > maxX) limits << QStringLiteral("--x 应不大于 ") + fractionDown(maxX);
+    if (job.yRatio > maxY) limits << QStringLiteral("--y 应不大于 ") + fractionDown(maxY);
+    return lead + limits.join(QStringLiteral("，")) + QStringLiteral("（或减小 --size）");
+}
+
+}  // namespace
 
 QString installedFace(const QString& face) {
     const QStringList families = QFontDatabase::families();
@@ -62,6 +95,13 @@ JobSettings resolveJob(const CommandLine& line, const StartValues& start) {
     const QString sample = cartonNumberText(format, job.firstNumber, job.lastNumber);
     job.heightRatio = static_cast<double>(numberTextExtent(job.fontFace, sample, size).height()) / kPreviewHeight;
 
+    // A number cut at the label's edge would print as a wrong carton number.
+    if (const std::optional<int> cut =
+            numberPastLabelEdge(job, job.xRatio * kPreviewWidth, job.yRatio * kPreviewHeight, size,
+                                QSize(kPreviewWidth, kPreviewHeight))) {
+        out.error = pastEdgeMessage(job, *cut, size);
+        return out;
+    }
     out.copies = line.copies.value_or(1);
     return out;
 }

@@ -50,10 +50,6 @@ private:
         dialogs_.say(message);
         return status;
     }
-    void checkInterrupted() {
-        if (interruption::requested()) endInterrupted(QStringLiteral("已中断，没有留下输出文件"));
-    }
-    [[noreturn]] void endInterrupted(const QString& message);
 
     CommandLine line_;
     const char* program_;
@@ -69,7 +65,7 @@ private:
 bool PrintRun::makePrivateFolder() {
     private_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkspan-print-XXXXXX"));
     if (!private_->isValid()) return false;
-    interruption::removeOnForcedEnd(QFile::encodeName(private_->path()).toStdString());
+    interruption::removeOnInterrupt(QFile::encodeName(private_->path()).toStdString());
     // The temporary files of everything the run uses (the print system's
     // spool copy, a document conversion) go into it as well.
     qputenv("TMPDIR", QFile::encodeName(private_->path()));
@@ -89,6 +85,7 @@ bool PrintRun::prepareOutput(int* status) {
             return false;
         }
         printerName_ = info.printerName();
+        interruption::setMessage("已中断，打印作业没有发出");
         return true;
     }
     // An output that cannot be written is found before the design is read.
@@ -97,7 +94,8 @@ bool PrintRun::prepareOutput(int* status) {
                        QStringLiteral("无法写入文件“%1”：%2").arg(line_.outputFile, pdf_.error()));
         return false;
     }
-    interruption::removeOnForcedEnd(QFile::encodeName(pdf_.path()).toStdString());
+    interruption::removeOnInterrupt(QFile::encodeName(pdf_.path()).toStdString());
+    interruption::setMessage("已中断，没有留下输出文件");
     return true;
 }
 
@@ -116,7 +114,6 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     // the document is never ended, so nothing reaches the print system.
     const PrintResult result = printSheets(printer, picture, job, {}, [this](long long drawn, long long sheets) {
         progress_.update(drawn, sheets);
-        checkInterrupted();
     });
     progress_.finish();
 
@@ -124,36 +121,27 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     const long long labels = static_cast<long long>(job.lastNumber) - job.firstNumber + 1;
     const QString printed = QStringLiteral("已打印 %1 张，%2 个标签，").arg(sheets).arg(labels);
     if (printerName_.isEmpty()) {
-        checkInterrupted();
         const QString target = QFileInfo(line_.outputFile).absoluteFilePath();
         if (result != PrintResult::Delivered) {
             pdf_.discard();
             return fail(exit_status::kPrintFailed,
                         QStringLiteral("无法写入文件“%1”：PDF文件没有写完整，已删除").arg(target));
         }
-        const QString written = pdf_.path();
+        const std::string written = QFile::encodeName(pdf_.path()).toStdString();
         if (!pdf_.commit())
             return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, pdf_.error()));
-        interruption::keepOnForcedEnd(QFile::encodeName(written).toStdString());
+        interruption::keepOnInterrupt(written);
+        interruption::setMessage("已中断，PDF文件已写完");
         write(stdout, printed + QStringLiteral("已保存为PDF文件：") + target + QLatin1Char('\n'));
         return exit_status::kPrinted;
     }
     if (result != PrintResult::Delivered)
         return fail(exit_status::kPrintFailed, QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_);
-    if (interruption::requested()) endInterrupted(QStringLiteral("已中断，但打印作业已交给打印机：") + printerName_);
+    interruption::setMessage("已中断，打印作业已交给打印机");
     QString line = printed + QStringLiteral("已发送至打印机：") + printerName_;
     if (settings.copies > 1) line += QStringLiteral("，%1 份").arg(settings.copies);
     write(stdout, line + QLatin1Char('\n'));
     return exit_status::kPrinted;
-}
-
-void PrintRun::endInterrupted(const QString& message) {
-    dialogs_.setQuiet(true);
-    progress_.finish();
-    pdf_.discard();
-    if (private_) private_->remove();
-    write(stderr, kProgram + QStringLiteral(": ") + message + QLatin1Char('\n'));
-    interruption::endProcess();
 }
 
 int PrintRun::run() {
@@ -167,12 +155,10 @@ int PrintRun::run() {
     if (!settings.error.isEmpty()) return argumentError(settings.error);
     int status = exit_status::kPrintFailed;
     if (!prepareOutput(&status)) return status;
-    checkInterrupted();
 
     dialogs_.setSubject(line_.design);
     const int shownBefore = dialogs_.messagesShown();
     const QImage picture = loadDesignPicture(line_.design, private_->path());
-    checkInterrupted();
     if (picture.isNull()) {
         // Every failure gets a word, also one the import passes over in silence.
         if (dialogs_.messagesShown() == shownBefore)

@@ -1,5 +1,7 @@
 #include "progress_line.h"
 
+#include "interruption.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -20,6 +22,7 @@ void ProgressLine::show(long long done, long long sheets) {
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
     shown_ = true;
+    interruption::setLineOpen(true);
 }
 
 void ProgressLine::update(long long done, long long sheets) {
@@ -35,4 +38,5 @@ void ProgressLine::finish() {
     std::fputc('\n', stderr);
     std::fflush(stderr);
     shown_ = false;
+    interruption::setLineOpen(false);
 }

@@ -34,8 +34,17 @@ void tellUser(const QString& text) { lk::showMainWindowMessage(text); }
 
 }  // namespace
 
+QString imageLoadFailedMessage(lk::Picture::LoadResult result) {
+    switch (result) {
+        case lk::Picture::LoadResult::TooLarge: return imageTooLargeMessage();
+        case lk::Picture::LoadResult::Damaged: return imageDamagedMessage();
+        default: return imageUnreadableMessage();
+    }
+}
+
 QString imageUnreadableMessage() { return QStringLiteral("无法读取所选图片文件，导入失败！"); }
 QString imageTooLargeMessage() { return QStringLiteral("图片像素过多（超过1亿像素），无法导入！"); }
+QString imageDamagedMessage() { return QStringLiteral("图片文件不完整或已损坏，导入失败！"); }
 QString cacheSaveFailedMessage() { return QStringLiteral("缓存图像文件失败！"); }
 
 PageLayout ComputePageLayout(int width, int height) {
@@ -133,8 +142,7 @@ void ImageImportWorker() {
         if (composed.load != lk::Picture::LoadResult::Ok) {
             // No page picture for a file that is not one we can take.
             if (!filePath.isEmpty()) QFile::remove(filePath);
-            tellUser(composed.load == lk::Picture::LoadResult::TooLarge ? imageTooLargeMessage()
-                                                                         : imageUnreadableMessage());
+            tellUser(imageLoadFailedMessage(composed.load));
         } else {
             bool saved = false;
             if (folder.ok()) {

@@ -38,7 +38,10 @@ ComposedPage ComposePagePicture(const QString& imagePath);
 // Messages of the picture import.
 QString imageUnreadableMessage();
 QString imageTooLargeMessage();
+QString imageDamagedMessage();
 QString cacheSaveFailedMessage();
+// The message for a picture that did not load.
+QString imageLoadFailedMessage(lk::Picture::LoadResult result);
 
 // The worker thread's procedure, started at idle priority by the import command.
 void ImageImportWorker();

@@ -24,6 +24,24 @@ QString cacheFolderMessage(PageCacheFolder::Status status) {
                : QStringLiteral("无法读取当前目录，无法缓存图像文件！");
 }
 
+enum class ImportKind { Picture, Document, Unsupported };
+
+// The kind of file by the end of its name, in any case, as the dialog's
+// filter lists them: "Design.Png", "photo.JPEG" and "mark.DOCX" are taken
+// like their lower-case names. The endings need no dot, as the filter's
+// patterns do not; "ocx" takes ".docx".
+ImportKind importKind(const QString& path) {
+    for (const char* e : {"jpg", "jpeg", "png", "bmp"})
+        if (path.endsWith(QLatin1String(e), Qt::CaseInsensitive)) return ImportKind::Picture;
+    for (const char* e : {"doc", "ocx"})
+        if (path.endsWith(QLatin1String(e), Qt::CaseInsensitive)) return ImportKind::Document;
+    return ImportKind::Unsupported;
+}
+
+QString unsupportedFileTypeMessage() {
+    return QStringLiteral("不支持的文件类型：请选择 JPG、PNG、BMP 图片或 DOC、DOCX 文档");
+}
+
 }  // namespace
 
 void CLarkspanDlg::OnBnClickedImportFile() {
@@ -34,6 +52,14 @@ void CLarkspanDlg::OnBnClickedImportFile() {
     const std::optional<QString> chosen = lk::userDialogs().openFile(this, kImportFilter);
     if (!chosen) return;
     const QString path = *chosen;
+
+    // A file that cannot be imported is refused before anything is thrown
+    // away: the design shown and its page picture stay.
+    const ImportKind kind = importKind(path);
+    if (kind == ImportKind::Unsupported) {
+        lk::showMessage(this, unsupportedFileTypeMessage());
+        return;
+    }
 
     // The cache is found after the file dialog has closed. A folder path that
     // does not fit is refused before anything changes.
@@ -47,27 +73,20 @@ void CLarkspanDlg::OnBnClickedImportFile() {
     if (!m_image.isNull()) m_image.destroy();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 
-    // The ending decides, exactly as written: mixed case, "jpeg" and upper-case
-    // document endings start nothing.
-    const QString ending = path.right(3);
-    static const char* const kPictureEndings[] = {"jpg", "JPG", "png", "PNG", "bmp", "BMP"};
-    for (const char* e : kPictureEndings) {
-        if (ending != QLatin1String(e)) continue;
+    if (kind == ImportKind::Picture) {
         ImportRequest.imagePath = path;
         StartBusyNotice(*this);
         enableControl(ctl::kImportFile, false);
         lk::startIdleWorker(ImageImportWorker);
         return;
     }
-    if (ending == QLatin1String("doc") || ending == QLatin1String("ocx")) {
-        const QString converter = controlText(ctl::kConverter);
-        if (converter == QLatin1String("WPS")) ImportRequest.converter = 1;
-        else if (converter == QLatin1String("MS Office")) ImportRequest.converter = 0;
-        ImportRequest.documentPath = path;
-        StartBusyNotice(*this);
-        enableControl(ctl::kImportFile, false);
-        lk::startIdleWorker(DocumentImportWorker);
-    }
+    const QString converter = controlText(ctl::kConverter);
+    if (converter == QLatin1String("WPS")) ImportRequest.converter = 1;
+    else if (converter == QLatin1String("MS Office")) ImportRequest.converter = 0;
+    ImportRequest.documentPath = path;
+    StartBusyNotice(*this);
+    enableControl(ctl::kImportFile, false);
+    lk::startIdleWorker(DocumentImportWorker);
 }
 
 long CLarkspanDlg::OnImportDone(std::uintptr_t, std::intptr_t) {

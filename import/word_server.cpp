@@ -12,12 +12,14 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace lk {
 
@@ -28,6 +30,19 @@ namespace st = automation_status;
 
 std::atomic<int> g_timeoutMs{120000};
 std::atomic<int> g_openFolders{0};
+
+// The temporary folders of every server, so that the end of the program can
+// remove them whatever their workers are doing. Never destroyed: the program
+// may end from any thread while a worker still holds a server.
+struct ServerFolders {
+    std::mutex mutex;
+    std::set<QString> paths;
+    bool abandoned = false;
+};
+ServerFolders& serverFolders() {
+    static auto* folders = new ServerFolders;
+    return *folders;
+}
 
 // Documents larger than this are refused before they are read.
 constexpr qint64 kMaxDocumentBytes = 256LL * 1024 * 1024;
@@ -135,6 +150,8 @@ struct Session {
         quit = true;
         closeDocument(active);
         if (dir) {
+            std::lock_guard lock(serverFolders().mutex);
+            serverFolders().paths.erase(dir->path());
             dir->remove();
             dir.reset();
         }
@@ -142,9 +159,15 @@ struct Session {
     }
 
     QString newConversionFolder() {
+        // Made under the lock, so that the end of the program either sees
+        // the folders or keeps them from being made (a path made later would
+        // bring the removed folder back).
+        std::lock_guard lock(serverFolders().mutex);
+        if (serverFolders().abandoned) fail("程序正在退出");
         if (!dir) {
             dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkspan-word-XXXXXX"));
             if (!dir->isValid()) fail("无法创建临时文件夹");
+            serverFolders().paths.insert(dir->path());
         }
         const QString folder = dir->path() + QStringLiteral("/conversion-") + QString::number(++conversions);
         for (const char* sub : {"profile", "home", "cache", "config", "tmp", "in", "out"}) {
@@ -504,5 +527,27 @@ void installWordServer() {
 void setWordConversionTimeout(int milliseconds) { g_timeoutMs = milliseconds; }
 
 int openWordServerFolders() { return g_openFolders.load(); }
+
+void abandonWordConversions() {
+    {
+        std::lock_guard lock(serverFolders().mutex);
+        serverFolders().abandoned = true;
+    }
+    // The processes first: nothing they write may land after the folders are gone.
+    abandonChildProcesses();
+    std::set<QString> paths;
+    {
+        std::lock_guard lock(serverFolders().mutex);
+        paths = serverFolders().paths;
+    }
+    for (const QString& path : paths) {
+        // A worker may still be adding a file while the folder is emptied;
+        // a few tries see it gone.
+        for (int attempt = 0; attempt < 20 && QFileInfo::exists(path); ++attempt) {
+            QDir(path).removeRecursively();
+            if (QFileInfo::exists(path)) QThread::msleep(10);
+        }
+    }
+}
 
 }  // namespace lk

@@ -24,6 +24,14 @@ void setWordConversionTimeout(int milliseconds);
 // Temporary folders of servers that have not quit yet (for tests).
 int openWordServerFolders();
 
+// For every way the program ends: ends every running conversion's
+// LibreOffice process group and removes every server's temporary folder
+// (the copy of the user's document and its PDF among them), waiting until
+// both are gone. From then on no conversion starts: a worker still inside
+// one sees it fail. Callable from any thread at any time, also from the
+// user-interface thread while a worker waits for LibreOffice.
+void abandonWordConversions();
+
 // The checks made before converting: what kind of document a file is.
 enum class WordFileKind { Missing, Unreadable, Empty, TooLarge, OpenXml, Binary, Encrypted, Unknown };
 WordFileKind classifyWordFile(const QString& path);

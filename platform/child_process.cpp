@@ -6,11 +6,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -27,18 +31,24 @@ namespace {
 
 // Groups of helpers that run now; whatever is left when the program ends is
 // killed then, so an import cut short by the end of the program leaves no
-// helper running.
+// helper running. Never destroyed: the program may end from any thread (a
+// signal, or exit() called deep inside the event loop) while a worker still
+// waits for its helper, and its clean-up still needs the list.
 struct LiveGroups {
     std::mutex mutex;
     std::set<pid_t> groups;
-    ~LiveGroups() {
-        std::lock_guard lock(mutex);
-        for (pid_t g : groups) ::kill(-g, SIGKILL);
-    }
+    bool abandoned = false;  // the program is ending: no helper starts any more
 };
 LiveGroups& liveGroups() {
-    static LiveGroups g;
-    return g;
+    static LiveGroups* g = [] {
+        auto* live = new LiveGroups;
+        std::atexit([] {
+            std::lock_guard lock(liveGroups().mutex);
+            for (pid_t group : liveGroups().groups) ::kill(-group, SIGKILL);
+        });
+        return live;
+    }();
+    return *g;
 }
 
 std::vector<char*> cStrings(const std::vector<QByteArray>& items) {
@@ -101,6 +111,7 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options) {
     QCoreApplication* app = QCoreApplication::instance();
     auto start = [&] {
         std::lock_guard lock(liveGroups().mutex);
+        if (liveGroups().abandoned) return;
         pid = spawnInNewGroup(options);
         if (pid > 0) liveGroups().groups.insert(pid);
     };
@@ -141,6 +152,58 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options) {
         result.outcome = ChildProcessResult::Outcome::Signalled;
     }
     return result;
+}
+
+namespace {
+
+// Whether a process of one of the groups still runs. A process that has
+// ended but is not yet reaped (a zombie) holds no files any more and counts
+// as gone.
+bool anyAlive(const std::set<pid_t>& groups) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool alive = false;
+    while (dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
+        FILE* f = std::fopen(path, "r");
+        if (!f) continue;
+        char line[512];
+        const bool read = std::fgets(line, sizeof line, f) != nullptr;
+        std::fclose(f);
+        if (!read) continue;
+        // "pid (name) state ppid pgrp ...": the name may hold spaces and
+        // parentheses, so the fields are counted from its last ')'.
+        const char* close = std::strrchr(line, ')');
+        char state = 0;
+        int ppid = 0, pgrp = 0;
+        if (!close || std::sscanf(close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3) continue;
+        if (state != 'Z' && state != 'X' && groups.count(pgrp)) {
+            alive = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return alive;
+}
+
+}  // namespace
+
+void abandonChildProcesses() {
+    std::set<pid_t> groups;
+    {
+        std::lock_guard lock(liveGroups().mutex);
+        liveGroups().abandoned = true;
+        groups = liveGroups().groups;
+        for (pid_t g : groups) ::kill(-g, SIGKILL);
+    }
+    if (groups.empty()) return;
+    // Killed processes are gone within milliseconds; a group whose leader a
+    // worker has reaped meanwhile is simply no longer found.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (anyAlive(groups) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 int runningChildGroups() {

@@ -31,4 +31,11 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options);
 // Process groups of helpers that are still running (for tests).
 int runningChildGroups();
 
+// For the end of the program: kills every helper's process group, refuses to
+// start any helper from now on, and returns once no process of those groups
+// runs any longer (a few seconds at most), so that nothing they write can
+// land after the caller has cleaned up. Callable from any thread, also while
+// workers wait for their helpers; they then see their helpers end.
+void abandonChildProcesses();
+
 }  // namespace lk

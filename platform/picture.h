@@ -1,7 +1,10 @@
 #pragma once
 // A picture loaded by content (JPEG, PNG, BMP) and saved with the encoder its
-// file name's extension chooses. A file that is not a picture, or one too
-// large to hold, loads as an empty picture; nothing throws.
+// file name's extension chooses. A file that is not a picture, one too large
+// to hold, or one cut short loads as an empty picture; nothing throws. Only
+// regular files are opened (a FIFO or a device would block the reader), and
+// a picture's orientation tag (a phone photograph's EXIF orientation) is
+// applied on load: sizes are always those of the upright picture.
 
 #include <QImage>
 #include <QSize>
@@ -14,23 +17,36 @@ namespace lk {
 
 class Picture {
 public:
-    // Pictures of more pixels than this are refused before they are decoded.
-    // 100 megapixels take in every camera photograph; the decoded picture of
-    // that size stays within a few hundred megabytes.
+    // Pictures decoded whole may have no more pixels than this; they are
+    // refused before they are decoded. The decoded picture of that size stays
+    // within a few hundred megabytes.
     static constexpr qint64 kMaxPixels = 100'000'000;
+    // A sequential (not progressive) JPEG is reduced inside its decoder, which
+    // holds only a band of the picture at a time, so it may be larger when it
+    // is loaded at a fit size: the 108-megapixel photographs of today's
+    // phones, and more.
+    static constexpr qint64 kMaxReducedJpegPixels = 250'000'000;
 
-    enum class LoadResult { Ok, NotAPicture, TooLarge };
+    enum class LoadResult {
+        Ok,
+        NotAPicture,  // no picture, not a regular file, or a format we do not read
+        TooLarge,     // more pixels than the limit above
+        Damaged,      // a JPEG or PNG that ends before its end marker, or whose data is corrupt
+    };
 
-    // The size a file's picture has, read from its header without decoding
-    // it; size is set only when the result is Ok.
+    // The size a file's picture has, upright, read from its header without
+    // decoding it; size is set only when the result is Ok. Ok means the
+    // picture can be loaded at some fit size: a JPEG of up to
+    // kMaxReducedJpegPixels may still be TooLarge for loading whole.
     static LoadResult probe(const QString& path, QSize* size);
 
     bool load(const QString& path) { return loadChecked(path) == LoadResult::Ok; }
-    // Loads the whole picture. With a fit size smaller than the picture, a
-    // JPEG is decoded straight at that size (the decoder's own reduction, then
-    // smooth scaling for the rest), which saves the memory and time of the full
-    // picture; other formats are always loaded whole. The caller compares the
-    // loaded size with the fit size.
+    // Loads the whole picture, upright. With a fit size (upright, too)
+    // smaller than the picture, a JPEG is decoded straight at that size (the
+    // decoder's own reduction, then smooth scaling for the rest), which saves
+    // the memory and time of the full picture; other formats are always
+    // loaded whole, a PNG at 8 bits per channel whatever its depth. The
+    // caller compares the loaded size with the fit size.
     LoadResult loadChecked(const QString& path, QSize fitSize = QSize());
     void destroy() { attach(QImage()); }
     bool isNull() const { return image_.isNull(); }

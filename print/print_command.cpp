@@ -1,8 +1,10 @@
 // The print command: refuses when there is nothing to print, copies the
-// print settings into PrintJob and starts the print worker.
+// print settings into PrintJob, refuses a range that would print wrong
+// labels, and starts the print worker.
 
 #include "decimal_text.h"
 #include "import_request.h"
+#include "label_edge.h"
 #include "larkspan_dlg.h"
 #include "print_job.h"
 #include "print_worker.h"
@@ -41,6 +43,18 @@ void CLarkspanDlg::OnBnClickedPrint() {
     PrintJob.xRatio = static_cast<double>(m_numberRect.left) / m_previewWidth;
     PrintJob.yRatio = static_cast<double>(m_numberRect.top) / m_previewHeight;
     PrintJob.heightRatio = static_cast<double>(m_numberExtent.cy) / m_previewHeight;
+
+    // Before any dialog: a range that runs backwards prints nothing, and a
+    // number cut at the label's edge prints as a wrong carton number.
+    if (PrintJob.firstNumber > PrintJob.lastNumber) {
+        lk::showMessage(this, QStringLiteral("打印范围无效：起始箱号大于结束箱号"));
+        return;
+    }
+    if (const std::optional<int> cut = numberPastLabelEdge(PrintJob, m_numberRect.left, m_numberRect.top, g_fontSize,
+                                                           QSize(m_previewWidth, m_previewHeight))) {
+        lk::showMessage(this, numberPastLabelEdgeMessage(*cut));
+        return;
+    }
 
     // The worker gets its own copies: nothing it reads can change under it.
     g_printStarted = true;

@@ -4,7 +4,10 @@
 
 #include "busy_notice.h"
 #include "import_request.h"
+
+#include <QDir>
 #include "larkspan_dlg.h"
+#include "print_outcome.h"
 #include "print_worker.h"
 #include "user_dialogs.h"
 
@@ -29,7 +32,9 @@ long CLarkspanDlg::OnPrintDone(std::uintptr_t wParam, std::intptr_t) {
     enableControl(ctl::kRangeTo, true);
     enableControl(ctl::kDirection, true);
 
-    lk::showMessage(this, wParam == kPrintDelivered ? QStringLiteral("完成文件传输至打印机")
-                                                    : QStringLiteral("打印失败，文件未能传输至打印机"));
+    if (wParam != kPrintDelivered) lk::showMessage(this, QStringLiteral("打印失败，文件未能传输至打印机"));
+    else if (!PrintOutcome.pdfFile.isEmpty())
+        lk::showMessage(this, QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(PrintOutcome.pdfFile));
+    else lk::showMessage(this, QStringLiteral("完成文件传输至打印机"));
     return 0;
 }

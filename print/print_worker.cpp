@@ -5,6 +5,7 @@
 #include "larkspan_dlg.h"
 #include "number_font.h"
 #include "picture.h"
+#include "print_outcome.h"
 #include "user_dialogs.h"
 
 #include <QFile>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <memory>
+
+QString pagePictureUnreadableMessage() { return QStringLiteral("无法读取页面图像，请重新导入设计后再打印"); }
 
 LabelNumberStyle labelNumberStyle(const PrintJobRecord& job, int w, int h) {
     LabelNumberStyle s;
@@ -172,7 +175,11 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
         if (sheetDrawn) sheetDrawn(k + 1, sheets);
     }
     const bool ended = p.end();
-    return ended && pagesOk && delivered(printer) ? PrintResult::Delivered : PrintResult::Failed;
+    if (ended && pagesOk && delivered(printer)) return PrintResult::Delivered;
+    // A PDF file cut short (a full disk) must not look like a result.
+    const QString file = printer.outputFileName();
+    if (!file.isEmpty() && QFileInfo(file).isFile()) QFile::remove(file);
+    return PrintResult::Failed;
 }
 
 QImage loadSheetPicture(const QString& path) {
@@ -182,10 +189,14 @@ QImage loadSheetPicture(const QString& path) {
 }
 
 void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) {
-    const QImage image = loadSheetPicture(picturePath);
-    if (image.isNull())
-        lk::showMessage(nullptr, QStringLiteral("failure"), lk::MessageButtons::Ok, QStringLiteral("print"));
     if (!window) return;
+    const QImage image = loadSheetPicture(picturePath);
+    if (image.isNull()) {
+        // Sheets without the design would be blank labels: nothing is
+        // printed, and the window stays as it was.
+        window->runOnWindowThread([](lk::DialogWindow& w) { lk::showMessage(&w, pagePictureUnreadableMessage()); });
+        return;
+    }
 
     // The printer object and its dialog belong to the window's thread; the
     // worker waits while the dialog is open and then paints from here.
@@ -200,5 +211,8 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) 
 
     const PrintResult result = printSheets(*printer, image, job, [&] { window->runOnWindowThread(enterBusyState); });
     if (result == PrintResult::NotStarted) return;
+    // Where the labels went, for the done handler; no other job runs now.
+    const QString file = printer->outputFileName();
+    PrintOutcome.pdfFile = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
     window->post(WM_PRINT_DONE, result == PrintResult::Delivered ? kPrintDelivered : kPrintFailed, 0);
 }

@@ -94,7 +94,8 @@ enum class PrintResult {
 // has started, before the first sheet; a job with no sheet starts no
 // document (so nothing comes out of the printer) but still runs `started`.
 // `sheetDrawn` runs after each sheet with the sheets drawn so far and the
-// job's sheet count.
+// job's sheet count. A PDF file that could not be written completely is
+// removed.
 PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
                         const std::function<void()>& started = {},
                         const std::function<void(long long drawn, long long sheets)>& sheetDrawn = {});
@@ -105,7 +106,11 @@ QImage loadSheetPicture(const QString& path);
 
 // The worker thread's job: loads its own copy of the page picture, asks for
 // a printer on the window's thread, disables the window's controls and
-// starts the busy notice once the document has started, prints, and posts
+// starts the busy notice once the document has started, prints, leaves the
+// PDF file's path (if the labels went to one) in PrintOutcome and posts
 // WM_PRINT_DONE with kPrintDelivered or kPrintFailed. A cancelled dialog or
-// a document that cannot start ends without a word.
+// a document that cannot start ends without a word. A page picture that
+// cannot be read ends it before the dialog, with the message below owned by
+// the window.
 void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath);
+QString pagePictureUnreadableMessage();

@@ -8,10 +8,12 @@
 #include "test_support.h"
 #include "worker_thread.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <array>
@@ -20,6 +22,8 @@
 #include <thread>
 #include <vector>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +86,14 @@ void expectPlacedWithTolerance(const QImage& page, const QRect& r, QColor color,
         }
     EXPECT_EQ(wrongInside, 0) << "pixels inside the picture that are not its colour";
     EXPECT_EQ(wrongOutside, 0) << "pixels outside the picture that are not white";
+}
+
+// Cuts the file to 60% of its length, as an interrupted copy leaves it.
+QString cutShort(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(f.resize(f.size() * 6 / 10));
+    return path;
 }
 
 // A PNG header that claims the size but holds no picture data: enough for
@@ -267,6 +279,98 @@ TEST_F(ComposeTest, CameraPhotographImportsOversizePictureIsRefusedUnreadableFil
     EXPECT_EQ(ComposePagePicture(file("missing.png")).load, lk::Picture::LoadResult::NotAPicture);
 }
 
+// A JPEG with an EXIF orientation tag right after its start marker.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation) {
+    QByteArray tiff("II*\0\x08\0\0\0", 8);            // little-endian TIFF, first IFD at 8
+    tiff += QByteArray("\x01\0", 2);                    // one entry:
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);  // Orientation, SHORT, 1 value
+    tiff += static_cast<char>(orientation);
+    tiff += QByteArray(3, '\0');
+    tiff += QByteArray(4, '\0');  // no next IFD
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = body.size() + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    return jpeg.left(2) + segment + body + jpeg.mid(2);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+QString writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
+}
+
+TEST_F(ComposeTest, APhonePhotographIsLaidOutUpright) {
+    // Stored 6000 by 4000 with a blue block at its top-left, tagged to be
+    // turned clockwise: the page is laid out for 4000 by 6000 (a canvas of
+    // 4242 by 6000, scaled to 4200 by 5940), the block at the top right.
+    QImage stored = solid({6000, 4000}, kInk);
+    QPainter(&stored).fillRect(0, 0, 600, 600, QColor(0, 0, 255));
+    const QString plain = writePicture(file("stored.jpg"), stored, 95);
+    const QString path = writeBytes(file("phone.jpg"), withOrientation(fileBytes(plain), 6));
+    const ComposedPage c = ComposePagePicture(path);
+    ASSERT_EQ(c.load, lk::Picture::LoadResult::Ok);
+    EXPECT_EQ(c.layout.canvasWidth, 4242);
+    EXPECT_EQ(c.layout.canvasHeight, 6000);
+    ASSERT_EQ(c.page.size(), QSize(4200, 5940));
+    const QRect placed = c.layout.picture.toQRect();
+    EXPECT_EQ(c.layout.picture, ComputePageLayout(4000, 6000).picture);
+    EXPECT_EQ(placed.size(), QSize(3960, 5940));
+    EXPECT_EQ(nonWhiteBounds(c.page, 4), placed);
+    EXPECT_TRUE(isColor(c.page.pixel(placed.right() - 100, 100), QColor(0, 0, 255), 8));
+    EXPECT_TRUE(isColor(c.page.pixel(placed.left() + 100, 100), kInk, 8));
+}
+
+TEST_F(ComposeTest, PhonePhotographsBeyondOneHundredMegapixelsAreReducedWhileDecoded) {
+    // 108 megapixels, as today's phones take them (grey, to keep the fixture small).
+    QImage photo(12000, 9000, QImage::Format_Grayscale8);
+    photo.fill(90);
+    const QString big = writePicture(file("108mp.jpg"), photo, 80);
+    photo = QImage();
+    const ComposedPage c = ComposePagePicture(big);
+    ASSERT_EQ(c.load, lk::Picture::LoadResult::Ok);
+    ASSERT_EQ(c.page.size(), QSize(4200, 5940));
+    EXPECT_EQ(c.layout.picture.toQRect(), QRect(0, 1394, 4200, 3150));
+    EXPECT_TRUE(isColor(c.page.pixel(2100, 2970), QColor(90, 90, 90), 3));
+
+    // Header-only pictures: what the limits take, decided before decoding.
+    // A small JPEG's frame header is given the size to claim.
+    auto claiming = [&](const char* name, QSize size, bool progressive) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter w(&buffer, "jpeg");
+        w.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(w.write(solid({16, 16}, kInk)));
+        QByteArray bytes = buffer.data();
+        const qsizetype sof = bytes.indexOf(progressive ? QByteArray("\xFF\xC2", 2) : QByteArray("\xFF\xC0", 2));
+        EXPECT_GT(sof, 0);
+        bytes[sof + 5] = static_cast<char>(size.height() >> 8);
+        bytes[sof + 6] = static_cast<char>(size.height() & 0xFF);
+        bytes[sof + 7] = static_cast<char>(size.width() >> 8);
+        bytes[sof + 8] = static_cast<char>(size.width() & 0xFF);
+        return writeBytes(file(name), bytes);
+    };
+    QSize size;
+    const QString sequential = claiming("seq.jpg", {16000, 15000}, false);  // 240 megapixels
+    EXPECT_EQ(lk::Picture::probe(sequential, &size), lk::Picture::LoadResult::Ok);
+    EXPECT_EQ(size, QSize(16000, 15000));
+    lk::Picture whole;  // decoded whole, the 100 megapixel limit holds
+    EXPECT_EQ(whole.loadChecked(sequential), lk::Picture::LoadResult::TooLarge);
+    // Beyond 250 megapixels; and a progressive JPEG, whose decoder holds the
+    // whole picture's coefficients, beyond 100.
+    EXPECT_EQ(ComposePagePicture(claiming("huge.jpg", {16000, 16000}, false)).load, lk::Picture::LoadResult::TooLarge);
+    EXPECT_EQ(ComposePagePicture(claiming("prog.jpg", {12000, 9000}, true)).load, lk::Picture::LoadResult::TooLarge);
+    EXPECT_EQ(lk::Picture::probe(claiming("prog100.jpg", {10000, 10000}, true), &size), lk::Picture::LoadResult::Ok);
+}
+
 TEST(PictureSave, FailureIsReportedAndLeavesNoFileBehind) {
     QTemporaryDir dir;
     lk::Picture pic;
@@ -364,11 +468,13 @@ TEST_F(ImportTest, PictureBecomesThePagePictureAndTheDesignInThePreview) {
     EXPECT_EQ(QDir(QStringLiteral("temp")).entryList(QDir::Files), QStringList{QStringLiteral("temp.jpg")});
 }
 
-TEST_F(ImportTest, FileEndingsDecideCaseSensitivelyAndEveryChoiceClearsTheDesign) {
-    struct Case { const char* name; bool picture; };
+TEST_F(ImportTest, EndingsAreTakenInAnyCaseAndOthersAreRefusedBeforeAnythingIsLost) {
+    enum Kind { Picture, Document, Refused };
+    struct Case { const char* name; Kind kind; };
     const Case table[] = {
-        {"label.JPG", true}, {"label.png", true},   {"label.Jpg", false},
-        {"label.jpeg", false}, {"label.DOCX", false}, {"label.txt", false},
+        {"label.JPG", Picture},  {"label.png", Picture},  {"label.Jpg", Picture}, {"Design.Png", Picture},
+        {"photo.JPEG", Picture}, {"photo.jpeg", Picture}, {"mark.BMP", Picture},  {"mark.DOCX", Document},
+        {"label.txt", Refused},  {"label.gif", Refused},  {"label", Refused},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -377,24 +483,34 @@ TEST_F(ImportTest, FileEndingsDecideCaseSensitivelyAndEveryChoiceClearsTheDesign
         // The content is a picture whatever the name says.
         ASSERT_TRUE(solid({300, 200}, kInk).save(path, "JPEG"));
         dialogs.fileFilters.clear();
+        dialogs.messages.clear();
         choose(path);
         ASSERT_EQ(dialogs.fileFilters.size(), 1u);
         EXPECT_EQ(dialogs.fileFilters[0], QStringLiteral("文件(*.jpg; *.bmp;*.png;*.doc;*.docx)|*.jpg; *.bmp;*png;*doc;*docx||"));
-        // Whatever the ending: the old design and its page picture are gone.
+        if (c.kind == Refused) {
+            // Said at once, and the design and its page picture stay.
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].text,
+                      QStringLiteral("不支持的文件类型：请选择 JPG、PNG、BMP 图片或 DOC、DOCX 文档"));
+            EXPECT_TRUE(dialogs.messages[0].hadOwner);
+            EXPECT_FALSE(dlg->m_image.isNull());
+            EXPECT_TRUE(QFile::exists(cacheFile()));
+            EXPECT_FALSE(dlg->timerRunning(kBusyTimerId));
+            EXPECT_EQ(lk::runningWorkers(), 0);
+            continue;
+        }
+        // An import starts: the old design and its page picture are gone.
         EXPECT_TRUE(dlg->m_image.isNull());
         EXPECT_FALSE(QFile::exists(cacheFile()));
-        EXPECT_EQ(dlg->timerRunning(kBusyTimerId), c.picture);
-        EXPECT_EQ(dlg->isControlEnabled(ctl::kImportFile), !c.picture);
+        EXPECT_TRUE(dlg->timerRunning(kBusyTimerId));
+        EXPECT_EQ(c.kind == Picture ? ImportRequest.imagePath : ImportRequest.documentPath, path);
         ASSERT_TRUE(importDone());
-        EXPECT_EQ(!dlg->m_image.isNull(), c.picture);
-        EXPECT_EQ(QFile::exists(cacheFile()), c.picture);
-        repaint();
-        // No design: the preview is white.
-        if (!c.picture) {
-            EXPECT_TRUE(isColor(previewPixel(10, 332), Qt::white));
+        if (c.kind == Picture) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_EQ(QImage(cacheFile()).size(), QSize(300, 424));
         }
     }
-    EXPECT_TRUE(dialogs.messages.empty());
+    dialogs.messages.clear();  // the document worker has its word about a picture named .DOCX
 }
 
 TEST_F(ImportTest, CancellingChangesNothingDocumentsTakeTheConverterChoice) {
@@ -465,6 +581,20 @@ TEST_F(ImportTest, FailuresAreToldOnceAndTheNoticeStillStops) {
              return f.fileName();
          },
          imageTooLargeMessage()},
+        {"a photograph cut short",
+         [&] { return cutShort(writePicture(sourceFile(QStringLiteral("cut.jpg")), patterned({640, 480}), 90)); },
+         QStringLiteral("图片文件不完整或已损坏，导入失败！")},
+        {"a scan cut short",
+         [&] { return cutShort(writePicture(sourceFile(QStringLiteral("cut.png")), patterned({640, 480}))); },
+         QStringLiteral("图片文件不完整或已损坏，导入失败！")},
+        {"a FIFO named like a picture",
+         [&] {
+             const QString fifo = sourceFile(QStringLiteral("pipe.png"));
+             QFile::remove(fifo);
+             EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+             return fifo;
+         },
+         imageUnreadableMessage()},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
@@ -473,7 +603,7 @@ TEST_F(ImportTest, FailuresAreToldOnceAndTheNoticeStillStops) {
         haveDesign();
         dialogs.messages.clear();
         choose(c.prepare());
-        ASSERT_TRUE(importDone());
+        ASSERT_TRUE(importDone()) << "the import never ended";
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text, c.message);
         EXPECT_TRUE(dialogs.messages[0].hadOwner);

@@ -121,6 +121,10 @@ TEST_F(PrintCommandTest, ArgumentErrorsNameTheArgumentAndItsValuesThenShowTheUsa
         {job({"--turned=yes"}), {"--turned 不带取值"}},
         // Only known once the fonts are looked at.
         {job({"--face", "No Such Face"}), {"--face 的值“No Such Face”无效", "已安装的字体"}},
+        // A number that would be cut at the label's edge (C/NO. 005 is 240 of 470 preview pixels wide).
+        {job({"--face", "DejaVu Sans", "--prefix", "C/NO. ", "--digits", "3"}),
+         {"箱号“C/NO. 005”会超出标签边缘", "--x 应不大于 0.48"}},
+        {job({"--face", "DejaVu Sans", "--size", "300", "--turned"}), {"箱号“5”会超出标签边缘", "--x 应不大于 0.3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -1,5 +1,5 @@
 // The platform layer: fonts, dialog units, the client image with its erase
-// and paint order, posted messages, timers and pictures.
+// and paint order, posted messages, timers, pictures and picture files.
 
 #include "decimal_text.h"
 #include "dialogs.h"
@@ -9,13 +9,23 @@
 #include "single_instance.h"
 #include "test_support.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -272,6 +282,217 @@ TEST(Messages, AWorkerWaitsWhileTheMainWindowShowsItsMessage) {
     EXPECT_FALSE(dialogs.messages[1].hadOwner);
     lk::setMainWindow(nullptr);
     lk::setUserDialogs(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Pictures as files hold them: every kind of PNG, files cut short, phone
+// orientation, and things that are not files.
+
+QByteArray encoded(const QImage& img, const char* format, bool progressive = false) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter w(&buffer, format);
+    w.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(w.write(img)) << w.errorString().toStdString();
+    return buffer.data();
+}
+
+QString writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
+}
+
+// Colours no neighbour shares, some of them with alpha.
+QImage colourful(QSize size, bool withAlpha) {
+    QImage img(size, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, withAlpha ? (x * 29 + y) % 256 : 255));
+    return img;
+}
+
+// An Adam7-interlaced RGB PNG, which Qt's writer cannot make.
+QString writeInterlacedPng(const QString& path, const QImage& rgb) {
+    std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    png_structp w = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(w);
+    png_init_io(w, f);
+    png_set_IHDR(w, info, rgb.width(), rgb.height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(w, info);
+    std::vector<std::vector<png_byte>> rows(rgb.height(), std::vector<png_byte>(rgb.width() * 3));
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = rgb.pixel(x, y);
+            rows[y][3 * x] = qRed(c);
+            rows[y][3 * x + 1] = qGreen(c);
+            rows[y][3 * x + 2] = qBlue(c);
+        }
+        pointers.push_back(rows[y].data());
+    }
+    png_write_image(w, pointers.data());
+    png_write_end(w, info);
+    png_destroy_write_struct(&w, &info);
+    std::fclose(f);
+    return path;
+}
+
+// The colours stored for every pixel, alpha aside, agree within one step.
+void expectSameColours(const QImage& got, const QImage& want) {
+    ASSERT_EQ(got.size(), want.size());
+    int differing = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                         std::abs(qBlue(a) - qBlue(b)) > 1;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(PictureFiles, PngsOfEveryKindAreReadAtEightBitsWithTheirStoredColours) {
+    QTemporaryDir dir;
+    const QImage rgb = colourful({37, 23}, false);
+    const QImage argb = colourful({37, 23}, true);
+    QImage indexed = rgb.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    indexed.setColor(0, qRgba(200, 10, 10, 0));  // a transparent entry keeps its colour
+    struct Case {
+        const char* name;
+        QImage image;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"rgb", rgb, false},
+        {"rgba", argb, true},
+        {"palette with a transparent entry", indexed, true},
+        {"grey", rgb.convertToFormat(QImage::Format_Grayscale8), false},
+        {"grey 16-bit", rgb.convertToFormat(QImage::Format_Grayscale16), false},
+        {"rgba 16-bit", argb.convertToFormat(QImage::Format_RGBA64), true},
+        {"rgb 16-bit", rgb.convertToFormat(QImage::Format_RGBX64), false},
+        {"one bit", rgb.convertToFormat(QImage::Format_Mono), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeBytes(dir.filePath(QStringLiteral("p.png")), encoded(c.image, "png"));
+        lk::Picture p;
+        ASSERT_EQ(p.loadChecked(path), lk::Picture::LoadResult::Ok);
+        EXPECT_EQ(p.image().hasAlphaChannel(), c.alpha);
+        EXPECT_EQ(p.image().depth(), 32);
+        // Qt's own reader, at full depth, then straight 8-bit colour.
+        expectSameColours(p.image(), QImage(path).convertToFormat(QImage::Format_ARGB32));
+    }
+    const QString interlaced = writeInterlacedPng(dir.filePath(QStringLiteral("i.png")), rgb);
+    lk::Picture p;
+    ASSERT_EQ(p.loadChecked(interlaced), lk::Picture::LoadResult::Ok);
+    expectSameColours(p.image(), rgb);
+}
+
+TEST(PictureFiles, FilesCutShortAreDamagedAndACameraTrailerIsNot) {
+    QTemporaryDir dir;
+    const QImage img = colourful({64, 48}, false);
+    const QByteArray jpeg = encoded(img, "jpeg");
+    const QByteArray progressive = encoded(img, "jpeg", true);
+    const QByteArray png = encoded(img, "png");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        lk::Picture::LoadResult result;
+    } cases[] = {
+        {"jpeg", jpeg, lk::Picture::LoadResult::Ok},
+        {"jpeg cut in its data", jpeg.left(jpeg.size() * 6 / 10), lk::Picture::LoadResult::Damaged},
+        {"jpeg without its end marker", jpeg.chopped(2), lk::Picture::LoadResult::Damaged},
+        {"jpeg with a trailer after its end", jpeg + QByteArray("\xFF\xD8\xFF\xE1 motion photo \xFF", 20) + QByteArray(3000, 'x'),
+         lk::Picture::LoadResult::Ok},
+        {"progressive jpeg", progressive, lk::Picture::LoadResult::Ok},
+        {"progressive jpeg cut short", progressive.left(progressive.size() * 7 / 10), lk::Picture::LoadResult::Damaged},
+        {"png cut in its data", png.left(png.size() * 6 / 10), lk::Picture::LoadResult::Damaged},
+        {"png without its end chunk", png.chopped(12), lk::Picture::LoadResult::Damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeBytes(dir.filePath(QStringLiteral("cut.pic")), c.bytes);
+        QSize size;
+        // The header is whole: the size is known before anything is decoded.
+        EXPECT_EQ(lk::Picture::probe(path, &size), lk::Picture::LoadResult::Ok);
+        EXPECT_EQ(size, QSize(64, 48));
+        lk::Picture p;
+        EXPECT_EQ(p.loadChecked(path), c.result);
+        EXPECT_EQ(p.isNull(), c.result != lk::Picture::LoadResult::Ok);
+    }
+}
+
+// A JPEG with an EXIF orientation tag right after its start marker.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation) {
+    QByteArray tiff("II*\0\x08\0\0\0", 8);            // little-endian TIFF, first IFD at 8
+    tiff += QByteArray("\x01\0", 2);                    // one entry:
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);  // Orientation, SHORT, 1 value
+    tiff += static_cast<char>(orientation);
+    tiff += QByteArray(3, '\0');
+    tiff += QByteArray(4, '\0');  // no next IFD
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = body.size() + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    return jpeg.left(2) + segment + body + jpeg.mid(2);
+}
+
+TEST(PictureFiles, PhoneOrientationTurnsThePictureAndItsSizeBeforeAnythingElse) {
+    QTemporaryDir dir;
+    // Stored 80 by 60 with a blue top-left corner; tag 6: turn clockwise to view.
+    QImage stored(80, 60, QImage::Format_RGB32);
+    stored.fill(QColor(220, 0, 0));
+    QPainter(&stored).fillRect(0, 0, 20, 20, QColor(0, 0, 220));
+    const QString path = writeBytes(dir.filePath(QStringLiteral("phone.jpg")), withOrientation(encoded(stored, "jpeg"), 6));
+    QSize size;
+    ASSERT_EQ(lk::Picture::probe(path, &size), lk::Picture::LoadResult::Ok);
+    EXPECT_EQ(size, QSize(60, 80));
+    for (const QSize fit : {QSize(), QSize(30, 40)}) {
+        SCOPED_TRACE(fit.width());
+        lk::Picture p;
+        ASSERT_EQ(p.loadChecked(path, fit), lk::Picture::LoadResult::Ok);
+        const QSize shown = fit.isEmpty() ? QSize(60, 80) : fit;
+        ASSERT_EQ(p.image().size(), shown);
+        // The blue corner is now the top-right one.
+        EXPECT_TRUE(isColor(p.image().pixel(shown.width() - 3, 2), QColor(0, 0, 220), 40));
+        EXPECT_TRUE(isColor(p.image().pixel(2, 2), QColor(220, 0, 0), 40));
+    }
+}
+
+TEST(PictureFiles, OnlyRegularFilesAreOpened) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        // A reader that opened the FIFO would wait for a writer for ever.
+        std::atomic<bool> done{false};
+        lk::Picture::LoadResult probed = lk::Picture::LoadResult::Ok, loaded = lk::Picture::LoadResult::Ok;
+        std::thread t([&] {
+            QSize size;
+            probed = lk::Picture::probe(path, &size);
+            lk::Picture p;
+            loaded = p.loadChecked(path);
+            done = true;
+        });
+        const bool returned = waitFor([&] { return done.load(); }, 5000);
+        if (!returned) {
+            // Free the blocked reader so that the test can end.
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        t.join();
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(probed, lk::Picture::LoadResult::NotAPicture);
+        EXPECT_EQ(loaded, lk::Picture::LoadResult::NotAPicture);
+    }
 }
 
 }  // namespace

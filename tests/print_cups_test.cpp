@@ -132,7 +132,10 @@ TEST_F(CupsPrintTest, LabelsReachTheCupsPdfPrinterAndMatchQtsPdfOutput) {
         std::vector<QString> shown;
         jobs.push_back(print(r.first, r.last, r.per, r.direction,
                              [](QPrinter& p) { EXPECT_EQ(p.printerName(), PrivateCups::pdfPrinter()); }, &shown));
-        EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("完成文件传输至打印机")}) << r.first << "-" << r.last;
+        // A reversed range is refused before the print dialog.
+        const QString expected = r.sheets > 0 ? QStringLiteral("完成文件传输至打印机")
+                                              : QStringLiteral("打印范围无效：起始箱号大于结束箱号");
+        EXPECT_EQ(shown, std::vector<QString>{expected}) << r.first << "-" << r.last;
     }
     ASSERT_TRUE(PrivateCups::waitUntilIdle());
     const QStringList files = PrivateCups::outputFiles(since);

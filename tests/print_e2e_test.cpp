@@ -99,4 +99,71 @@ TEST(PrintEndToEnd, LabelsOneToFiveTwoPerSheetComeOutOfTheCupsPdfPrinter) {
     QFile::remove(files[0]);
 }
 
+// A person drags the number to the right edge, where "1" fits but "10" would
+// be cut, and prints 1 to 10: the program refuses before the print dialog.
+// Moved back inside, the same range reaches the print dialog.
+TEST(PrintEndToEnd, ANumberThatWouldBeCutAtTheEdgeIsRefusedBeforeThePrintDialog) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    const QString design = run.filePath(QStringLiteral("design.png"));
+    ASSERT_TRUE(markedPicture(1241, 1754).save(design));
+    const QString id = x.startMainWindow(run.path());
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(x.importThroughFileDialog(id, design)) << "no file dialog appeared";
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        QThread::msleep(200);
+        const QImage shot = x.screenshot(id);
+        shown = !shot.isNull() && isBlue(shot.pixel(10, 10));
+    }
+    ASSERT_TRUE(shown) << "the design did not reach the preview";
+
+    // The number, away from the design's blue corner.
+    const QRect numberArea(100, 100, 370, 565);
+    auto numberInk = [&] { return inkBounds(x.screenshot(id), numberArea, isDark); };
+    auto drag = [&](QPoint from, QPoint to) {
+        x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(from.x()),
+                   QString::number(from.y())});
+        settle(100);
+        x.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint p = from + (to - from) * step / 4;
+            x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(p.x()),
+                       QString::number(p.y())});
+            settle(50);
+        }
+        x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        settle(300);
+    };
+    const QRect before = numberInk();
+    ASSERT_FALSE(before.isEmpty());
+    drag(before.center(), before.center() + QPoint(600, 0));
+    const QRect atEdge = numberInk();
+    ASSERT_FALSE(atEdge.isEmpty());
+    EXPECT_GE(atEdge.right(), 455) << "the number did not reach the right edge";
+
+    // The range is 1 to 10 from the start.
+    ASSERT_TRUE(x.findShownWindow(QStringLiteral("larkspan"), 0).isEmpty());
+    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
+    x.click(id, print.x(), print.y());
+    const QString message = x.findShownWindow(QStringLiteral("larkspan"), 20000);
+    ASSERT_FALSE(message.isEmpty()) << "no message";
+    EXPECT_TRUE(x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 1500).isEmpty())
+        << "the print dialog opened";
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    x.screenshot().save(QStringLiteral(SCREENSHOT_DIR "/number-past-edge.png"));
+    x.key(message, QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return x.findShownWindow(QStringLiteral("larkspan"), 0).isEmpty(); }, 10000));
+
+    // Moved back inside: the print dialog opens, and is cancelled.
+    drag(atEdge.center(), atEdge.center() - QPoint(150, 0));
+    x.click(id, print.x(), print.y());
+    const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
+    ASSERT_FALSE(printDialog.isEmpty()) << "the print dialog did not open for numbers that fit";
+    EXPECT_TRUE(x.findShownWindow(QStringLiteral("larkspan"), 0).isEmpty());
+    QThread::msleep(300);
+    x.key(printDialog, QStringLiteral("Escape"));
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The print job snapshot, the sheet geometry, the drawing of the sheets and
 // a print job from the "打印" button to its completion, printed to PDF files.
 
+#include "font_description.h"
 #include "import_request.h"
+#include "label_edge.h"
 #include "number_font.h"
 #include "print_job.h"
 #include "print_support.h"
@@ -17,7 +19,11 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <functional>
 #include <map>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -233,15 +239,15 @@ TEST_F(PrintCommandTest, WithoutAPictureNothingIsPrinted) {
 TEST_F(PrintCommandTest, SnapshotTakesTheSettingsAndACancelledDialogEndsSilently) {
     loadPicture();
     select(1020, QStringLiteral("文字横排"));
-    select(1006, QStringLiteral("12"));
-    select(1014, QStringLiteral("10"));
+    select(1006, QStringLiteral("10"));
+    select(1014, QStringLiteral("12"));
     dlg->button(1017)->click();
     g_fontColor = lk::rgbRef(10, 20, 30);
     dlg->sendCommand(1018);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(PrintJob.textDirection, 1);
-    EXPECT_EQ(PrintJob.firstNumber, 12);
-    EXPECT_EQ(PrintJob.lastNumber, 10);
+    EXPECT_EQ(PrintJob.firstNumber, 10);
+    EXPECT_EQ(PrintJob.lastNumber, 12);
     EXPECT_EQ(PrintJob.labelsPerSheet, 2);
     EXPECT_EQ(PrintJob.fontColor, lk::rgbRef(10, 20, 30));
     EXPECT_EQ(PrintJob.fontFace, dlg->controlText(1004));
@@ -283,6 +289,96 @@ TEST_F(PrintCommandTest, AQuickSecondClickStartsNoSecondJob) {
     EXPECT_EQ(dialogs.printDialogs, 1);
     dlg->sendCommand(1018);  // that job has ended: the next click prints again
     ASSERT_TRUE(waitFor([&] { return dialogs.printDialogs == 2 && lk::runningWorkers() == 0; }));
+}
+
+// Ranges that would print wrong labels are refused before any dialog, the
+// refusals in their order, and the next click prints again.
+TEST_F(PrintCommandTest, RangesThatWouldPrintWrongLabelsAreRefusedBeforeAnyDialog) {
+    const QString reversed = QStringLiteral("打印范围无效：起始箱号大于结束箱号");
+    auto pastEdge = [](int n) {
+        return QStringLiteral("箱号 %1 会超出标签边缘，请把箱号移向标签内侧后再打印").arg(n);
+    };
+    // Drags the number as far as it goes towards (x, y): it stops where the
+    // sample number "1" just fits.
+    auto dragTowards = [&](int x, int y) {
+        const lk::Rect r = dlg->m_numberRect;
+        dlg->OnLButtonDown(0, QPoint(r.left + 1, r.top + 1));
+        dlg->OnMouseMove(0, QPoint(x, y));
+        dlg->OnLButtonUp(0, QPoint(x, y));
+    };
+    auto width = [&](const char* text) {
+        return lk::textExtent(numberFont(dlg->controlText(ctl::kFontFace), g_fontSize, 0), QString::fromLatin1(text))
+            .width();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        int first, last;
+        QString message;  // empty: the print dialog opens
+    };
+    const Case cases[] = {
+        {"no picture comes first", [&] { dlg->m_image.destroy(); }, 12, 10, QStringLiteral("无可打印的内容")},
+        {"a reversed range", [] {}, 12, 10, reversed},
+        {"a reversed range comes before the edge", [&] { dragTowards(5000, 300); }, 12, 10, reversed},
+        {"10 past the right edge", [&] { dragTowards(5000, 300); }, 1, 10, pastEdge(10)},
+        {"1 to 9 fit at the right edge", [&] { dragTowards(5000, 300); }, 1, 9, QString()},
+        {"10 just fits",
+         [&] {
+             dlg->m_numberRect.left = 470 - width("10");
+             dlg->m_numberRect.top = 300;
+         },
+         1, 10, QString()},
+        {"a turned 1000 past the bottom edge",
+         [&] {
+             pick(*dlg, ctl::kDirection, QStringLiteral("文字横排"));
+             repaint();
+             dragTowards(200, 5000);
+         },
+         1, 1000, pastEdge(1000)},
+        {"left of the preview", [&] { dlg->m_numberRect.left = -1; }, 1, 1, pastEdge(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadPicture();
+        pick(*dlg, ctl::kDirection, QStringLiteral("文字竖排"));
+        repaint();
+        dlg->m_numberRect = {235, 332, 235 + dlg->m_numberExtent.cx, 332 + dlg->m_numberExtent.cy};
+        c.place();
+        select(1006, QString::number(c.first));
+        select(1014, QString::number(c.last));
+        dialogs.messages.clear();
+        const int dialogsBefore = dialogs.printDialogs;
+        dlg->sendCommand(1018);
+        ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0; }));
+        settle(20);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_EQ(dialogs.printDialogs, dialogsBefore + 1);
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, c.message);
+        EXPECT_TRUE(dialogs.messages[0].hadOwner);
+        EXPECT_EQ(dialogs.printDialogs, dialogsBefore);
+        EXPECT_TRUE(dlg->isControlEnabled(1018));
+    }
+}
+
+TEST(LabelEdge, NumbersAreMeasuredAsTheJobWritesThem) {
+    const QSize area(470, 665);
+    PrintJobRecord job = testJob(1, 10, 1, 0);
+    const int w10 = lk::textExtent(numberFont(job.fontFace, 50, 0), QStringLiteral("10")).width();
+    EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), std::nullopt);
+    EXPECT_EQ(numberPastLabelEdge(job, 471 - w10, 0, 50, area), 10);
+    // A prefix or zero padding widens every number: "No.10", "0010".
+    job.numberFormat.prefix = QStringLiteral("No.");
+    EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), 10);
+    job.numberFormat = {};
+    job.numberFormat.minDigits = 4;
+    EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), 10);
+    // The range's first number when it is the wider one.
+    job = testJob(-100, 5, 1, 0);
+    EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), -100);
 }
 
 // Records every change of a control's enabled state, in order, and whether
@@ -338,7 +434,7 @@ TEST_F(PrintCommandTest, PrintedJobDisablesTheControlsInOrderAndGivesThemBack) {
     settle(100);
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("完成文件传输至打印机"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("已保存为PDF文件：") + pdf);
     EXPECT_TRUE(dialogs.messages[0].hadOwner);
     const std::vector<std::pair<int, bool>> expected = {
         {1000, false}, {1001, false}, {1002, false}, {1003, false}, {1015, false}, {1018, false},
@@ -371,57 +467,71 @@ TEST_F(PrintCommandTest, PrintedJobDisablesTheControlsInOrderAndGivesThemBack) {
 TEST_F(PrintCommandTest, JobOutcomes) {
     struct Case {
         const char* name;
-        int first, last;
         bool removePicture;
-        QString output;       // relative to the temporary folder, or absolute
-        int pages;            // -1: no file
+        QString output;        // relative to the temporary folder, or absolute
+        rlim_t fileSizeLimit;  // bytes a file may grow to while printing; 0: no limit
+        int pages;             // -1: no file left
         std::vector<QString> messages;
-        bool controlsBack;
+        int printDialogs;
     };
-    const QString done = QStringLiteral("完成文件传输至打印机");
+    const QString failed = QStringLiteral("打印失败，文件未能传输至打印机");
     const Case cases[] = {
-        {"no sheet", 12, 10, false, QStringLiteral("none.pdf"), -1, {done}, true},
-        {"picture gone: blank sheets", 1, 3, true, QStringLiteral("blank.pdf"), 3,
-         {QStringLiteral("failure"), done}, true},
-        {"output that takes no data", 1, 2, false, QStringLiteral("/dev/full"), -1,
-         {QStringLiteral("打印失败，文件未能传输至打印机")}, true},
-        {"document cannot start", 1, 2, false, QStringLiteral("missing/folder/out.pdf"), -1, {}, true},
+        {"saved as a PDF file", false, QStringLiteral("labels.pdf"), 0, 2,
+         {QStringLiteral("已保存为PDF文件：") + dir.filePath(QStringLiteral("labels.pdf"))}, 1},
+        {"picture gone: nothing printed", true, QStringLiteral("blank.pdf"), 0, -1,
+         {QStringLiteral("无法读取页面图像，请重新导入设计后再打印")}, 0},
+        {"disk full: the partial file is removed", false, QStringLiteral("full.pdf"), 4096, -1, {failed}, 1},
+        {"output that takes no data", false, QStringLiteral("/dev/full"), 0, -1, {failed}, 1},
+        {"document cannot start", false, QStringLiteral("missing/folder/out.pdf"), 0, -1, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();
+        dialogs.printDialogs = 0;
         ASSERT_TRUE(markedPicture(620, 877).save(picturePath));
         loadPicture();
-        select(1006, QString::number(c.first));
-        select(1014, QString::number(c.last));
+        select(1006, QStringLiteral("1"));
+        select(1014, QStringLiteral("2"));
         if (c.removePicture) QFile::remove(picturePath);
         const QString out = c.output.startsWith(u'/') ? c.output : dir.filePath(c.output);
+        rlimit oldLimit{};
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
         dialogs.printer = [&](QPrinter& p) {
             p.setOutputFileName(out);
+            if (c.fileSizeLimit) {
+                // A full disk: writes past the limit fail (and raise no signal).
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{c.fileSizeLimit, oldLimit.rlim_max};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
             return true;
         };
-        dlg->sendCommand(1018);
-        ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0; }));
-        settle(100);
+        // The picture is gone once: a second click asks again, so nothing is held.
+        for (int click = 0; click < (c.removePicture ? 2 : 1); ++click) {
+            dlg->sendCommand(1018);
+            ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0; }));
+            settle(100);
+        }
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        if (c.fileSizeLimit) std::signal(SIGXFSZ, SIG_DFL);
         std::vector<QString> texts;
         for (const auto& m : dialogs.messages) texts.push_back(m.text);
-        EXPECT_EQ(texts, c.messages);
         if (c.removePicture) {
-            EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("print"));
-            EXPECT_FALSE(dialogs.messages[0].hadOwner);
+            EXPECT_EQ(texts, std::vector<QString>(2, c.messages[0]));
+            EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("larkspan"));
+            EXPECT_TRUE(dialogs.messages[0].hadOwner);
+        } else {
+            EXPECT_EQ(texts, c.messages);
         }
+        EXPECT_EQ(dialogs.printDialogs, c.printDialogs);
         if (c.pages < 0) {
             if (!c.output.startsWith(u'/')) {
                 EXPECT_FALSE(QFile::exists(out));
             }
         } else {
-            const std::vector<QImage> pages = pdfPages(out, 20);
-            ASSERT_EQ(static_cast<int>(pages.size()), c.pages);
-            for (const QImage& page : pages)
-                EXPECT_TRUE(inkBounds(page, page.rect(), [](QRgb v) { return qGray(v) < 250; }).isEmpty());
+            EXPECT_EQ(static_cast<int>(pdfPages(out, 20).size()), c.pages);
         }
-        for (int id : {1000, 1001, 1002, 1018, 1004, 1005, 1006, 1014, 1020})
-            EXPECT_EQ(dlg->isControlEnabled(id), c.controlsBack) << id;
+        for (int id : {1000, 1001, 1002, 1018, 1004, 1005, 1006, 1014, 1020}) EXPECT_TRUE(dlg->isControlEnabled(id)) << id;
         EXPECT_FALSE(dlg->timerRunning(1));
     }
 }

@@ -109,6 +109,20 @@ QString XvfbSession::findWindow(const QStringList& titles, int timeoutMs) const 
     return {};
 }
 
+QString XvfbSession::findShownWindow(const QString& title, int timeoutMs) const {
+    QElapsedTimer t;
+    t.start();
+    do {
+        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                         QStringLiteral(".")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& id : ids)
+            if (windowName(id) == title) return id;
+        QThread::msleep(100);
+    } while (t.elapsed() < timeoutMs);
+    return {};
+}
+
 QString XvfbSession::windowName(const QString& id) const { return xdotool({QStringLiteral("getwindowname"), id}); }
 
 QRect XvfbSession::windowGeometry(const QString& id) const {

@@ -45,6 +45,11 @@ public:
     QString findWindow(const QStringList& titles, int timeoutMs = 20000) const;
     // All window ids whose title matches exactly.
     QStringList windows(const QString& title) const;
+    // The id of the first window on screen (mapped) whose title matches
+    // exactly, or "" after the timeout. Qt keeps hidden windows named after
+    // the application, so a message box captioned with that name is only
+    // told apart by being shown.
+    QString findShownWindow(const QString& title, int timeoutMs = 20000) const;
     QString windowName(const QString& id) const;
     QRect windowGeometry(const QString& id) const;
 

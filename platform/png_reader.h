@@ -1,0 +1,25 @@
+#pragma once
+// Reads a PNG file with libpng row by row into 8 bits per channel. Samples
+// of 16 bits are scaled down as each row arrives, so the picture is never
+// held at 16 bits (Qt's own reader would hold it whole at 8 bytes a pixel and
+// then convert it). Colours are kept exactly as stored: no gamma or colour
+// profile is applied, as Qt's reader does not either.
+
+#include <QImage>
+#include <QString>
+
+namespace lk {
+
+enum class PngReadResult {
+    Ok,
+    NotAPng,  // no PNG header, or a header libpng does not take
+    Damaged,  // the file ends early or its data is corrupt
+    NoMemory, // the picture does not fit in memory
+};
+
+// The whole picture: Format_ARGB32 with straight alpha when the file has an
+// alpha channel or a transparent colour, Format_RGB32 otherwise. image is
+// left null unless the result is Ok.
+PngReadResult readPng8(const QString& path, QImage* image);
+
+}  // namespace lk

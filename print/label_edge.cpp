@@ -1,0 +1,24 @@
+#include "label_edge.h"
+
+#include "carton_number.h"
+#include "decimal_text.h"
+#include "number_font.h"
+
+std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, double top, int fontSize,
+                                       QSize previewArea) {
+    for (int number : {job.lastNumber, job.firstNumber}) {
+        // Measured as the preview measures its number; a turned number's
+        // advance runs downwards.
+        const QSize extent =
+            numberTextExtent(job.fontFace, cartonNumberText(job.numberFormat, number, job.lastNumber), fontSize);
+        const QSize onLabel = job.textDirection == 1 ? extent.transposed() : extent;
+        const bool fits = left >= 0 && top >= 0 && left + onLabel.width() <= previewArea.width() &&
+                          top + onLabel.height() <= previewArea.height();
+        if (!fits) return number;
+    }
+    return std::nullopt;
+}
+
+QString numberPastLabelEdgeMessage(int number) {
+    return QStringLiteral("箱号 ") + intToDecimal(number) + QStringLiteral(" 会超出标签边缘，请把箱号移向标签内侧后再打印");
+}

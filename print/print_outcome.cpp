@@ -1,0 +1,3 @@
+#include "print_outcome.h"
+
+PrintOutcomeRecord PrintOutcome;
