@@ -65,4 +65,9 @@ void setLineOpen(bool open) { g_lineOpen = open; }
 
 bool underway() { return g_underway; }
 
+void waitIfUnderway() {
+    // The watcher ends the process once it has cleaned up.
+    while (g_underway) ::pause();
+}
+
 }  // namespace interruption

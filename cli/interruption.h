@@ -25,6 +25,10 @@ void setMessage(const std::string& line);
 // conversion that fails because it was ended) are not said any more.
 bool underway();
 
+// Keeps the run's own thread from ending the process while a signal ends
+// it: a step that failed because the clean-up ended it must not exit first.
+void waitIfUnderway();
+
 // Whether a line (the progress line) is open on standard error: the message
 // then starts on a line of its own.
 void setLineOpen(bool open);

@@ -185,5 +185,7 @@ int runLarkspanPrint(int argc, char** argv) {
         case ParsedCommandLine::Action::Error: return argumentError(parsed.error);
         case ParsedCommandLine::Action::Print: break;
     }
-    return PrintRun(parsed.line, argc > 0 ? argv[0] : "larkspan-print").run();
+    const int status = PrintRun(parsed.line, argc > 0 ? argv[0] : "larkspan-print").run();
+    interruption::waitIfUnderway();
+    return status;
 }

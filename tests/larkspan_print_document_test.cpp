@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -103,6 +106,36 @@ TEST_F(PrintCommandDocumentTest, ADocumentThatCannotBeOpenedIsNamedWithTheWindow
     EXPECT_EQ(r.err, QStringLiteral("larkspan-print: corrupt.DOCX: 无法打开文档：文件不是Word文档或已损坏！\n"));
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(QDir(runner->work()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("corrupt.DOCX")});
+}
+
+TEST_F(PrintCommandDocumentTest, CtrlCDuringAConversionEndsLibreOfficeAndLeavesNoFolder) {
+    ASSERT_FALSE(makeDocx(QStringLiteral("portrait_a4.fodt")).isEmpty());
+    // A LibreOffice that never finishes: the conversion is surely running
+    // when the signal comes, and would hold the program for its whole time limit.
+    const QString bin = base.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile fake(bin + QStringLiteral("/soffice"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nsleep 600.7171 &\nsleep 600.7171\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    runner->setEnvironment("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+
+    const pid_t pid = runner->start({QStringLiteral("portrait_a4.docx"), QStringLiteral("--from"), QStringLiteral("1"),
+                                     QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--output"),
+                                     QStringLiteral("run.pdf")});
+    ASSERT_GT(pid, 0);
+    const bool converting = waitFor([] { return PrintCommandRunner::processesWith("600.7171") >= 2; }, 60000);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    kill(pid, SIGINT);
+    const PrintCommandResult r = runner->finish(pid, 60000);
+    ASSERT_TRUE(converting) << r.err.toStdString();
+    EXPECT_LT(sinceSignal.elapsed(), 10000);
+    EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
+    EXPECT_EQ(r.err, QStringLiteral("larkspan-print: 已中断，没有留下输出文件\n"));
+    EXPECT_EQ(PrintCommandRunner::processesWith("600.7171"), 0);
+    EXPECT_EQ(QDir(runner->work()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("portrait_a4.docx")});
 }
 
 }  // namespace

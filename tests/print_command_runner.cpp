@@ -99,7 +99,10 @@ PrintCommandResult PrintCommandRunner::finish(pid_t pid, int timeoutMs) {
 }
 
 int PrintCommandRunner::processesUsingTempFolder() const {
-    const QByteArray needle = QFile::encodeName(QDir(temp_).canonicalPath());
+    return processesWith(QFile::encodeName(QDir(temp_).canonicalPath()));
+}
+
+int PrintCommandRunner::processesWith(const QByteArray& needle) {
     int n = 0;
     QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {

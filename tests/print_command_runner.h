@@ -40,6 +40,8 @@ public:
 
     // Processes whose command line names the temporary folder.
     int processesUsingTempFolder() const;
+    // Processes whose command line holds the text.
+    static int processesWith(const QByteArray& text);
     // What is left in the temporary folder.
     QStringList leftInTempFolder() const;
 
