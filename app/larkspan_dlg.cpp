@@ -51,6 +51,8 @@ const MessageBinding<D> kMessageMap[] = {
     {msg::kCommand, ctl::kAbout, kClicked, &D::OnBnClickedAbout},
     {msg::kCommand, lk::kIdCancel, kClicked, &D::OnBnClickedCancel},
     {msg::kCommand, ctl::kWebSite, kClicked, &D::OnBnClickedWebSite},
+    {msg::kCommand, ctl::kMoreSettings, kClicked, &D::OnBnClickedMoreSettings},
+    {msg::kCommand, lk::kIdOk, kClicked, &D::OnBnClickedOk},
 };
 
 }  // namespace
@@ -100,6 +102,7 @@ bool CLarkspanDlg::onInitDialog() {
     m_numberRect.bottom = static_cast<int>(m_previewHeight * 0.5 + m_numberExtent.cy);
 
     setWindowTitle(productTitle());
+    RestoreSettings();
     return true;
 }
 
@@ -118,5 +121,14 @@ void CLarkspanDlg::OnSysCommand(unsigned command, std::intptr_t param) {
 
 void CLarkspanDlg::OnBnClickedCancel() {
     if (lk::showMessage(this, QStringLiteral("您确定要退出吗 ?"), lk::MessageButtons::YesNo) == lk::MessageAnswer::Yes)
-        endDialog(lk::kIdCancel);
+        EndProgram(lk::kIdCancel);
+}
+
+// The OK command (Enter while no push button has the focus) ends the window
+// without asking.
+void CLarkspanDlg::OnBnClickedOk() { EndProgram(lk::kIdOk); }
+
+void CLarkspanDlg::EndProgram(int result) {
+    if (m_rememberSettings) SaveSettings();
+    endDialog(result);
 }

@@ -4,6 +4,7 @@
 // exit here, the settings in settings_controls.cpp, drawing and dragging in
 // preview/, importing in import/, printing and the busy notice in print/.
 
+#include "carton_number.h"
 #include "color_ref.h"
 #include "dialog_window.h"
 #include "geometry.h"
@@ -33,6 +34,7 @@ constexpr int kDirection = 1020;
 constexpr int kAbout = 1023;
 constexpr int kWebSite = 1024;
 constexpr int kConverter = 1026;
+constexpr int kMoreSettings = 1027;
 }  // namespace ctl
 
 // Command id of the About entry of the window menu.
@@ -56,6 +58,11 @@ public:
     void OnSysCommand(unsigned command, std::intptr_t param);
     QIcon OnQueryDragIcon() const { return m_hIcon; }
     void OnBnClickedCancel();
+    void OnBnClickedOk();
+    // Ends the program's window with the result: the settings are saved
+    // first when the user asked for them to be remembered. Every way the
+    // program ends on the user's word comes through here.
+    void EndProgram(int result);
     bool OnEraseBkgnd(QPainter& surface);
     void OnBnClickedAbout();
     void OnBnClickedWebSite();
@@ -67,6 +74,13 @@ public:
     void OnCbnSelchangeRangeTo();
     void OnCbnSelchangeDirection();
     void AddFontFaceProc(const QString& face);
+    void OnBnClickedMoreSettings();
+
+    // Remembered settings (app/).
+    // Restores what the last run saved, when it was asked to remember.
+    void RestoreSettings();
+    // Saves the current settings; on failure the user is told, and false.
+    bool SaveSettings();
 
     // Preview and placement (preview/).
     void OnPaint();
@@ -77,6 +91,9 @@ public:
     void OnBnClickedNextPage();
     void OnBnClickedPreviousPage();
     int MeasureNumberText(const QString& face, const QString& text, int size);
+    // The carton number's text as the window shows it: the number in the
+    // current format, with the last number of the range for a total.
+    QString NumberTextFor(int number) const;
     void DrawNumberPreview(lk::Rect rect);
     void DrawColorSwatch(lk::ColorRef color);
 
@@ -106,6 +123,12 @@ public:
     QComboBox* m_comboFrom = nullptr;
     QComboBox* m_comboTo = nullptr;
     int m_previewNumber = 0;
+    // Set in "更多设置": how the number is written, the calibration of the
+    // printed sheets, and whether the settings are remembered.
+    CartonNumberFormat m_numberFormat;
+    double m_offsetXmm = 0;
+    double m_offsetYmm = 0;
+    bool m_rememberSettings = false;
 
 protected:
     bool onInitDialog() override;

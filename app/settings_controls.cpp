@@ -5,6 +5,8 @@
 #include "decimal_text.h"
 #include "font_description.h"
 #include "larkspan_dlg.h"
+#include "more_settings_dlg.h"
+#include "saved_settings.h"
 #include "settings.h"
 #include "user_dialogs.h"
 
@@ -63,15 +65,45 @@ void CLarkspanDlg::OnCbnSelchangeRangeFrom() {
     const int first = decimalToInt(controlText(ctl::kRangeFrom));
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     if (first >= last) setListSelection(ctl::kRangeFrom, last - 1);
-    g_numberText = controlText(ctl::kRangeFrom);
+    g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
-void CLarkspanDlg::OnCbnSelchangeRangeTo() {}
+void CLarkspanDlg::OnCbnSelchangeRangeTo() {
+    // Only a total taken from the range shows the last number; otherwise
+    // nothing that is shown changes.
+    if (!m_numberFormat.withTotal || m_numberFormat.total != 0) return;
+    g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+}
 
 void CLarkspanDlg::OnCbnSelchangeDirection() {
     const QString text = controlText(ctl::kDirection);
     if (text == QStringLiteral("文字竖排")) g_textDirection = 0;
     else if (text == QStringLiteral("文字横排")) g_textDirection = 1;
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+}
+
+void CLarkspanDlg::OnBnClickedMoreSettings() {
+    CMoreSettingsDlg more(this);
+    more.m_format = m_numberFormat;
+    more.m_offsetXmm = m_offsetXmm;
+    more.m_offsetYmm = m_offsetYmm;
+    more.m_remember = m_rememberSettings;
+    if (more.runModal() != lk::kIdOk) return;
+
+    const bool wasRemembering = m_rememberSettings;
+    m_numberFormat = more.m_format;
+    m_offsetXmm = more.m_offsetXmm;
+    m_offsetYmm = more.m_offsetYmm;
+    m_rememberSettings = more.m_remember;
+    // The button is locked in preview mode: the preview shows the first number.
+    g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+
+    if (m_rememberSettings) {
+        SaveSettings();
+    } else if (wasRemembering && !clearSavedSettings()) {
+        lk::showMessage(this, unwritableSettingsMessage());
+    }
 }

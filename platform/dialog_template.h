@@ -13,6 +13,10 @@ enum class ControlKind {
     Label,
     GroupBox,
     AutoRadioButton,
+    AutoCheckBox,   // a check box that toggles itself when clicked
+    LineEdit,       // one line of text, at most limits.maximum characters (no limit when 0)
+    SpinBox,        // a whole number from limits.minimum to limits.maximum, in steps of limits.step
+    DoubleSpinBox,  // a number with limits.decimals decimals, likewise
 };
 
 // Style bits of a control.
@@ -26,12 +30,21 @@ enum ControlStyle : unsigned {
     kDisabled = 1u << 5,   // created disabled
 };
 
+// What an edit control accepts.
+struct ControlLimits {
+    double minimum = 0;
+    double maximum = 0;
+    double step = 1;
+    int decimals = 0;
+};
+
 struct ControlTemplate {
     int id;              // -1 for a control nobody addresses
     ControlKind kind;
     const char* text;    // UTF-8
     int x, y, cx, cy;    // dialog units
     unsigned style;
+    ControlLimits limits = {};  // line edits and spin boxes
 };
 
 // Window style bits of a dialog.

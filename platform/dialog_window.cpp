@@ -5,21 +5,26 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCollator>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace lk {
@@ -122,6 +127,37 @@ QWidget* DialogWindow::makeControl(const ControlTemplate& c) {
         w = b;
         break;
     }
+    case ControlKind::AutoCheckBox: {
+        auto* b = new QCheckBox(text, this);
+        connect(b, &QCheckBox::clicked, this, [this, id = c.id] { sendCommand(id, notify::kClicked); });
+        b->setGeometry(r.x(), r.y(), std::max(r.width(), b->sizeHint().width()), r.height());
+        w = b;
+        break;
+    }
+    case ControlKind::LineEdit: {
+        auto* e = new QLineEdit(text, this);
+        if (c.limits.maximum > 0) e->setMaxLength(static_cast<int>(c.limits.maximum));
+        e->setGeometry(r.x(), r.y(), r.width(), std::max(r.height(), e->minimumSizeHint().height()));
+        w = e;
+        break;
+    }
+    case ControlKind::SpinBox: {
+        auto* sb = new QSpinBox(this);
+        sb->setRange(static_cast<int>(c.limits.minimum), static_cast<int>(c.limits.maximum));
+        sb->setSingleStep(std::max(1, static_cast<int>(c.limits.step)));
+        sb->setGeometry(r.x(), r.y(), r.width(), std::max(r.height(), sb->minimumSizeHint().height()));
+        w = sb;
+        break;
+    }
+    case ControlKind::DoubleSpinBox: {
+        auto* sb = new QDoubleSpinBox(this);
+        sb->setDecimals(c.limits.decimals);  // before the range: the range is rounded to the decimals
+        sb->setRange(c.limits.minimum, c.limits.maximum);
+        sb->setSingleStep(c.limits.step);
+        sb->setGeometry(r.x(), r.y(), r.width(), std::max(r.height(), sb->minimumSizeHint().height()));
+        w = sb;
+        break;
+    }
     case ControlKind::DropDownList: {
         auto* cb = new QComboBox(this);
         cb->setEditable(false);
@@ -220,6 +256,8 @@ QString DialogWindow::controlText(int id) const {
     QWidget* w = control(id);
     if (auto* cb = qobject_cast<QComboBox*>(w)) return cb->currentIndex() >= 0 ? cb->currentText() : QString();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* sb = qobject_cast<QAbstractSpinBox*>(w)) return sb->text();
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
     return {};
@@ -228,8 +266,25 @@ QString DialogWindow::controlText(int id) const {
 void DialogWindow::setControlText(int id, const QString& text) {
     QWidget* w = control(id);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
     else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
+}
+
+double DialogWindow::controlValue(int id) const {
+    QWidget* w = control(id);
+    if (auto* sb = qobject_cast<QSpinBox*>(w)) return sb->value();
+    if (auto* sb = qobject_cast<QDoubleSpinBox*>(w)) return sb->value();
+    return 0;
+}
+
+void DialogWindow::setControlValue(int id, double value) {
+    if (std::isnan(value)) return;
+    QWidget* w = control(id);
+    if (auto* sb = qobject_cast<QSpinBox*>(w))
+        sb->setValue(static_cast<int>(std::lround(std::clamp<double>(value, sb->minimum(), sb->maximum()))));
+    else if (auto* dsb = qobject_cast<QDoubleSpinBox*>(w))
+        dsb->setValue(value);
 }
 
 void DialogWindow::enableControl(int id, bool enable) {

@@ -49,8 +49,12 @@ public:
     QWidget* control(int id) const;
     QComboBox* comboBox(int id) const;
     QAbstractButton* button(int id) const;
-    QString controlText(int id) const;            // caption, or a list's selected text
+    QString controlText(int id) const;            // caption, a list's selected text, or an edit's text
     void setControlText(int id, const QString& text);
+    // Spin boxes: the number shown (0 for other controls); a value set is
+    // held to the control's limits.
+    double controlValue(int id) const;
+    void setControlValue(int id, double value);
     void enableControl(int id, bool enable);
     bool isControlEnabled(int id) const;
     bool isChecked(int id) const;

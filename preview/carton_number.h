@@ -17,5 +17,18 @@ struct CartonNumberFormat {
     bool operator==(const CartonNumberFormat&) const = default;
 };
 
+// What a format may hold.
+constexpr int kNumberAffixMaxLength = 16;  // characters of the prefix, and of the suffix
+constexpr int kMinDigitsMax = 6;
+constexpr int kNumberTotalMax = 99999;
+
 // The text of carton `number` in a range ending at `lastNumber`.
 QString cartonNumberText(const CartonNumberFormat& format, int number, int lastNumber);
+
+// Whether a prefix or suffix may be printed: one line of visible text, no
+// control characters and no line or paragraph breaks. Its length is checked
+// apart.
+bool isPrintableNumberAffix(const QString& text);
+
+// Whether every part of the format lies within its limits.
+bool isValidNumberFormat(const CartonNumberFormat& format);

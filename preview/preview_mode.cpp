@@ -14,8 +14,8 @@ const QString kPreviewOn = QStringLiteral("取消预览");
 
 // Locked while preview mode is on.
 constexpr int kLockedInPreview[] = {
-    ctl::kImportFile, ctl::kFontColor, ctl::kPrint,    ctl::kFontFace,
-    ctl::kFontSize,   ctl::kRangeFrom, ctl::kRangeTo,  ctl::kDirection,
+    ctl::kImportFile, ctl::kFontColor, ctl::kPrint,   ctl::kFontFace,     ctl::kFontSize,
+    ctl::kRangeFrom,  ctl::kRangeTo,   ctl::kDirection, ctl::kMoreSettings,
 };
 // Usable only while preview mode is on.
 constexpr int kStepButtons[] = {ctl::kNextPage, ctl::kPreviousPage};
@@ -37,7 +37,7 @@ void CLarkspanDlg::OnBnClickedPreview() {
         setControlText(ctl::kPreview, kPreviewOff);
         for (int id : kStepButtons) enableControl(id, false);
         for (int id : kLockedInPreview) enableControl(id, true);
-        g_numberText = controlText(ctl::kRangeFrom);
+        g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     }
 }
@@ -46,7 +46,7 @@ void CLarkspanDlg::OnBnClickedNextPage() {
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     if (m_previewNumber < last) {
         ++m_previewNumber;
-        g_numberText = intToDecimal(m_previewNumber);
+        g_numberText = NumberTextFor(m_previewNumber);
     }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
@@ -56,7 +56,7 @@ void CLarkspanDlg::OnBnClickedPreviousPage() {
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     if (first < m_previewNumber && m_previewNumber <= last) {
         --m_previewNumber;
-        g_numberText = intToDecimal(m_previewNumber);
+        g_numberText = NumberTextFor(m_previewNumber);
     }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }

@@ -46,6 +46,10 @@ int CLarkspanDlg::MeasureNumberText(const QString& face, const QString& text, in
     return m_numberExtent.cy;
 }
 
+QString CLarkspanDlg::NumberTextFor(int number) const {
+    return cartonNumberText(m_numberFormat, number, decimalToInt(controlText(ctl::kRangeTo)));
+}
+
 void CLarkspanDlg::DrawNumberPreview(lk::Rect rect) {
     lk::ClientSurface s(*this);
     QPainter& p = s.painter();

@@ -43,6 +43,9 @@ void CLarkspanDlg::OnBnClickedPrint() {
     PrintJob.xRatio = static_cast<double>(m_numberRect.left) / m_previewWidth;
     PrintJob.yRatio = static_cast<double>(m_numberRect.top) / m_previewHeight;
     PrintJob.heightRatio = static_cast<double>(m_numberExtent.cy) / m_previewHeight;
+    PrintJob.numberFormat = m_numberFormat;
+    PrintJob.offsetXmm = m_offsetXmm;
+    PrintJob.offsetYmm = m_offsetYmm;
 
     // Before any dialog: a range that runs backwards prints nothing, and a
     // number cut at the label's edge prints as a wrong carton number.

@@ -31,6 +31,7 @@ long CLarkspanDlg::OnPrintDone(std::uintptr_t wParam, std::intptr_t) {
     enableControl(ctl::kRangeFrom, true);
     enableControl(ctl::kRangeTo, true);
     enableControl(ctl::kDirection, true);
+    enableControl(ctl::kMoreSettings, true);
 
     if (wParam != kPrintDelivered) lk::showMessage(this, QStringLiteral("打印失败，文件未能传输至打印机"));
     else if (!PrintOutcome.pdfFile.isEmpty())

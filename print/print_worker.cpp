@@ -119,7 +119,7 @@ bool delivered(const QPrinter& printer) {
 // The controls a print job takes away from the user, in the order they go.
 constexpr int kBusyControls[] = {
     ctl::kImportFile, ctl::kFontColor, ctl::kPreview,  ctl::kNextPage,  ctl::kPreviousPage, ctl::kPrint,
-    ctl::kFontFace,   ctl::kFontSize,  ctl::kRangeFrom, ctl::kRangeTo, ctl::kDirection,
+    ctl::kFontFace,   ctl::kFontSize,  ctl::kRangeFrom, ctl::kRangeTo, ctl::kDirection,   ctl::kMoreSettings,
 };
 
 void enterBusyState(lk::DialogWindow& w) {

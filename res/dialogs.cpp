@@ -17,6 +17,7 @@ constexpr ControlTemplate kMainControls[] = {
     {1005, ControlKind::DropDownList, "", 332, 101, 48, 30, kTabStop | kVScroll},
     {1006, ControlKind::DropDownList, "", 305, 175, 28, 13, kTabStop | kVScroll},
     {1014, ControlKind::DropDownList, "", 359, 175, 28, 30, kTabStop | kVScroll},
+    {1027, ControlKind::PushButton, "更多设置", 345, 203, 50, 14, kTabStop},
     {1015, ControlKind::PushButton, "上一页", 175, 387, 50, 14, kTabStop},
     {-1, ControlKind::Label, "打印范围：", 290, 155, 35, 8, kGroup},
     {-1, ControlKind::Label, "——", 340, 176, 14, 8, kGroup},
@@ -51,10 +52,36 @@ constexpr DialogTemplate kAbout{
     kAboutDialog, "关于 Larkspan", 195, 116, "MS Shell Dlg", 9, kSystemMenu, kAboutControls,
 };
 
+// "更多设置": the carton number's format, the print calibration and the
+// remembering of the settings. Each label stands before the field it names.
+constexpr ControlTemplate kMoreSettingsControls[] = {
+    {-1, ControlKind::Label, "前缀：", 10, 12, 82, 8, kNone},
+    {1100, ControlKind::LineEdit, "", 95, 10, 70, 12, kTabStop, {0, 16}},
+    {-1, ControlKind::Label, "最少位数：", 10, 30, 82, 8, kNone},
+    {1101, ControlKind::SpinBox, "", 95, 28, 40, 12, kTabStop, {1, 6}},
+    {-1, ControlKind::Label, "后缀：", 10, 48, 82, 8, kNone},
+    {1102, ControlKind::LineEdit, "", 95, 46, 70, 12, kTabStop, {0, 16}},
+    {1103, ControlKind::AutoCheckBox, "加上总箱数（如 1/250）", 10, 64, 150, 10, kTabStop},
+    {-1, ControlKind::Label, "总箱数（0 为结束箱号）：", 10, 82, 82, 8, kNone},
+    {1104, ControlKind::SpinBox, "", 95, 80, 50, 12, kTabStop, {0, 99999}},
+    {-1, ControlKind::Label, "水平偏移（毫米）：", 10, 100, 82, 8, kNone},
+    {1105, ControlKind::DoubleSpinBox, "", 95, 98, 50, 12, kTabStop, {-20, 20, 0.1, 1}},
+    {-1, ControlKind::Label, "垂直偏移（毫米）：", 10, 118, 82, 8, kNone},
+    {1106, ControlKind::DoubleSpinBox, "", 95, 116, 50, 12, kTabStop, {-20, 20, 0.1, 1}},
+    {1107, ControlKind::AutoCheckBox, "记住设置，下次启动时恢复", 10, 134, 150, 10, kTabStop},
+    {1, ControlKind::DefaultPushButton, "确定", 60, 152, 50, 14, kTabStop},
+    {2, ControlKind::PushButton, "取消", 115, 152, 50, 14, kTabStop},
+};
+
+constexpr DialogTemplate kMoreSettings{
+    kMoreSettingsDialog, "更多设置", 175, 174, "MS Shell Dlg", 9, kSystemMenu, kMoreSettingsControls,
+};
+
 }  // namespace
 
 const DialogTemplate& mainDialog() { return kMain; }
 const DialogTemplate& aboutDialog() { return kAbout; }
+const DialogTemplate& moreSettingsDialog() { return kMoreSettings; }
 const char* aboutMenuText() { return "关于 Larkspan(&A)..."; }
 
 }  // namespace res

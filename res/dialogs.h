@@ -7,11 +7,13 @@ namespace res {
 
 constexpr int kAboutDialog = 100;
 constexpr int kMainDialog = 102;
+constexpr int kMoreSettingsDialog = 103;
 constexpr int kAppIcon = 131;
 constexpr int kLogoBitmap = 134;
 
 const lk::DialogTemplate& mainDialog();
 const lk::DialogTemplate& aboutDialog();
+const lk::DialogTemplate& moreSettingsDialog();
 
 // String 101: the About entry of the window menu.
 const char* aboutMenuText();

@@ -4,3 +4,9 @@ larkspan_add_test(install_tests install_test.cpp)
 target_compile_definitions(install_tests PRIVATE
   LARKSPAN_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND_PATH="${CMAKE_COMMAND}")
 add_dependencies(install_tests larkspan_menu_icons)
+larkspan_add_test(saved_settings_tests saved_settings_test.cpp)
+larkspan_add_test(more_settings_tests more_settings_test.cpp)
+larkspan_add_test(remembered_settings_tests remembered_settings_test.cpp)
+# A person sets the number's format, prints, and finds it all at the next start.
+larkspan_add_test(e2e_more_settings_tests e2e_more_settings_test.cpp)
+target_link_libraries(e2e_more_settings_tests PRIVATE larkspan_print_test_support)

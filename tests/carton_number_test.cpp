@@ -34,3 +34,36 @@ TEST(CartonNumberText, BuildsPrefixPaddedNumberTotalAndSuffix) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CartonNumberText, PrefixAndSuffixAreOneLineOfVisibleText) {
+    struct Case { QString text; bool printable; };
+    const Case cases[] = {
+        {QString(), true},
+        {QStringLiteral("C/NO. "), true},
+        {QStringLiteral("箱号：第"), true},
+        {QStringLiteral("#1 (A)"), true},
+        {QStringLiteral("a\tb"), false},
+        {QStringLiteral("a\nb"), false},
+        {QStringLiteral("a\rb"), false},
+        {QString(QChar(0x1b)) + QStringLiteral("[1m"), false},
+        {QString(QChar(0x7f)), false},
+        {QString(QChar(0x85)), false},    // next line
+        {QString(QChar(0x2028)), false},  // line separator
+        {QString(QChar(0x2029)), false},  // paragraph separator
+        {QString(QChar(0xd800)), false},  // half of a pair
+    };
+    for (const Case& c : cases) EXPECT_EQ(isPrintableNumberAffix(c.text), c.printable) << c.text.toStdString();
+
+    EXPECT_TRUE(isValidNumberFormat({}));
+    EXPECT_TRUE(isValidNumberFormat({QString(16, u'x'), 6, QString(16, u'y'), true, 99999}));
+    EXPECT_FALSE(isValidNumberFormat({QString(17, u'x'), 1, QString(), false, 0}));
+    EXPECT_FALSE(isValidNumberFormat({QString(), 1, QStringLiteral("\n"), false, 0}));
+    EXPECT_FALSE(isValidNumberFormat({QString(), 0, QString(), false, 0}));
+    EXPECT_FALSE(isValidNumberFormat({QString(), 7, QString(), false, 0}));
+    EXPECT_FALSE(isValidNumberFormat({QString(), 1, QString(), true, 100000}));
+    EXPECT_FALSE(isValidNumberFormat({QString(), 1, QString(), true, -1}));
+}
+
+}  // namespace

@@ -188,4 +188,46 @@ TEST_F(CupsPrintTest, AJobThePrinterRefusesIsReportedAsAFailure) {
     EXPECT_FALSE(dlg->timerRunning(1));
 }
 
+TEST_F(CupsPrintTest, FormattedNumbersAndTheCalibrationReachTheCupsPdfPrinter) {
+    // Ghostscript keeps the glyphs but not their text: the sheets are read by ink.
+    dlg->m_numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
+    dlg->m_numberRect.left = 20;  // the whole text lies on the label
+    const QDateTime since = QDateTime::currentDateTime().addMSecs(-1000);
+    const auto toCups = [](QPrinter& p) { EXPECT_EQ(p.printerName(), PrivateCups::pdfPrinter()); };
+    std::vector<QString> shown;
+    const PrintJobRecord plain = print(1, 3, 1, 0, toCups, &shown);
+    dlg->m_offsetXmm = 5;
+    dlg->m_offsetYmm = 3;
+    const PrintJobRecord moved = print(1, 3, 1, 0, toCups, &shown);
+    EXPECT_EQ(moved.offsetXmm, 5);
+    EXPECT_EQ(shown, std::vector<QString>(2, QStringLiteral("完成文件传输至打印机")));
+    ASSERT_TRUE(PrivateCups::waitUntilIdle());
+    const QStringList files = PrivateCups::outputFiles(since);
+    ASSERT_EQ(files.size(), 2);
+    const std::vector<QImage> a = pdfPages(files[0], kDpi), b = pdfPages(files[1], kDpi);
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_EQ(b.size(), 3u);
+    const LabelNumberStyle style = labelNumberStyle(plain, 1241, 1754);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        // The whole formatted text is inked, in its cell: far wider than the bare number's.
+        const QRect ink = inkBounds(a[k], a[k].rect(), isRed);
+        const QRectF cell = numberCellOnSheet(plain, QSize(1241, 1754), a[k].size(), 0, labelNumberText(style, k + 1));
+        const QRectF bare = numberCellOnSheet(plain, QSize(1241, 1754), a[k].size(), 0, QString::number(k + 1));
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(cell.adjusted(-3, -3, 3, 3).contains(QRectF(ink)));
+        EXPECT_GT(ink.width(), 0.8 * cell.width());
+        EXPECT_GT(ink.width(), 4 * bare.width());
+        // Calibrated, picture and number are 5 mm further right and 3 mm lower.
+        const QRect shifted = inkBounds(b[k], b[k].rect(), isRed);
+        const QRect blueA = inkBounds(a[k], a[k].rect(), isBlue), blueB = inkBounds(b[k], b[k].rect(), isBlue);
+        for (auto [from, to] : {std::pair{ink, shifted}, std::pair{blueA, blueB}}) {
+            EXPECT_NEAR(to.left() - from.left(), 5 * kDpi / 25.4, 2);
+            EXPECT_NEAR(to.top() - from.top(), 3 * kDpi / 25.4, 2);
+            EXPECT_NEAR(to.width(), from.width(), 2);
+        }
+    }
+    for (const QString& f : files) QFile::remove(f);
+}
+
 }  // namespace

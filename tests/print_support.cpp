@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QPainter>
+#include <QProcess>
 
 #include <poppler-qt6.h>
 
@@ -45,6 +46,30 @@ std::vector<QImage> pdfPages(const QString& path, double dpi) {
         pages.push_back(page ? page->renderToImage(dpi, dpi).convertToFormat(QImage::Format_RGB32) : QImage());
     }
     return pages;
+}
+
+std::vector<QString> pdfPageTexts(const QString& path) {
+    std::vector<QString> texts;
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
+    if (!doc || doc->isLocked()) return texts;
+    for (int i = 1; i <= doc->numPages(); ++i) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(i), QStringLiteral("-l"),
+                                             QString::number(i), path, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        texts.push_back(QString::fromUtf8(p.readAllStandardOutput()).trimmed());
+    }
+    return texts;
+}
+
+QImage pdfPagePart(const QString& path, int page, double dpi, const QRect& part) {
+    Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
+    if (!doc || doc->isLocked() || page >= doc->numPages()) return QImage();
+    std::unique_ptr<Poppler::Page> p = doc->page(page);
+    if (!p) return QImage();
+    return p->renderToImage(dpi, dpi, part.x(), part.y(), part.width(), part.height())
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 HalfInk redInkByHalf(const QImage& sheet) {

@@ -27,6 +27,14 @@ bool isBlue(QRgb c);
 // cannot be read), and the number of its pages.
 std::vector<QImage> pdfPages(const QString& path, double dpi);
 
+// The text of each page of a PDF file as pdftotext reads it, trimmed (empty
+// when the file cannot be read).
+std::vector<QString> pdfPageTexts(const QString& path);
+
+// Part of a PDF page rendered at the resolution: the rectangle in pixels of
+// that resolution (a null image when the page cannot be read).
+QImage pdfPagePart(const QString& path, int page, double dpi, const QRect& part);
+
 // The rectangle of the sheet that the number's character cell covers on
 // label `slot`: the cell in picture pixels (upright: the advance wide and the
 // cell height tall from the reference point; turned: the cell height wide to

@@ -537,3 +537,104 @@ TEST_F(PrintCommandTest, JobOutcomes) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- The number's format and the calibration on paper -----------------------
+
+class FormatAndCalibrationTest : public PrintCommandTest {
+protected:
+    // Prints the window's settings to a PDF file through the print command;
+    // `whileOpen` runs while the print dialog is open.
+    QString printToPdf(const QString& name, const std::function<void()>& whileOpen = {}) {
+        const QString pdf = dir.filePath(name);
+        dialogs.messages.clear();
+        dialogs.printer = [pdf, whileOpen](QPrinter& p) {
+            p.setOutputFileName(pdf);
+            if (whileOpen) whileOpen();
+            return true;
+        };
+        dlg->sendCommand(ctl::kPrint);
+        EXPECT_TRUE(waitFor([&] { return !dialogs.messages.empty() && lk::runningWorkers() == 0; }));
+        settle(20);
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+        return pdf;
+    }
+};
+
+TEST_F(FormatAndCalibrationTest, EachSheetCarriesTheFormattedNumberAsItsText) {
+    loadPicture();
+    select(ctl::kRangeTo, QStringLiteral("3"));
+    dlg->m_numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
+    dlg->m_numberRect.left = 20;  // the whole text lies on the label
+    EnableLog log;
+    log.watch(*dlg, {ctl::kMoreSettings});
+    // Changed while the print dialog is open: the job keeps its own copy.
+    const QString pdf = printToPdf(QStringLiteral("formatted.pdf"), [&] {
+        dlg->m_numberFormat = {QStringLiteral("X"), 1, QString(), false, 0};
+        dlg->m_offsetXmm = 9;
+    });
+    // "更多设置" is taken away while the job prints and given back after.
+    EXPECT_EQ(log.changes, (std::vector<std::pair<int, bool>>{{ctl::kMoreSettings, false}, {ctl::kMoreSettings, true}}));
+    EXPECT_EQ(pdfPageTexts(pdf), (std::vector<QString>{QStringLiteral("C/NO. 001/3"), QStringLiteral("C/NO. 002/3"),
+                                                       QStringLiteral("C/NO. 003/3")}));
+
+    // Two labels per sheet, turned into their halves, with a total of its own
+    // and a suffix.
+    dlg->m_numberFormat = {QStringLiteral("No."), 1, QStringLiteral(" 箱"), true, 1200};
+    dlg->m_offsetXmm = 0;
+    dlg->button(ctl::kTwoPerSheet)->click();
+    const std::vector<QString> texts = pdfPageTexts(printToPdf(QStringLiteral("two.pdf")));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("No.1/1200 箱"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("No.2/1200 箱"))) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], QStringLiteral("No.3/1200 箱"));
+}
+
+TEST_F(FormatAndCalibrationTest, OffsetsMoveThePictureAndTheNumbersByWholeDevicePixels) {
+    loadPicture();
+    select(ctl::kRangeTo, QStringLiteral("1"));
+    const auto printWith = [&](double dx, double dy, const QString& name) {
+        dlg->m_offsetXmm = dx;
+        dlg->m_offsetYmm = dy;
+        return printToPdf(name);
+    };
+    const QString zero = printWith(0, 0, QStringLiteral("zero.pdf"));
+    const QString moved = printWith(5, 3, QStringLiteral("moved.pdf"));
+    const QString left = printWith(-5, 0, QStringLiteral("left.pdf"));
+    // Less than one pixel of the 1200 dpi device either way.
+    const QString tiny = printWith(0.02, -0.02, QStringLiteral("tiny.pdf"));
+
+    // The picture's blue corner at the printer's own resolution: one pixel
+    // here is one device pixel.
+    const auto blueAt1200 = [](const QString& pdf) {
+        const QImage part = pdfPagePart(pdf, 0, 1200, QRect(0, 0, 1600, 1600));
+        return inkBounds(part, part.rect(), isBlue);
+    };
+    const QRect b0 = blueAt1200(zero), b1 = blueAt1200(moved), b2 = blueAt1200(left);
+    ASSERT_FALSE(b0.isEmpty());
+    EXPECT_EQ(b0.topLeft(), QPoint(0, 0));
+    const double x5 = 5 * 1200 / 25.4, y3 = 3 * 1200 / 25.4;
+    EXPECT_NEAR(b1.left() - b0.left(), x5, 1.0);
+    EXPECT_NEAR(b1.right() - b0.right(), x5, 1.0);
+    EXPECT_NEAR(b1.top() - b0.top(), y3, 1.0);
+    EXPECT_NEAR(b1.bottom() - b0.bottom(), y3, 1.0);
+    // Moved left, the part past the sheet's edge is cut off.
+    EXPECT_EQ(b2.left(), 0);
+    EXPECT_NEAR(b2.right() - b0.right(), -x5, 1.0);
+    EXPECT_EQ(b2.top(), b0.top());
+
+    // The number goes with the picture.
+    const QImage p0 = pdfPages(zero, 100).at(0), p1 = pdfPages(moved, 100).at(0);
+    const auto black = [](QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; };
+    const QRect n0 = inkBounds(p0, p0.rect(), black), n1 = inkBounds(p1, p1.rect(), black);
+    ASSERT_FALSE(n0.isEmpty());
+    EXPECT_NEAR(n1.left() - n0.left(), 5 * 100 / 25.4, 1.0);
+    EXPECT_NEAR(n1.top() - n0.top(), 3 * 100 / 25.4, 1.0);
+    EXPECT_EQ(n1.size(), n0.size());
+
+    // Below one device pixel nothing moves: the sheet is the one of 0 and 0.
+    EXPECT_EQ(pdfPages(tiny, 100).at(0), p0);
+}
+
+}  // namespace

@@ -1,7 +1,12 @@
 #include "test_support.h"
 
+#include "saved_settings.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -59,6 +64,7 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
 }
 
 void MainWindowTest::SetUp() {
+    QFile::remove(savedSettingsPath());
     lk::setUserDialogs(&dialogs);
     dlg = std::make_unique<CLarkspanDlg>();
     lk::setMainWindow(dlg->handle());
@@ -68,6 +74,7 @@ void MainWindowTest::SetUp() {
 
 void MainWindowTest::TearDown() {
     dlg.reset();
+    QFile::remove(savedSettingsPath());
     lk::setMainWindow(nullptr);
     lk::setUserDialogs(nullptr);
 }
@@ -83,6 +90,13 @@ void pick(CLarkspanDlg& d, int id, const QString& text) {
     ASSERT_GE(i, 0) << text.toStdString();
     cb->setCurrentIndex(i);
     emit cb->activated(i);
+}
+
+void writeTestFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QRect inkBounds(const QImage& img, const QRect& area, const std::function<bool(QRgb)>& pred) {

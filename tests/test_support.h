@@ -45,7 +45,8 @@ void settle(int ms = 0);
 // Waits until pred() holds or the time runs out; returns pred().
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
 
-// A main window that has run its set-up and first paint, with scripted dialogs.
+// A main window that has run its set-up and first paint, with scripted
+// dialogs and no remembered settings (none before, none left behind).
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -60,6 +61,9 @@ protected:
 // activated, so the window's handler runs. Fails the test when there is no
 // such entry.
 void pick(CLarkspanDlg& d, int id, const QString& text);
+
+// Writes a file, making the folders it needs; fails the test when it cannot.
+void writeTestFile(const QString& path, const QByteArray& bytes);
 
 // Bounding box of the pixels inside area that match pred (empty when none).
 QRect inkBounds(const QImage& img, const QRect& area, const std::function<bool(QRgb)>& pred);

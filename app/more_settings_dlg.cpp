@@ -1,0 +1,61 @@
+#include "more_settings_dlg.h"
+
+#include "dialogs.h"
+#include "user_dialogs.h"
+
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+using M = CMoreSettingsDlg;
+const lk::MessageBinding<M> kMoreSettingsMap[] = {
+    {lk::msg::kCommand, lk::kIdOk, lk::notify::kClicked, &M::OnOK},
+};
+
+// Millimetres as the dialog shows them: in tenths.
+double tenths(double mm) { return std::round(mm * 10) / 10; }
+}  // namespace
+
+CMoreSettingsDlg::CMoreSettingsDlg(QWidget* owner) : lk::DialogWindow(res::moreSettingsDialog(), owner) {}
+
+bool CMoreSettingsDlg::routeMessage(lk::WindowMessage& m) { return lk::routeMessage<M>(*this, kMoreSettingsMap, m); }
+
+bool CMoreSettingsDlg::onInitDialog() {
+    setControlText(more::kPrefix, m_format.prefix);
+    setControlValue(more::kMinDigits, m_format.minDigits);
+    setControlText(more::kSuffix, m_format.suffix);
+    setChecked(more::kWithTotal, m_format.withTotal);
+    setControlValue(more::kTotal, m_format.total);
+    setControlValue(more::kOffsetX, m_offsetXmm);
+    setControlValue(more::kOffsetY, m_offsetYmm);
+    setChecked(more::kRemember, m_remember);
+    // The first field takes the focus, its text ready to be typed over.
+    control(more::kPrefix)->setFocus();
+    static_cast<QLineEdit*>(control(more::kPrefix))->selectAll();
+    return true;
+}
+
+void CMoreSettingsDlg::OnOK() {
+    struct Affix { int id; const char* message; };
+    const Affix affixes[] = {
+        {more::kPrefix, "前缀中不能有控制字符或换行，请修改前缀。"},
+        {more::kSuffix, "后缀中不能有控制字符或换行，请修改后缀。"},
+    };
+    for (const Affix& a : affixes) {
+        if (isPrintableNumberAffix(controlText(a.id))) continue;
+        lk::showMessage(this, QString::fromUtf8(a.message));
+        control(a.id)->setFocus();
+        static_cast<QLineEdit*>(control(a.id))->selectAll();
+        return;
+    }
+    m_format.prefix = controlText(more::kPrefix);
+    m_format.minDigits = static_cast<int>(controlValue(more::kMinDigits));
+    m_format.suffix = controlText(more::kSuffix);
+    m_format.withTotal = isChecked(more::kWithTotal);
+    m_format.total = static_cast<int>(controlValue(more::kTotal));
+    m_offsetXmm = tenths(controlValue(more::kOffsetX));
+    m_offsetYmm = tenths(controlValue(more::kOffsetY));
+    m_remember = isChecked(more::kRemember);
+    endDialog(lk::kIdOk);
+}

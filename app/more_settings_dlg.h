@@ -1,0 +1,41 @@
+#pragma once
+// "更多设置": how the carton number is written, the print calibration, and
+// whether the settings are remembered for the next start. The main window
+// fills in the values, runs the dialog modally and takes the values back
+// when it ends with OK; Cancel leaves them as they were.
+
+#include "carton_number.h"
+#include "dialog_window.h"
+#include "message_map.h"
+
+// Control ids of the dialog.
+namespace more {
+constexpr int kPrefix = 1100;
+constexpr int kMinDigits = 1101;
+constexpr int kSuffix = 1102;
+constexpr int kWithTotal = 1103;
+constexpr int kTotal = 1104;
+constexpr int kOffsetX = 1105;
+constexpr int kOffsetY = 1106;
+constexpr int kRemember = 1107;
+}  // namespace more
+
+class CMoreSettingsDlg : public lk::DialogWindow {
+    Q_OBJECT
+public:
+    explicit CMoreSettingsDlg(QWidget* owner);
+
+    // OK: refuses a prefix or suffix that cannot be printed, naming the
+    // field and keeping the dialog open; otherwise takes the values and ends.
+    void OnOK();
+
+    // The values shown when the dialog opens and, after OK, those confirmed.
+    CartonNumberFormat m_format;
+    double m_offsetXmm = 0;
+    double m_offsetYmm = 0;
+    bool m_remember = false;
+
+protected:
+    bool onInitDialog() override;
+    bool routeMessage(lk::WindowMessage& m) override;
+};

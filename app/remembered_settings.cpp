@@ -1,0 +1,100 @@
+// Picking up where the user left off: when "记住设置，下次启动时恢复" is on,
+// the settings are saved when the dialog is confirmed and when the program
+// ends, and restored after the next start's set-up. With it off, nothing is
+// read and every start is the default start.
+
+#include "decimal_text.h"
+#include "import_request.h"
+#include "larkspan_dlg.h"
+#include "page_picture_cache.h"
+#include "saved_settings.h"
+#include "settings.h"
+#include "user_dialogs.h"
+
+#include <QComboBox>
+
+namespace {
+
+const QString kUpright = QStringLiteral("文字竖排");
+const QString kTurned = QStringLiteral("文字横排");
+
+// The entry of the list whose text is exactly this one, or -1.
+int entryOf(const lk::DialogWindow& w, int id, const QString& text) {
+    for (int i = 0; i < w.listCount(id); ++i)
+        if (w.listEntry(id, i) == text) return i;
+    return -1;
+}
+
+// Selects the entry with this text; a text the list does not hold keeps
+// the selection as it is.
+void selectText(lk::DialogWindow& w, int id, const QString& text) {
+    const int i = entryOf(w, id, text);
+    if (i >= 0) w.setListSelection(id, i);
+}
+
+}  // namespace
+
+void CLarkspanDlg::RestoreSettings() {
+    SavedSettings saved;
+    switch (readSavedSettings(saved)) {
+    case SavedSettingsStatus::NotFound:
+        return;
+    case SavedSettingsStatus::Unreadable:
+        // Told once the window is up; the start is the default start.
+        QMetaObject::invokeMethod(
+            this, [this] { lk::showMessage(this, unreadableSettingsMessage()); }, Qt::QueuedConnection);
+        return;
+    case SavedSettingsStatus::Found:
+        break;
+    }
+    if (!saved.remember) return;
+
+    m_rememberSettings = true;
+    m_numberFormat = saved.format;
+    m_offsetXmm = saved.offsetXmm;
+    m_offsetYmm = saved.offsetYmm;
+
+    // Only what the lists still offer: a face no longer installed keeps the
+    // desktop's face.
+    if (!saved.fontFace.isEmpty()) selectText(*this, ctl::kFontFace, saved.fontFace);
+    selectText(*this, ctl::kFontSize, intToDecimal(saved.fontSize));
+    selectText(*this, ctl::kDirection, saved.textDirection == 1 ? kTurned : kUpright);
+    g_textDirection = controlText(ctl::kDirection) == kTurned ? 1 : 0;
+    g_fontColor = saved.fontColor;
+    selectText(*this, ctl::kRangeFrom, intToDecimal(saved.firstNumber));
+    selectText(*this, ctl::kRangeTo, intToDecimal(saved.lastNumber));
+    setChecked(saved.labelsPerSheet == 2 ? ctl::kTwoPerSheet : ctl::kOnePerSheet, true);
+
+    // The number in its restored face, size and text, where it was left.
+    g_fontFace = controlText(ctl::kFontFace);
+    g_fontSize = decimalToInt(controlText(ctl::kFontSize));
+    g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
+    MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
+    const int w = g_textDirection == 1 ? m_numberExtent.cy : m_numberExtent.cx;
+    const int h = g_textDirection == 1 ? m_numberExtent.cx : m_numberExtent.cy;
+    m_numberRect = {saved.numberLeft, saved.numberTop, saved.numberLeft + w, saved.numberTop + h};
+
+    // The last design, as after its import, while the cache still holds it.
+    const PageCacheFolder cache = pageCacheFolder();
+    if (cache.ok() && m_image.load(cache.filePath())) ImportRequest.pagePicturePath = cache.filePath();
+}
+
+bool CLarkspanDlg::SaveSettings() {
+    SavedSettings s;
+    s.format = m_numberFormat;
+    s.offsetXmm = m_offsetXmm;
+    s.offsetYmm = m_offsetYmm;
+    s.remember = m_rememberSettings;
+    s.fontFace = controlText(ctl::kFontFace);
+    s.fontSize = decimalToInt(controlText(ctl::kFontSize));
+    s.fontColor = g_fontColor;
+    s.textDirection = g_textDirection;
+    s.firstNumber = decimalToInt(controlText(ctl::kRangeFrom));
+    s.lastNumber = decimalToInt(controlText(ctl::kRangeTo));
+    s.labelsPerSheet = isChecked(ctl::kTwoPerSheet) ? 2 : 1;
+    s.numberLeft = m_numberRect.left;
+    s.numberTop = m_numberRect.top;
+    if (writeSavedSettings(s)) return true;
+    lk::showMessage(this, unwritableSettingsMessage());
+    return false;
+}
