@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "carton_number.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -11,7 +13,7 @@ namespace {
 
 // What each option takes, as the error messages name it.
 const QString kWholeNumber = QStringLiteral("1 到 999999 的整数");
-const QString kAffixRule = QStringLiteral("最多 16 个字符，不含控制字符和换行");
+const QString kAffixRule = QStringLiteral("最多 %1 个字符，不含控制字符和换行").arg(kNumberAffixMaxLength);
 const QString kDesignTypes = QStringLiteral("jpg、jpeg、png、bmp、doc 或 docx 文件");
 
 // "应为" and what follows, with a space before a Latin letter or digit.
@@ -53,16 +55,9 @@ std::optional<lk::ColorRef> color(const QString& text) {
                       static_cast<int>(rgb & 0xFF));
 }
 
-// A prefix or suffix: printed on one line, so no control characters and no
-// line or paragraph separators.
+// A prefix or suffix, as the number format dialog takes it.
 bool acceptableAffix(const QString& text) {
-    if (text.size() > kMaxAffixLength) return false;
-    for (QChar c : text) {
-        const QChar::Category cat = c.category();
-        if (cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
-            return false;
-    }
-    return true;
+    return text.size() <= kNumberAffixMaxLength && isPrintableNumberAffix(text);
 }
 
 struct ValueOption {
@@ -107,13 +102,14 @@ const std::map<QString, ValueOption>& valueOptions() {
         {QStringLiteral("--prefix"),
          {kAffixRule, store<QString>(&CommandLine::prefix,
                                      [](const QString& t) { return acceptableAffix(t) ? std::optional(t) : std::nullopt; })}},
-        {QStringLiteral("--digits"), {QStringLiteral("1 到 6 的整数"), store<int>(&CommandLine::digits, inRange(1, 6))}},
+        {QStringLiteral("--digits"),
+         {QStringLiteral("1 到 %1 的整数").arg(kMinDigitsMax), store<int>(&CommandLine::digits, inRange(1, kMinDigitsMax))}},
         {QStringLiteral("--suffix"),
          {kAffixRule, store<QString>(&CommandLine::suffix,
                                      [](const QString& t) { return acceptableAffix(t) ? std::optional(t) : std::nullopt; })}},
         {QStringLiteral("--total-of"),
-         {kWholeNumber, [](CommandLine& line, const QString& t) {
-              const std::optional<int> v = wholeNumber(t, 1, kMaxCartonNumber);
+         {QStringLiteral("1 到 %1 的整数").arg(kNumberTotalMax), [](CommandLine& line, const QString& t) {
+              const std::optional<int> v = wholeNumber(t, 1, kNumberTotalMax);
               if (!v) return false;
               line.withTotal = true;
               line.total = *v;
@@ -317,7 +313,7 @@ QString usageText() {
         "  --digits D         箱号最少位数，不足补零，1 到 6（默认 1）\n"
         "  --suffix 文字      箱号后缀，最多 16 个字符（默认无）\n"
         "  --total            箱号后加“/”和结束箱号，如 12/250\n"
-        "  --total-of T       箱号后加“/T”，T 为 1 到 999999\n"
+        "  --total-of T       箱号后加“/T”，T 为 1 到 99999\n"
         "  --no-total         不加总箱数（与 --settings 一起用时有意义）\n"
         "  --offset-x MM      打印校准：整张纸向右移动的毫米数，-20 到 20（默认 0）\n"
         "  --offset-y MM      打印校准：整张纸向下移动的毫米数，-20 到 20（默认 0）\n"

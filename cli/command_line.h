@@ -20,8 +20,6 @@ constexpr int kPrintFailed = 4;
 
 // The highest carton number the command line takes.
 constexpr int kMaxCartonNumber = 999999;
-// The longest prefix or suffix, in characters, as in the number format dialog.
-constexpr int kMaxAffixLength = 16;
 
 struct CommandLine {
     QString design;  // the design file, as given
@@ -39,7 +37,7 @@ struct CommandLine {
     std::optional<int> digits;           // --digits
     std::optional<QString> suffix;       // --suffix
     std::optional<bool> withTotal;       // --total, --total-of or --no-total
-    std::optional<int> total;            // --total-of (0 with --total: the last number)
+    std::optional<int> total;            // --total-of, up to the dialog's limit (0 with --total: the last number)
     std::optional<double> offsetXmm;     // --offset-x
     std::optional<double> offsetYmm;     // --offset-y
     std::optional<int> copies;           // --copies

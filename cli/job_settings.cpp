@@ -49,7 +49,7 @@ QString installedFace(const QString& face) {
     return QString();
 }
 
-JobSettings resolveJob(const CommandLine& line, const StartValues& start) {
+JobSettings resolveJob(const CommandLine& line, const SavedSettings& start) {
     JobSettings out;
     PrintJobRecord& job = out.job;
     job.firstNumber = line.firstNumber.value_or(start.firstNumber);

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -43,7 +44,9 @@ public:
 
 private:
     bool makePrivateFolder();
-    StartValues startValues() const;
+    // The values the job starts from; none when --settings cannot be read
+    // (the argument error is said then).
+    std::optional<SavedSettings> startValues();
     bool prepareOutput(int* status);
     int print(const QImage& picture, const JobSettings& settings);
     int fail(int status, const QString& message) {
@@ -72,7 +75,22 @@ bool PrintRun::makePrivateFolder() {
     return true;
 }
 
-StartValues PrintRun::startValues() const { return StartValues{}; }
+std::optional<SavedSettings> PrintRun::startValues() {
+    // Default-constructed: the window's start-up defaults.
+    SavedSettings saved;
+    if (!line_.useSettings) return saved;
+    switch (readSavedSettings(saved)) {
+        case SavedSettingsStatus::NotFound: return SavedSettings{};
+        case SavedSettingsStatus::Unreadable:
+            // Printing the defaults instead would print a run nobody asked for.
+            argumentError(QStringLiteral("--settings：保存的设置无法读取（设置文件已损坏或无法访问）：") +
+                          savedSettingsPath());
+            return std::nullopt;
+        case SavedSettingsStatus::Found: break;
+    }
+    // With remembering off, the window restores nothing either.
+    return saved.remember ? saved : SavedSettings{};
+}
 
 bool PrintRun::prepareOutput(int* status) {
     if (!line_.printer.isEmpty()) {
@@ -151,7 +169,9 @@ int PrintRun::run() {
     QGuiApplication::setApplicationName(kProgram);
     lk::setUserDialogs(&dialogs_);
 
-    const JobSettings settings = resolveJob(line_, startValues());
+    const std::optional<SavedSettings> start = startValues();
+    if (!start) return exit_status::kBadArguments;
+    const JobSettings settings = resolveJob(line_, *start);
     if (!settings.error.isEmpty()) return argumentError(settings.error);
     int status = exit_status::kPrintFailed;
     if (!prepareOutput(&status)) return status;

@@ -10,6 +10,7 @@
 #include "print_job.h"
 #include "print_support.h"
 #include "print_worker.h"
+#include "saved_settings.h"
 #include "settings.h"
 #include "test_support.h"
 #include "worker_thread.h"
@@ -105,7 +106,7 @@ TEST_F(PrintCommandTest, ArgumentErrorsNameTheArgumentAndItsValuesThenShowTheUsa
         {job({"--suffix", "a\nb"}), {"--suffix 的值", "换行"}},
         {job({"--total", "--total-of", "5"}), {"--total 与 --total-of 只能给出一个"}},
         {job({"--turned", "--upright"}), {"--turned 与 --upright 只能给出一个"}},
-        {job({"--total-of", "0"}), {"--total-of 的值“0”无效", "1 到 999999"}},
+        {job({"--total-of", "100000"}), {"--total-of 的值“100000”无效", "1 到 99999 的整数"}},
         {job({"--offset-x", "20.5"}), {"--offset-x 的值“20.5”无效", "-20 到 20"}},
         {job({"--offset-y", "1e1"}), {"--offset-y 的值“1e1”无效"}},
         {job({"--copies", "2"}), {"--copies 只用于 --printer"}},
@@ -269,7 +270,7 @@ protected:
     QString design;
 };
 
-TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetWithTheWindowsDefaults) {
+TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetFormattedAndCalibrated) {
     dialogs.files.push_back(design);
     dlg->sendCommand(ctl::kImportFile);
     ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && !dlg->m_image.isNull(); }, 60000));
@@ -278,6 +279,12 @@ TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetWithTheWindowsDefaults) {
     pick(*dlg, ctl::kRangeTo, QStringLiteral("9"));
     dlg->button(ctl::kTwoPerSheet)->click();
     g_fontColor = lk::rgbRef(230, 0, 0);
+    // As the number format dialog leaves them.
+    dlg->m_numberFormat.prefix = QStringLiteral("C/NO. ");
+    dlg->m_numberFormat.minDigits = 3;
+    dlg->m_numberFormat.withTotal = true;
+    dlg->m_offsetXmm = 3;
+    dlg->m_offsetYmm = -1.5;
     repaint();
     const QString windowPdf = base.filePath(QStringLiteral("window.pdf"));
     dialogs.printer = [&](QPrinter& p) {
@@ -289,10 +296,13 @@ TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetWithTheWindowsDefaults) {
     settle(50);
 
     // Face, size and place are the defaults of both.
-    const PrintCommandResult r = runner->run({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("7"),
-                                              QStringLiteral("--to"), QStringLiteral("9"), QStringLiteral("--per-sheet"),
-                                              QStringLiteral("2"), QStringLiteral("--turned"), QStringLiteral("--color"),
-                                              QStringLiteral("e60000"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    const PrintCommandResult r = runner->run(
+        {QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("7"), QStringLiteral("--to"),
+         QStringLiteral("9"), QStringLiteral("--per-sheet"), QStringLiteral("2"), QStringLiteral("--turned"),
+         QStringLiteral("--color"), QStringLiteral("e60000"), QStringLiteral("--prefix"), QStringLiteral("C/NO. "),
+         QStringLiteral("--digits"), QStringLiteral("3"), QStringLiteral("--total"), QStringLiteral("--offset-x"),
+         QStringLiteral("3"), QStringLiteral("--offset-y"), QStringLiteral("-1.5"), QStringLiteral("--output"),
+         QStringLiteral("run.pdf")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const std::vector<QImage> window = pdfPages(windowPdf, kDpi);
     const std::vector<QImage> command = pdfPages(runner->workFile(QStringLiteral("run.pdf")), kDpi);
@@ -306,8 +316,79 @@ TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetWithTheWindowsDefaults) {
             for (int x = 0; x < window[k].width(); ++x) differing += window[k].pixel(x, y) != command[k].pixel(x, y);
         EXPECT_EQ(differing, 0) << "sheet " << k;
     }
-    EXPECT_EQ(pdfTexts(windowPdf), pdfTexts(runner->workFile(QStringLiteral("run.pdf"))));
+    const QStringList texts = pdfTexts(windowPdf);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("C/NO. 008/9"))) << texts[0].toStdString();
+    EXPECT_EQ(pdfTexts(runner->workFile(QStringLiteral("run.pdf"))), texts);
     EXPECT_EQ(runner->leftInTempFolder(), QStringList());
+}
+
+// --- Remembered settings ---------------------------------------------------
+
+// The program reads the settings file of the test's own config folder.
+class RememberedSettingsTest : public PrintCommandTest {
+protected:
+    void TearDown() override {
+        QFile::remove(savedSettingsPath());
+        PrintCommandTest::TearDown();
+    }
+    PrintCommandResult run(const QStringList& extra) {
+        return runner->run(QStringList{QStringLiteral("design.png"), QStringLiteral("--settings")} + extra +
+                           QStringList{QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    }
+};
+
+TEST_F(RememberedSettingsTest, SettingsFillWhatTheCommandLineLeavesOut) {
+    // Nothing saved: the window's defaults, its range 1 to 10 among them.
+    QFile::remove(savedSettingsPath());
+    PrintCommandResult r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("已打印 10 张，10 个标签，"))) << r.out.toStdString();
+
+    SavedSettings saved;
+    saved.remember = true;
+    saved.format.prefix = QStringLiteral("No.");
+    saved.format.minDigits = 2;
+    saved.format.withTotal = true;
+    saved.offsetXmm = 4;
+    saved.fontFace = QStringLiteral("DejaVu Sans");
+    saved.fontSize = 40;
+    saved.fontColor = lk::rgbRef(230, 0, 0);
+    saved.textDirection = 1;
+    saved.firstNumber = 3;
+    saved.lastNumber = 900;
+    saved.labelsPerSheet = 2;
+    saved.numberLeft = 100;
+    saved.numberTop = 200;
+    ASSERT_TRUE(writeSavedSettings(saved));
+    // The command line's values win: the last number and the direction.
+    r = run({QStringLiteral("--to"), QStringLiteral("6"), QStringLiteral("--upright")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("已打印 2 张，4 个标签，"))) << r.out.toStdString();
+    const QString pdf = runner->workFile(QStringLiteral("run.pdf"));
+    const QStringList texts = pdfTexts(pdf);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("No.03/6")) && texts[0].contains(QStringLiteral("No.04/6")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("No.06/6")));
+    expectNumbersInPlace(pdfPages(pdf, kDpi), expectedJob(3, 6, 2, 0, saved.format, 100.0 / 470, 200.0 / 665, 40),
+                         QPointF(4 * kDpi / 25.4, 0));
+
+    // Remembering switched off: nothing is taken, as at the window's start.
+    ASSERT_TRUE(clearSavedSettings());
+    r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("已打印 10 张，10 个标签，"))) << r.out.toStdString();
+
+    // A file that cannot be read is not silently replaced by the defaults.
+    QFile corrupt(savedSettingsPath());
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    corrupt.write("[General\x01\xff garbage");
+    corrupt.close();
+    r = run({});
+    EXPECT_EQ(r.exitCode, exit_status::kBadArguments);
+    EXPECT_TRUE(r.firstErrorLine().startsWith(QStringLiteral("larkspan-print: --settings："))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(kUsage));
 }
 
 // --- Failures -------------------------------------------------------------
