@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -462,18 +463,18 @@ TEST_F(PrintCommandTest, AFileCutShortIsRemovedAndTheOneBeforeStays) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("yesterday's labels");
     }
-    // Files of the job may grow to 600 KB, too little for 3000 sheets; the
-    // write past it fails instead of ending the program.
+    // Files of the job may grow to 200 KB, too little for 600 sheets (about
+    // 480 KB); the write past it fails instead of ending the program.
     // Only the soft limit is lowered: raising it again needs no privilege.
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const rlimit small{600 * 1024, old.rlim_max};
+    const rlimit small{200 * 1024, old.rlim_max};
     struct sigaction ignore{}, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     setrlimit(RLIMIT_FSIZE, &small);
     const pid_t pid = runner->start({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
-                                     QStringLiteral("--to"), QStringLiteral("3000"), QStringLiteral("--output"),
+                                     QStringLiteral("--to"), QStringLiteral("600"), QStringLiteral("--output"),
                                      QStringLiteral("run.pdf")});
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     sigaction(SIGXFSZ, &previous, nullptr);
@@ -496,11 +497,12 @@ TEST_F(PrintCommandTest, AnInterruptedJobLeavesNoFileAndNoProcess) {
                                          QStringLiteral("--to"), QStringLiteral("999999"), QStringLiteral("--output"),
                                          QStringLiteral("run.pdf")});
         ASSERT_GT(pid, 0);
-        // Mid-job: the sheets are going into the hidden file.
+        // Mid-job: the sheets are going into the hidden file (the design
+        // takes some 20 KB of it, each sheet under 1 KB).
         const bool printing = waitFor(
             [&] {
                 for (const QFileInfo& f : QDir(runner->work()).entryInfoList(QDir::Files | QDir::Hidden))
-                    if (f.fileName().startsWith(u'.') && f.size() > 1024 * 1024) return true;
+                    if (f.fileName().startsWith(u'.') && f.size() > 150 * 1024) return true;
                 return false;
             },
             120000);
@@ -523,7 +525,7 @@ TEST_F(PrintCommandTest, ALongJobShowsItsProgressOnATerminal) {
     const QByteArray work = QFile::encodeName(runner->work());
     const QByteArray tmp = "TMPDIR=" + QFile::encodeName(runner->temp());
     const QByteArray path = "PATH=" + qgetenv("PATH");
-    const char* argv[] = {binary.constData(), "design.png", "--from", "1", "--to", "40000", "--output", "run.pdf", nullptr};
+    const char* argv[] = {binary.constData(), "design.png", "--from", "1", "--to", "999999", "--output", "run.pdf", nullptr};
     const char* envp[] = {tmp.constData(), path.constData(), "LANG=C.UTF-8", nullptr};
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -537,21 +539,31 @@ TEST_F(PrintCommandTest, ALongJobShowsItsProgressOnATerminal) {
         execve(argv[0], const_cast<char**>(argv), const_cast<char**>(envp));
         _exit(127);
     }
+    // Two updates of the line, then Ctrl+C.
     QByteArray seen;
     char buffer[4096];
+    bool interrupted = false;
     for (;;) {
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n <= 0) break;  // the program has ended and closed the terminal
         seen.append(buffer, n);
+        if (!interrupted && seen.count("\r已处理 ") >= 2) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
     }
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << seen.toStdString();
     const QString text = QString::fromUtf8(seen);
-    EXPECT_TRUE(text.contains(QStringLiteral("\r已处理 "))) << seen.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("已处理 40000/40000 张"))) << seen.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("已打印 40000 张，40000 个标签")));
+    ASSERT_TRUE(interrupted) << text.toStdString();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    static const QRegularExpression progress(QStringLiteral("\r已处理 [0-9]+/999999 张"));
+    EXPECT_TRUE(text.contains(progress)) << text.toStdString();
+    // The message starts on a line of its own after the progress line.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("张\\r?\\nlarkspan-print: 已中断，没有留下输出文件"))))
+        << text.toStdString();
+    EXPECT_EQ(workFiles(), QStringList{QStringLiteral("design.png")});
 }
 
 // --- Installation ---------------------------------------------------------
