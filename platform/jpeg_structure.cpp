@@ -23,7 +23,13 @@ JpegStructure walk(const unsigned char* data, qint64 size, bool throughScans) {
     qint64 pos = 2;
     for (;;) {
         // A marker: 0xFF, any number of fill bytes 0xFF, then its code.
-        if (pos >= size || data[pos] != 0xFF) return s;
+        // Stray bytes before it are skipped, as the decoder skips them.
+        if (pos >= size) return s;
+        if (data[pos] != 0xFF) {
+            const void* ff = std::memchr(data + pos, 0xFF, static_cast<size_t>(size - pos));
+            if (!ff) return s;
+            pos = static_cast<const unsigned char*>(ff) - data;
+        }
         while (pos < size && data[pos] == 0xFF) ++pos;
         if (pos >= size) return s;
         const unsigned char m = data[pos++];

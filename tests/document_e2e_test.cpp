@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -191,7 +192,7 @@ TEST(DocumentEndToEnd, QuittingWhileADocumentConvertsLeavesNothingBehind) {
     struct Case {
         const char* name;
         std::function<void(XvfbSession&, QProcess&, const QString& window)> quit;
-        bool bySignal;
+        int signal;  // 0: the program is quit from its window
     };
     auto signalling = [](int signal) {
         return [signal](XvfbSession&, QProcess& p, const QString&) { ::kill(static_cast<pid_t>(p.processId()), signal); };
@@ -205,13 +206,20 @@ TEST(DocumentEndToEnd, QuittingWhileADocumentConvertsLeavesNothingBehind) {
              QThread::msleep(300);
              x.key(question, QStringLiteral("y"));
          },
-         false},
-        {"SIGTERM from the session", signalling(SIGTERM), true},
-        {"SIGHUP from a closed terminal", signalling(SIGHUP), true},
-        {"SIGINT from Ctrl+C", signalling(SIGINT), true},
+         0},
+        {"SIGTERM from the session", signalling(SIGTERM), SIGTERM},
+        {"SIGHUP from a closed terminal", signalling(SIGHUP), SIGHUP},
+        {"SIGINT from Ctrl+C", signalling(SIGINT), SIGINT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A signal ignored by whoever started the tests (nohup, a background
+        // job) stays ignored in the program too, as it should.
+        struct sigaction inherited {};
+        if (c.signal && ::sigaction(c.signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+            std::printf("[ SKIPPED  ] %s: the signal is ignored in this test run\n", c.name);
+            continue;
+        }
         // The program's own temporary folder, where its conversions live.
         QTemporaryDir tmp;
         ASSERT_TRUE(tmp.isValid());
@@ -243,7 +251,7 @@ TEST(DocumentEndToEnd, QuittingWhileADocumentConvertsLeavesNothingBehind) {
 
         c.quit(x, *program, window);
         ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not end";
-        if (c.bySignal) {
+        if (c.signal) {
             EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);  // ended by the signal, as its sender expects
         } else {
             EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);

@@ -400,6 +400,9 @@ TEST(PictureFiles, FilesCutShortAreDamagedAndACameraTrailerIsNot) {
     const QByteArray jpeg = encoded(img, "jpeg");
     const QByteArray progressive = encoded(img, "jpeg", true);
     const QByteArray png = encoded(img, "png");
+    // Stray bytes between two segments, which decoders skip.
+    const int afterApp0 = 4 + ((static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]));
+    const QByteArray padded = jpeg.left(afterApp0) + QByteArray(3, '\0') + jpeg.mid(afterApp0);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -410,6 +413,7 @@ TEST(PictureFiles, FilesCutShortAreDamagedAndACameraTrailerIsNot) {
         {"jpeg without its end marker", jpeg.chopped(2), lk::Picture::LoadResult::Damaged},
         {"jpeg with a trailer after its end", jpeg + QByteArray("\xFF\xD8\xFF\xE1 motion photo \xFF", 20) + QByteArray(3000, 'x'),
          lk::Picture::LoadResult::Ok},
+        {"jpeg with stray bytes between its segments", padded, lk::Picture::LoadResult::Ok},
         {"progressive jpeg", progressive, lk::Picture::LoadResult::Ok},
         {"progressive jpeg cut short", progressive.left(progressive.size() * 7 / 10), lk::Picture::LoadResult::Damaged},
         {"png cut in its data", png.left(png.size() * 6 / 10), lk::Picture::LoadResult::Damaged},
