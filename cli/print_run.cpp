@@ -97,9 +97,14 @@ bool PrintRun::prepareOutput(int* status) {
         const QPrinterInfo info = line_.printer == QLatin1String("default") ? QPrinterInfo::defaultPrinter()
                                                                              : QPrinterInfo::printerInfo(line_.printer);
         if (info.isNull()) {
-            *status = fail(exit_status::kPrintFailed, line_.printer == QLatin1String("default")
-                                                          ? QStringLiteral("没有默认打印机")
-                                                          : QStringLiteral("打印机“%1”不存在").arg(line_.printer));
+            QString why;
+            if (QPrinterInfo::availablePrinterNames().isEmpty())
+                why = QStringLiteral("没有可用的打印机：CUPS 打印服务没有运行，或者还没有添加打印机");
+            else if (line_.printer == QLatin1String("default"))
+                why = QStringLiteral("没有默认打印机：请用 --printer 指定打印机（lpstat -p 可列出）");
+            else
+                why = QStringLiteral("打印机“%1”不存在（lpstat -p 可列出打印机）").arg(line_.printer);
+            *status = fail(exit_status::kPrintFailed, why);
             return false;
         }
         printerName_ = info.printerName();

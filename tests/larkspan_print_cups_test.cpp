@@ -101,7 +101,7 @@ TEST_F(PrintCommandCupsTest, AQueueThatRefusesOrDoesNotExistFailsWithStatusFour)
     const Case cases[] = {
         {PrivateCups::rejectingPrinter(),
          QStringLiteral("打印失败，文件未能传输至打印机：") + PrivateCups::rejectingPrinter()},
-        {QStringLiteral("NoSuchQueue"), QStringLiteral("打印机“NoSuchQueue”不存在")},
+        {QStringLiteral("NoSuchQueue"), QStringLiteral("打印机“NoSuchQueue”不存在（lpstat -p 可列出打印机）")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.queue.toStdString());
