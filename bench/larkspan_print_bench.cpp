@@ -128,16 +128,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The run of the note: C/NO. 001 to C/NO. 1000, two per sheet; the number
-    // placed far enough left that "C/NO. 1000" fits on the label.
-    const Figures f = repeat(5,
-                             {design, QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
-                              QStringLiteral("1000"), QStringLiteral("--per-sheet"), QStringLiteral("2"),
-                              QStringLiteral("--prefix"), QStringLiteral("C/NO. "), QStringLiteral("--digits"),
-                              QStringLiteral("3"), QStringLiteral("--x"), QStringLiteral("0.25"), QStringLiteral("--output"),
-                              out},
-                             out);
-    std::printf("C/NO. 001 to C/NO. 1000, two per sheet (--x 0.25): %.3f s, peak %.1f MiB, %lld bytes, status %d\n",
-                f.seconds, f.peakKiB / 1024.0, static_cast<long long>(f.bytes), f.status);
+    // C/NO. 001 to C/NO. 1000, two per sheet: as written (refused, status 2,
+    // when "C/NO. 1000" in the default face at 0.5 would reach past the
+    // label's edge), and with the number placed where it fits.
+    const QStringList run1000 = {design, QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
+                                 QStringLiteral("1000"), QStringLiteral("--per-sheet"), QStringLiteral("2"),
+                                 QStringLiteral("--prefix"), QStringLiteral("C/NO. "), QStringLiteral("--digits"),
+                                 QStringLiteral("3"), QStringLiteral("--output"), out};
+    for (const QStringList& extra : {QStringList(), QStringList{QStringLiteral("--x"), QStringLiteral("0.25")}}) {
+        const Figures f = repeat(5, run1000 + extra, out);
+        std::printf("C/NO. 001 to C/NO. 1000, two per sheet%s: %.3f s, peak %.1f MiB, %lld bytes, status %d\n",
+                    extra.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + extra.join(u' ') + QLatin1Char(')')),
+                    f.seconds, f.peakKiB / 1024.0, static_cast<long long>(f.bytes), f.status);
+    }
     return 0;
 }
