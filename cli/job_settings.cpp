@@ -5,7 +5,9 @@
 #include "number_font.h"
 #include "preview_area.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 #include <cmath>
 
@@ -43,6 +45,11 @@ QString installedFace(const QString& face) {
     const QStringList families = QFontDatabase::families();
     for (const QString& f : families)
         if (f.compare(face, Qt::CaseInsensitive) == 0) return f;
+    // Another name of an installed family (文泉驿微米黑 for WenQuanYi Micro Hei).
+    if (QFontDatabase::hasFamily(face)) {
+        const QString family = QFontInfo(QFont(face)).family();
+        if (families.contains(family)) return family;
+    }
     // The faces of the other desktop that the program draws with a face of this one.
     const QString mapped = lk::mapFaceName(face);
     if (mapped != face && families.contains(mapped)) return face;

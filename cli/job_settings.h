@@ -20,6 +20,7 @@ struct JobSettings {
 // Needs the font database (a running application).
 JobSettings resolveJob(const CommandLine& line, const SavedSettings& start);
 
-// The installed family a face name stands for (or a name the program maps
-// to an installed face); empty when there is none.
+// The installed family a face name stands for, in any letter case or by
+// another of its names (or a name the program maps to an installed face);
+// empty when there is none.
 QString installedFace(const QString& face);

@@ -4,6 +4,7 @@
 
 #include "carton_number.h"
 #include "command_line.h"
+#include "job_settings.h"
 #include "number_font.h"
 #include "print_command_runner.h"
 #include "print_command_support.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -75,6 +77,16 @@ TEST(DesignKinds, EndingsInAnyLetterCase) {
         {"l.docm", DesignKind::Unsupported},
     };
     for (const Case& c : cases) EXPECT_EQ(designKind(QString::fromUtf8(c.path)), c.kind) << c.path;
+}
+
+TEST(FaceNames, InstalledFacesByAnyOfTheirNames) {
+    EXPECT_EQ(installedFace(QStringLiteral("dejavu SANS")), QStringLiteral("DejaVu Sans"));
+    if (QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Micro Hei"))) {
+        EXPECT_EQ(installedFace(QStringLiteral("文泉驿微米黑")), QStringLiteral("WenQuanYi Micro Hei"));
+    }
+    // The other desktop's face, which the program draws with a Chinese face of this one.
+    EXPECT_EQ(installedFace(QStringLiteral("微软雅黑")), QStringLiteral("微软雅黑"));
+    EXPECT_EQ(installedFace(QStringLiteral("No Such Face")), QString());
 }
 
 TEST_F(PrintCommandTest, ArgumentErrorsNameTheArgumentAndItsValuesThenShowTheUsage) {
