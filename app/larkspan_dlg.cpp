@@ -3,6 +3,7 @@
 #include "about_dlg.h"
 #include "decimal_text.h"
 #include "dialogs.h"
+#include "preview_area.h"
 #include "settings.h"
 #include "user_dialogs.h"
 
@@ -79,8 +80,8 @@ bool CLarkspanDlg::onInitDialog() {
     }
     setIcons(m_hIcon, m_hIcon);
 
-    m_previewWidth = 470;
-    m_previewHeight = 665;
+    m_previewWidth = kPreviewWidth;
+    m_previewHeight = kPreviewHeight;
     g_fontColor = 0;
     FillSettingsLists();
     m_previewNumber = 1;

@@ -3,6 +3,7 @@
 
 #include "color_ref.h"
 #include "decimal_text.h"
+#include "font_description.h"
 #include "larkspan_dlg.h"
 #include "more_settings_dlg.h"
 #include "saved_settings.h"
@@ -10,24 +11,13 @@
 #include "user_dialogs.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
-
-namespace {
-
-// The face the desktop uses for its own texts, resolved to the installed
-// family that actually draws them.
-QString iconTitleFace() {
-    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
-}
-
-}  // namespace
 
 void CLarkspanDlg::FillSettingsLists() {
     addListEntry(ctl::kConverter, QStringLiteral("MS Office"));
     addListEntry(ctl::kConverter, QStringLiteral("WPS"));
     setListSelection(ctl::kConverter, 0);
 
-    setListSelection(ctl::kFontFace, addListEntry(ctl::kFontFace, iconTitleFace()));
+    setListSelection(ctl::kFontFace, addListEntry(ctl::kFontFace, lk::desktopFace()));
     m_lastFontFace.clear();
     // Each face is reported once per writing system it covers, one system
     // after the other; AddFontFaceProc drops the runs of repeats.

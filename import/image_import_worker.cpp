@@ -32,15 +32,15 @@ int mulDivTrunc(int a, int b, int c) {
 // the worker never reaches a window that is gone.
 void tellUser(const QString& text) { lk::showMainWindowMessage(text); }
 
-QString loadFailedMessage(lk::Picture::LoadResult result) {
+}  // namespace
+
+QString imageLoadFailedMessage(lk::Picture::LoadResult result) {
     switch (result) {
         case lk::Picture::LoadResult::TooLarge: return imageTooLargeMessage();
         case lk::Picture::LoadResult::Damaged: return imageDamagedMessage();
         default: return imageUnreadableMessage();
     }
 }
-
-}  // namespace
 
 QString imageUnreadableMessage() { return QStringLiteral("无法读取所选图片文件，导入失败！"); }
 QString imageTooLargeMessage() { return QStringLiteral("图片像素过多（超过1亿像素），无法导入！"); }
@@ -142,7 +142,7 @@ void ImageImportWorker() {
         if (composed.load != lk::Picture::LoadResult::Ok) {
             // No page picture for a file that is not one we can take.
             if (!filePath.isEmpty()) QFile::remove(filePath);
-            tellUser(loadFailedMessage(composed.load));
+            tellUser(imageLoadFailedMessage(composed.load));
         } else {
             bool saved = false;
             if (folder.ok()) {

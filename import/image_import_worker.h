@@ -40,6 +40,8 @@ QString imageUnreadableMessage();
 QString imageTooLargeMessage();
 QString imageDamagedMessage();
 QString cacheSaveFailedMessage();
+// The message for a picture that did not load.
+QString imageLoadFailedMessage(lk::Picture::LoadResult result);
 
 // The worker thread's procedure, started by the import command.
 void ImageImportWorker();

@@ -1,6 +1,7 @@
 #include "font_description.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
@@ -8,6 +9,8 @@
 #include <mutex>
 
 namespace lk {
+
+QString desktopFace() { return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family(); }
 
 QString mapFaceName(const QString& face) {
     static const QStringList kForeign = {

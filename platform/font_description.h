@@ -22,6 +22,10 @@ struct FontDescription {
     bool swiss = true;     // sans-serif family, used when the face is not installed
 };
 
+// The face the desktop uses for its own texts, resolved to the installed
+// family that actually draws them.
+QString desktopFace();
+
 // Maps the face names of the other desktop that are not installed here to an
 // installed face that covers Chinese; other names pass unchanged.
 QString mapFaceName(const QString& face);

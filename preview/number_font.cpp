@@ -12,6 +12,10 @@ lk::FontDescription numberFont(const QString& face, int cellHeight, int directio
     return d;
 }
 
+QSize numberTextExtent(const QString& face, const QString& text, int cellHeight) {
+    return lk::textExtent(numberFont(face, cellHeight, 0), text);
+}
+
 QPointF numberReference(int direction, double left, double top, double textHeight) {
     return direction == 1 ? QPointF(left + textHeight, top) : QPointF(left, top);
 }

@@ -6,6 +6,7 @@
 #include "font_description.h"
 
 #include <QPointF>
+#include <QSize>
 #include <QString>
 
 class QPainter;
@@ -13,6 +14,11 @@ class QPainter;
 // Bold, sans-serif, the cell as tall as cellHeight; direction 1 turns the
 // text to read from top to bottom with the glyph tops facing right.
 lk::FontDescription numberFont(const QString& face, int cellHeight, int direction);
+
+// The text's advance width by its cell height in the upright number font of
+// the face and cell height: what sizes the number rectangle and, divided by
+// the preview's height, the printed number's height.
+QSize numberTextExtent(const QString& face, const QString& text, int cellHeight);
 
 // The top-left corner of the text's cell for a number rectangle whose
 // top-left corner is (left, top) and whose text is textHeight tall. Turned

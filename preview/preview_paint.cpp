@@ -42,7 +42,7 @@ void CLarkspanDlg::OnPaint() {
 }
 
 int CLarkspanDlg::MeasureNumberText(const QString& face, const QString& text, int size) {
-    const QSize extent = lk::textExtent(numberFont(face, size, 0), text);
+    const QSize extent = numberTextExtent(face, text, size);
     m_numberExtent = {extent.width(), extent.height()};
     return m_numberExtent.cy;
 }

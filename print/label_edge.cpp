@@ -2,15 +2,15 @@
 
 #include "carton_number.h"
 #include "decimal_text.h"
-#include "font_description.h"
 #include "number_font.h"
 
-std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, int left, int top, int fontSize, QSize previewArea) {
+std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, double top, int fontSize,
+                                       QSize previewArea) {
     for (int number : {job.lastNumber, job.firstNumber}) {
         // Measured as the preview measures its number; a turned number's
         // advance runs downwards.
         const QSize extent =
-            lk::textExtent(numberFont(job.fontFace, fontSize, 0), cartonNumberText(job.numberFormat, number, job.lastNumber));
+            numberTextExtent(job.fontFace, cartonNumberText(job.numberFormat, number, job.lastNumber), fontSize);
         const QSize onLabel = job.textDirection == 1 ? extent.transposed() : extent;
         const bool fits = left >= 0 && top >= 0 && left + onLabel.width() <= previewArea.width() &&
                           top + onLabel.height() <= previewArea.height();

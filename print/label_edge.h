@@ -16,7 +16,10 @@
 // fontSize, would reach past the preview area when it starts at the number
 // rectangle's top-left corner (left, top), in the job's direction: the range's
 // last number, then its first (the widest texts). Nothing when both fit.
-std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, int left, int top, int fontSize, QSize previewArea);
+// The corner may lie between preview pixels (the command line places the
+// number by fractions of the label).
+std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, double top, int fontSize,
+                                       QSize previewArea);
 
 // The message that names it.
 QString numberPastLabelEdgeMessage(int number);

@@ -138,7 +138,8 @@ QImage opaque(const QImage& img) {
 }  // namespace
 
 PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                        const std::function<void()>& started) {
+                        const std::function<void()>& started,
+                        const std::function<void(long long drawn, long long sheets)>& sheetDrawn) {
     printer.setDocName(kPrintDocumentName);
     printer.setFullPage(false);
     // Qt's default margins are its own; the printer's minimum makes the
@@ -165,12 +166,13 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
         if (k > 0 && !printer.newPage()) pagesOk = false;
         if (offset.isNull()) {
             drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
-            continue;
+        } else {
+            p.save();
+            p.translate(offset);
+            drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
+            p.restore();
         }
-        p.save();
-        p.translate(offset);
-        drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
-        p.restore();
+        if (sheetDrawn) sheetDrawn(k + 1, sheets);
     }
     const bool ended = p.end();
     if (ended && pagesOk && delivered(printer)) return PrintResult::Delivered;
@@ -180,17 +182,21 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     return PrintResult::Failed;
 }
 
+QImage loadSheetPicture(const QString& path) {
+    lk::Picture picture;
+    if (!picture.load(path)) return QImage();
+    return opaque(picture.detach());
+}
+
 void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) {
     if (!window) return;
-    lk::Picture picture;
-    if (!picture.load(picturePath)) {
+    const QImage image = loadSheetPicture(picturePath);
+    if (image.isNull()) {
         // Sheets without the design would be blank labels: nothing is
         // printed, and the window stays as it was.
         window->runOnWindowThread([](lk::DialogWindow& w) { lk::showMessage(&w, pagePictureUnreadableMessage()); });
         return;
     }
-    const QImage image = opaque(picture.image());
-    picture.destroy();
 
     // The printer object and its dialog belong to the window's thread; the
     // worker waits while the dialog is open and then paints from here.

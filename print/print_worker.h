@@ -93,9 +93,16 @@ enum class PrintResult {
 // sheet implicit, later ones on new pages. `started` runs once the document
 // has started, before the first sheet; a job with no sheet starts no
 // document (so nothing comes out of the printer) but still runs `started`.
-// A PDF file that could not be written completely is removed.
+// `sheetDrawn` runs after each sheet with the sheets drawn so far and the
+// job's sheet count. A PDF file that could not be written completely is
+// removed.
 PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                        const std::function<void()>& started = {});
+                        const std::function<void()>& started = {},
+                        const std::function<void(long long drawn, long long sheets)>& sheetDrawn = {});
+
+// The page picture as the sheets show it: the file loaded by its content,
+// colour values only (any alpha ignored). Null when it cannot be read.
+QImage loadSheetPicture(const QString& path);
 
 // The worker thread's job: loads its own copy of the page picture, asks for
 // a printer on the window's thread, disables the window's controls and

@@ -1,0 +1,145 @@
+// larkspan-print as a whole process: 1,000 and 100,000 labels of a 2100 by
+// 2970 JPEG design printed to a PDF file, one and two per sheet. Prints the
+// wall time from start to exit, the process's peak resident memory (the
+// child's maximum resident set size, from wait4) and the output's size.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+// A design with detail everywhere, as a scanned or drawn design has.
+void writeDesign(const QString& path) {
+    QImage img(2100, 2970, QImage::Format_RGB32);
+    QPainter p(&img);
+    QRadialGradient g(1050, 1485, 1800);
+    g.setColorAt(0, QColor(250, 245, 230));
+    g.setColorAt(1, QColor(180, 200, 230));
+    p.fillRect(img.rect(), g);
+    p.setPen(QPen(Qt::black, 6));
+    for (int i = 0; i < 40; ++i) p.drawLine(0, i * 74, 2100, 2970 - i * 74);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(160);
+    p.setFont(f);
+    p.drawText(QRect(100, 300, 1900, 400), Qt::AlignCenter, QStringLiteral("SHIPPING MARK 唛头"));
+    p.end();
+    img.save(path, "JPEG");
+}
+
+struct Figures {
+    double seconds = 0;
+    long peakKiB = 0;
+    qint64 bytes = 0;
+    int status = -1;
+};
+
+// Runs the program to its end, as a script would, without a display.
+Figures run(const QStringList& args, const QString& output) {
+    QFile::remove(output);
+    std::vector<QByteArray> store{QByteArrayLiteral(LARKSPAN_PRINT_BINARY)};
+    for (const QString& a : args) store.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (qstrncmp(*e, "DISPLAY=", 8) != 0 && qstrncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) envp.push_back(*e);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+
+    Figures f;
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) return f;
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    f.seconds = t.nsecsElapsed() / 1e9;
+    f.peakKiB = usage.ru_maxrss;
+    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    f.bytes = QFileInfo(output).size();
+    return f;
+}
+
+// The median time and the highest peak of several runs.
+Figures repeat(int times, const QStringList& args, const QString& output) {
+    std::vector<Figures> all;
+    for (int i = 0; i < times; ++i) all.push_back(run(args, output));
+    std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
+    Figures f = all[all.size() / 2];
+    for (const Figures& g : all) {
+        f.peakKiB = std::max(f.peakKiB, g.peakKiB);
+        if (g.status != 0) f.status = g.status;
+    }
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString design = dir.filePath(QStringLiteral("design.jpg"));
+    writeDesign(design);
+    const QString out = dir.filePath(QStringLiteral("run.pdf"));
+    std::printf("larkspan-print, the whole process: a 2100x2970 JPEG design (%lld bytes) to a PDF file\n",
+                static_cast<long long>(QFileInfo(design).size()));
+    run({design, QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("1"),
+         QStringLiteral("--output"), out},
+        out);  // warm-up: the program and its libraries in the page cache
+
+    std::printf("%-8s %-10s %7s %6s %9s %10s %13s %7s\n", "labels", "per sheet", "sheets", "runs", "seconds",
+                "peak MiB", "output bytes", "status");
+    for (int labels : {1000, 100000}) {
+        for (int per : {1, 2}) {
+            const int runs = labels > 10000 ? 2 : 5;
+            const Figures f = repeat(runs,
+                                     {design, QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
+                                      QString::number(labels), QStringLiteral("--per-sheet"), QString::number(per),
+                                      QStringLiteral("--output"), out},
+                                     out);
+            std::printf("%-8d %-10d %7d %6d %9.3f %10.1f %13lld %7d\n", labels, per, (labels + per - 1) / per, runs,
+                        f.seconds, f.peakKiB / 1024.0, static_cast<long long>(f.bytes), f.status);
+        }
+    }
+
+    // C/NO. 001 to C/NO. 1000, two per sheet: as written (refused, status 2,
+    // when "C/NO. 1000" in the default face at 0.5 would reach past the
+    // label's edge), and with the number placed where it fits.
+    const QStringList run1000 = {design, QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
+                                 QStringLiteral("1000"), QStringLiteral("--per-sheet"), QStringLiteral("2"),
+                                 QStringLiteral("--prefix"), QStringLiteral("C/NO. "), QStringLiteral("--digits"),
+                                 QStringLiteral("3"), QStringLiteral("--output"), out};
+    for (const QStringList& extra : {QStringList(), QStringList{QStringLiteral("--x"), QStringLiteral("0.25")}}) {
+        const Figures f = repeat(5, run1000 + extra, out);
+        std::printf("C/NO. 001 to C/NO. 1000, two per sheet%s: %.3f s, peak %.1f MiB, %lld bytes, status %d\n",
+                    extra.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + extra.join(u' ') + QLatin1Char(')')),
+                    f.seconds, f.peakKiB / 1024.0, static_cast<long long>(f.bytes), f.status);
+    }
+    return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The command line of larkspan-print: what each argument says, checked as
+// far as its text goes. Values that are not given stay empty, so that they
+// can come from the window's defaults or its remembered settings.
+
+#include "color_ref.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Exit statuses of larkspan-print.
+namespace exit_status {
+constexpr int kPrinted = 0;
+constexpr int kBadArguments = 2;
+constexpr int kDesignUnreadable = 3;
+constexpr int kPrintFailed = 4;
+}  // namespace exit_status
+
+// The highest carton number the command line takes.
+constexpr int kMaxCartonNumber = 999999;
+
+struct CommandLine {
+    QString design;  // the design file, as given
+
+    std::optional<int> firstNumber;      // --from
+    std::optional<int> lastNumber;       // --to
+    std::optional<int> labelsPerSheet;   // --per-sheet
+    std::optional<double> x;             // --x: number rectangle's left edge / page width
+    std::optional<double> y;             // --y: number rectangle's top edge / page height
+    std::optional<int> size;             // --size: cell height in preview pixels
+    std::optional<QString> face;         // --face
+    std::optional<lk::ColorRef> color;   // --color
+    std::optional<int> direction;        // --turned (1) or --upright (0)
+    std::optional<QString> prefix;       // --prefix
+    std::optional<int> digits;           // --digits
+    std::optional<QString> suffix;       // --suffix
+    std::optional<bool> withTotal;       // --total, --total-of or --no-total
+    std::optional<int> total;            // --total-of, up to the dialog's limit (0 with --total: the last number)
+    std::optional<double> offsetXmm;     // --offset-x
+    std::optional<double> offsetYmm;     // --offset-y
+    std::optional<int> copies;           // --copies
+    bool useSettings = false;            // --settings
+
+    QString outputFile;  // --output
+    QString printer;     // --printer ("default": the default queue)
+};
+
+struct ParsedCommandLine {
+    enum class Action { Print, Help, Version, Error };
+    Action action = Action::Error;
+    CommandLine line;
+    QString error;  // one line naming the argument and what it takes
+};
+
+// Reads the arguments (without the program's name).
+ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+// What a design file is, by its ending in any letter case.
+enum class DesignKind { Picture, Document, Unsupported };
+DesignKind designKind(const QString& path);
+
+// The usage, shown by --help and after every argument error.
+QString usageText();
+
+// Error texts that the later checks share with the parser.
+QString invalidValueMessage(const QString& option, const QString& value, const QString& allowed);
+QString reversedRangeMessage(int first, int last);

@@ -1,0 +1,52 @@
+#include "design_picture.h"
+
+#include "command_line.h"
+#include "document_import_worker.h"
+#include "image_import_worker.h"
+#include "picture.h"
+#include "print_worker.h"
+#include "user_dialogs.h"
+
+#include <QDir>
+
+namespace {
+
+// The one file of the page picture cache, in the private folder.
+QString cacheFile(const QString& folder) { return QDir(folder).filePath(QStringLiteral("temp.jpg")); }
+
+QImage pictureDesign(const QString& design, const QString& folder) {
+    QString file;
+    {
+        ComposedPage composed = ComposePagePicture(design);
+        if (composed.load != lk::Picture::LoadResult::Ok) {
+            lk::showMainWindowMessage(imageLoadFailedMessage(composed.load));
+            return QImage();
+        }
+        lk::Picture page;
+        page.attach(std::move(composed.page));
+        if (!page.save(cacheFile(folder))) {
+            lk::showMainWindowMessage(cacheSaveFailedMessage());
+            return QImage();
+        }
+        // The composed page is let go before its copy is read back.
+    }
+    return loadSheetPicture(cacheFile(folder));
+}
+
+QImage documentDesign(const QString& design, const QString& folder) {
+    // The window's document import: quality 2 (2100 by 2970); the converter
+    // choice changes nothing.
+    ConvertDocumentPage(design, QDir(folder).absolutePath() + QLatin1Char('/'), 2, 0);
+    return loadSheetPicture(cacheFile(folder));
+}
+
+}  // namespace
+
+QImage loadDesignPicture(const QString& design, const QString& privateFolder) {
+    switch (designKind(design)) {
+        case DesignKind::Picture: return pictureDesign(design, privateFolder);
+        case DesignKind::Document: return documentDesign(design, privateFolder);
+        case DesignKind::Unsupported: break;
+    }
+    return QImage();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Ctrl+C and its kin (SIGINT, SIGTERM, SIGHUP) for a run that must not leave
+// half a job behind. The platform's watcher takes the signal; the run's
+// clean-up then ends every running document conversion (LibreOffice and its
+// folder), removes the paths registered here (the unfinished PDF file, the
+// run's temporary folder, which also holds the print system's spool copy),
+// says so in one line, and the process ends as the signal would have ended
+// it. Sheets not yet handed to the print system never reach it.
+
+#include <string>
+
+namespace interruption {
+
+// Call first in main, before any other thread starts.
+void install();
+
+// Files or folders removed if the run is interrupted.
+void removeOnInterrupt(const std::string& path);
+void keepOnInterrupt(const std::string& path);
+
+// The line said when the run is interrupted now.
+void setMessage(const std::string& line);
+
+// Whether the run is being ended by a signal: the run's own messages (a
+// conversion that fails because it was ended) are not said any more.
+bool underway();
+
+// Keeps the run's own thread from ending the process while a signal ends
+// it: a step that failed because the clean-up ended it must not exit first.
+void waitIfUnderway();
+
+// Whether a line (the progress line) is open on standard error: the message
+// then starts on a line of its own.
+void setLineOpen(bool open);
+
+}  // namespace interruption

@@ -1,0 +1,62 @@
+#include "pdf_output_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
+PdfOutputFile::~PdfOutputFile() { discard(); }
+
+bool PdfOutputFile::create(const QString& target) {
+    discard();
+    target_ = target;
+    const QFileInfo info(target);
+    if (info.isDir()) {
+        error_ = QStringLiteral("这是一个文件夹");
+        return false;
+    }
+    // The name ends in .pdf, so that the printer writes PDF whatever the
+    // default printer is.
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +
+                        QStringLiteral("-XXXXXX.pdf"));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        const QFileInfo folder(info.absolutePath());
+        if (!folder.isDir()) error_ = QStringLiteral("文件夹“%1”不存在").arg(folder.filePath());
+        else if (!folder.isWritable()) error_ = QStringLiteral("没有在文件夹“%1”里写文件的权限").arg(folder.filePath());
+        else error_ = file.errorString();
+        return false;
+    }
+    path_ = file.fileName();
+    file.close();
+    return true;
+}
+
+bool PdfOutputFile::commit() {
+    if (path_.isEmpty()) return false;
+    // Temporary files are private to their owner; the result gets what a
+    // new file of the user gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QByteArray from = QFile::encodeName(path_);
+    const QByteArray to = QFile::encodeName(QFileInfo(target_).absoluteFilePath());
+    ::chmod(from.constData(), 0666 & ~mask);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        discard();
+        return false;
+    }
+    path_.clear();
+    return true;
+}
+
+void PdfOutputFile::discard() {
+    if (path_.isEmpty()) return;
+    QFile::remove(path_);
+    path_.clear();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The PDF file a job writes. The sheets go into a hidden file beside the
+// target, which takes the target's name only once the file is complete: a
+// job that fails or is interrupted never leaves a file that looks like a
+// result, and a file of that name from before stays as it was.
+
+#include <QString>
+
+class PdfOutputFile {
+public:
+    PdfOutputFile() = default;
+    ~PdfOutputFile();
+    PdfOutputFile(const PdfOutputFile&) = delete;
+    PdfOutputFile& operator=(const PdfOutputFile&) = delete;
+
+    // Makes the hidden file; false (with the reason in error()) when the
+    // target's folder cannot take it.
+    bool create(const QString& target);
+    // The file the sheets are written to.
+    QString path() const { return path_; }
+    // Gives the complete file the target's name, with the permissions of a
+    // newly made file; false (with the reason in error()) when it cannot.
+    bool commit();
+    // Removes the file.
+    void discard();
+    QString error() const { return error_; }
+
+private:
+    QString target_;
+    QString path_;
+    QString error_;
+};

@@ -1,0 +1,216 @@
+#include "print_run.h"
+
+#include "command_line.h"
+#include "console_dialogs.h"
+#include "design_picture.h"
+#include "headless_application.h"
+#include "interruption.h"
+#include "job_settings.h"
+#include "pdf_output_file.h"
+#include "print_worker.h"
+#include "progress_line.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kProgram = QStringLiteral("larkspan-print");
+
+void write(std::FILE* to, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
+    std::fflush(to);
+}
+
+int argumentError(const QString& message) {
+    write(stderr, kProgram + QStringLiteral(": ") + message + QStringLiteral("\n\n") + usageText());
+    return exit_status::kBadArguments;
+}
+
+// One run of the program, from a checked command line on.
+class PrintRun {
+public:
+    PrintRun(const CommandLine& line, const char* program) : line_(line), program_(program) {}
+    ~PrintRun() { lk::setUserDialogs(nullptr); }
+    int run();
+
+private:
+    bool makePrivateFolder();
+    // The values the job starts from; none when --settings cannot be read
+    // (the argument error is said then).
+    std::optional<SavedSettings> startValues();
+    bool prepareOutput(int* status);
+    int print(const QImage& picture, const JobSettings& settings);
+    int fail(int status, const QString& message) {
+        dialogs_.say(message);
+        return status;
+    }
+
+    CommandLine line_;
+    const char* program_;
+    // Everything temporary of the run lives in this one folder.
+    std::unique_ptr<QTemporaryDir> private_;
+    std::unique_ptr<QGuiApplication> app_;
+    ConsoleDialogs dialogs_{kProgram};
+    ProgressLine progress_;
+    PdfOutputFile pdf_;
+    QString printerName_;
+};
+
+bool PrintRun::makePrivateFolder() {
+    private_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkspan-print-XXXXXX"));
+    if (!private_->isValid()) return false;
+    interruption::removeOnInterrupt(QFile::encodeName(private_->path()).toStdString());
+    // The temporary files of everything the run uses (the print system's
+    // spool copy, a document conversion) go into it as well.
+    qputenv("TMPDIR", QFile::encodeName(private_->path()));
+    return true;
+}
+
+std::optional<SavedSettings> PrintRun::startValues() {
+    // Default-constructed: the window's start-up defaults.
+    SavedSettings saved;
+    if (!line_.useSettings) return saved;
+    switch (readSavedSettings(saved)) {
+        case SavedSettingsStatus::NotFound: return SavedSettings{};
+        case SavedSettingsStatus::Unreadable:
+            // Printing the defaults instead would print a run nobody asked for.
+            argumentError(QStringLiteral("--settings：保存的设置无法读取（设置文件已损坏或无法访问）：") +
+                          savedSettingsPath());
+            return std::nullopt;
+        case SavedSettingsStatus::Found: break;
+    }
+    // With remembering off, the window restores nothing either.
+    return saved.remember ? saved : SavedSettings{};
+}
+
+bool PrintRun::prepareOutput(int* status) {
+    if (!line_.printer.isEmpty()) {
+        const QPrinterInfo info = line_.printer == QLatin1String("default") ? QPrinterInfo::defaultPrinter()
+                                                                             : QPrinterInfo::printerInfo(line_.printer);
+        if (info.isNull()) {
+            QString why;
+            if (QPrinterInfo::availablePrinterNames().isEmpty())
+                why = QStringLiteral("没有可用的打印机：CUPS 打印服务没有运行，或者还没有添加打印机");
+            else if (line_.printer == QLatin1String("default"))
+                why = QStringLiteral("没有默认打印机：请用 --printer 指定打印机（lpstat -p 可列出）");
+            else
+                why = QStringLiteral("打印机“%1”不存在（lpstat -p 可列出打印机）").arg(line_.printer);
+            *status = fail(exit_status::kPrintFailed, why);
+            return false;
+        }
+        printerName_ = info.printerName();
+        interruption::setMessage("已中断，打印作业没有发出");
+        return true;
+    }
+    // An output that cannot be written is found before the design is read.
+    if (!pdf_.create(line_.outputFile)) {
+        *status = fail(exit_status::kPrintFailed,
+                       QStringLiteral("无法写入文件“%1”：%2").arg(line_.outputFile, pdf_.error()));
+        return false;
+    }
+    interruption::removeOnInterrupt(QFile::encodeName(pdf_.path()).toStdString());
+    interruption::setMessage("已中断，没有留下输出文件");
+    return true;
+}
+
+int PrintRun::print(const QImage& picture, const JobSettings& settings) {
+    const PrintJobRecord& job = settings.job;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(kPrintDocumentName);
+    if (printerName_.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf_.path());
+    } else {
+        printer.setPrinterName(printerName_);
+        printer.setCopyCount(settings.copies);
+    }
+    // An interruption while the sheets are drawn ends the run right there:
+    // the document is never ended, so nothing reaches the print system.
+    const PrintResult result = printSheets(printer, picture, job, {}, [this](long long drawn, long long sheets) {
+        progress_.update(drawn, sheets);
+    });
+    progress_.finish();
+
+    const long long sheets = sheetCount(job);
+    const long long labels = static_cast<long long>(job.lastNumber) - job.firstNumber + 1;
+    const QString printed = QStringLiteral("已打印 %1 张，%2 个标签，").arg(sheets).arg(labels);
+    if (printerName_.isEmpty()) {
+        const QString target = QFileInfo(line_.outputFile).absoluteFilePath();
+        if (result != PrintResult::Delivered) {
+            pdf_.discard();
+            return fail(exit_status::kPrintFailed,
+                        QStringLiteral("无法写入文件“%1”：PDF文件没有写完整，已删除").arg(target));
+        }
+        const std::string written = QFile::encodeName(pdf_.path()).toStdString();
+        if (!pdf_.commit())
+            return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, pdf_.error()));
+        interruption::keepOnInterrupt(written);
+        interruption::setMessage("已中断，PDF文件已写完");
+        write(stdout, printed + QStringLiteral("已保存为PDF文件：") + target + QLatin1Char('\n'));
+        return exit_status::kPrinted;
+    }
+    if (result != PrintResult::Delivered)
+        return fail(exit_status::kPrintFailed, QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_);
+    interruption::setMessage("已中断，打印作业已交给打印机");
+    QString line = printed + QStringLiteral("已发送至打印机：") + printerName_;
+    if (settings.copies > 1) line += QStringLiteral("，%1 份").arg(settings.copies);
+    write(stdout, line + QLatin1Char('\n'));
+    return exit_status::kPrinted;
+}
+
+int PrintRun::run() {
+    if (!makePrivateFolder())
+        return fail(exit_status::kDesignUnreadable, QStringLiteral("无法创建临时文件夹：") + private_->errorString());
+    app_ = startHeadlessApplication(program_);
+    QGuiApplication::setApplicationName(kProgram);
+    lk::setUserDialogs(&dialogs_);
+
+    const std::optional<SavedSettings> start = startValues();
+    if (!start) return exit_status::kBadArguments;
+    const JobSettings settings = resolveJob(line_, *start);
+    if (!settings.error.isEmpty()) return argumentError(settings.error);
+    int status = exit_status::kPrintFailed;
+    if (!prepareOutput(&status)) return status;
+
+    dialogs_.setSubject(line_.design);
+    const int shownBefore = dialogs_.messagesShown();
+    const QImage picture = loadDesignPicture(line_.design, private_->path());
+    if (picture.isNull()) {
+        // Every failure gets a word, also one the import passes over in silence.
+        if (dialogs_.messagesShown() == shownBefore)
+            dialogs_.say(designKind(line_.design) == DesignKind::Document ? QStringLiteral("无法转换文档的第一页")
+                                                                          : QStringLiteral("无法读取设计文件"));
+        return exit_status::kDesignUnreadable;
+    }
+    dialogs_.setSubject(QString());
+    return print(picture, settings);
+}
+
+}  // namespace
+
+int runLarkspanPrint(int argc, char** argv) {
+    interruption::install();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    switch (parsed.action) {
+        case ParsedCommandLine::Action::Help: write(stdout, usageText()); return exit_status::kPrinted;
+        case ParsedCommandLine::Action::Version:
+            write(stdout, kProgram + QStringLiteral(" ") + QStringLiteral(LARKSPAN_VERSION) + QLatin1Char('\n'));
+            return exit_status::kPrinted;
+        case ParsedCommandLine::Action::Error: return argumentError(parsed.error);
+        case ParsedCommandLine::Action::Print: break;
+    }
+    const int status = PrintRun(parsed.line, argc > 0 ? argv[0] : "larkspan-print").run();
+    interruption::waitIfUnderway();
+    return status;
+}

@@ -1,0 +1,25 @@
+# larkspan-print run as a child process, as a script runs it.
+add_library(larkspan_print_command_support STATIC print_command_runner.cpp print_command_runner.h
+  print_command_support.cpp print_command_support.h)
+target_link_libraries(larkspan_print_command_support PUBLIC larkspan_print_test_support larkspan_cli)
+target_compile_definitions(larkspan_print_command_support PUBLIC LARKSPAN_PRINT_BINARY="$<TARGET_FILE:larkspan-print>")
+add_dependencies(larkspan_print_command_support larkspan-print)
+
+larkspan_add_test(larkspan_print_tests larkspan_print_test.cpp)
+target_link_libraries(larkspan_print_tests PRIVATE larkspan_print_command_support)
+target_compile_definitions(larkspan_print_tests PRIVATE
+  LARKSPAN_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND_PATH="${CMAKE_COMMAND}")
+# The install step installs everything that is built.
+add_dependencies(larkspan_print_tests larkspan_print_manual larkspan_menu_icons)
+set_tests_properties(larkspan_print_tests PROPERTIES TIMEOUT 900)
+
+# Printing to the cups-pdf queue of a private scheduler (needs root).
+larkspan_add_test(larkspan_print_cups_tests larkspan_print_cups_test.cpp)
+target_link_libraries(larkspan_print_cups_tests PRIVATE larkspan_print_command_support larkspan_private_cups)
+set_tests_properties(larkspan_print_cups_tests PROPERTIES RESOURCE_LOCK cups_pdf_output)
+
+# A document design converted by LibreOffice.
+larkspan_add_test(larkspan_print_document_tests larkspan_print_document_test.cpp)
+target_link_libraries(larkspan_print_document_tests PRIVATE larkspan_print_command_support)
+target_compile_definitions(larkspan_print_document_tests PRIVATE LARKSPAN_TEST_DOCUMENTS="${CMAKE_CURRENT_SOURCE_DIR}/documents")
+set_tests_properties(larkspan_print_document_tests PROPERTIES TIMEOUT 600)

@@ -1,0 +1,141 @@
+// larkspan-print with a document as its design: the first page converted by
+// LibreOffice as the window's import converts it, and a document that cannot
+// be opened. Nothing of the conversion stays behind.
+
+#include "child_process.h"
+#include "print_command_runner.h"
+#include "print_command_support.h"
+#include "print_support.h"
+#include "print_worker.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <signal.h>
+
+namespace {
+
+bool isPageYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 165 && qGreen(c) < 240 && qBlue(c) < 70; }
+bool isBarBlack(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+class PrintCommandDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+            GTEST_SKIP() << "LibreOffice is not installed";
+        ASSERT_TRUE(base.isValid());
+        runner = std::make_unique<PrintCommandRunner>(base.path());
+    }
+    void TearDown() override {
+        if (!runner) return;
+        EXPECT_EQ(runner->leftInTempFolder(), QStringList());
+        EXPECT_EQ(runner->processesUsingTempFolder(), 0);
+    }
+
+    // A .docx made by LibreOffice from one of the flat ODT sources, in the work folder.
+    QString makeDocx(const QString& source) {
+        const QString profile = base.filePath(QStringLiteral("maker"));
+        QDir().mkpath(profile);
+        lk::ChildProcessOptions o;
+        o.program = QStringLiteral("soffice");
+        o.arguments = {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
+                       QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                       QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("--outdir"), runner->work(),
+                       QStringLiteral(LARKSPAN_TEST_DOCUMENTS "/") + source};
+        QStringList env = QProcessEnvironment::systemEnvironment().toStringList();
+        env << QStringLiteral("HOME=") + profile << QStringLiteral("XDG_CACHE_HOME=") + profile
+            << QStringLiteral("TMPDIR=") + profile;
+        o.environment = env;
+        o.timeoutMs = 120000;
+        const bool made = lk::runChildProcess(o).ok();
+        QDir(profile).removeRecursively();
+        return made ? runner->workFile(QFileInfo(source).completeBaseName() + QStringLiteral(".docx")) : QString();
+    }
+
+    QTemporaryDir base;
+    std::unique_ptr<PrintCommandRunner> runner;
+};
+
+TEST_F(PrintCommandDocumentTest, TheFirstPageOfADocumentIsTheDesign) {
+    const QString docx = makeDocx(QStringLiteral("portrait_a4.fodt"));
+    ASSERT_FALSE(docx.isEmpty());
+    const PrintCommandResult r = runner->run(
+        {QStringLiteral("portrait_a4.docx"), QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
+         QStringLiteral("2"), QStringLiteral("--face"), QStringLiteral("DejaVu Sans"), QStringLiteral("--color"),
+         QStringLiteral("E60000"), QStringLiteral("--x"), QStringLiteral("0.2"), QStringLiteral("--y"),
+         QStringLiteral("0.5"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+
+    const std::vector<QImage> pages = pdfPages(runner->workFile(QStringLiteral("run.pdf")), 60);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const QImage& page : pages) {
+        // The document's page fills the label: yellow to its corners, the
+        // black bar along its top.
+        for (QPoint p : {QPoint(1, 1), QPoint(page.width() - 2, page.height() - 2), QPoint(1, page.height() - 2)})
+            EXPECT_TRUE(isPageYellow(page.pixel(p))) << p.x() << "," << p.y();
+        const QRect bar = inkBounds(page, page.rect(), isBarBlack);
+        ASSERT_FALSE(bar.isEmpty());
+        EXPECT_LT(bar.top(), page.height() / 20);
+        EXPECT_GT(bar.width(), page.width() * 8 / 10);
+    }
+    // The document page is 2100 by 2970 pixels, as an import makes it.
+    expectNumbersInPlace(pages, expectedJob(1, 2, 1, 0, {}, 0.2, 0.5, 50), QPointF(), QSize(2100, 2970));
+}
+
+TEST_F(PrintCommandDocumentTest, ADocumentThatCannotBeOpenedIsNamedWithTheWindowsMessage) {
+    QFile corrupt(runner->workFile(QStringLiteral("corrupt.DOCX")));
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    QByteArray noise(20000, '\0');
+    QRandomGenerator rng(5);
+    for (char& c : noise) c = static_cast<char>(rng.bounded(256));
+    corrupt.write(noise);
+    corrupt.close();
+    const PrintCommandResult r =
+        runner->run({QStringLiteral("corrupt.DOCX"), QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
+                     QStringLiteral("2"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, QStringLiteral("larkspan-print: corrupt.DOCX: 无法打开文档：文件不是Word文档或已损坏！\n"));
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(QDir(runner->work()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("corrupt.DOCX")});
+}
+
+TEST_F(PrintCommandDocumentTest, CtrlCDuringAConversionEndsLibreOfficeAndLeavesNoFolder) {
+    ASSERT_FALSE(makeDocx(QStringLiteral("portrait_a4.fodt")).isEmpty());
+    // A LibreOffice that never finishes: the conversion is surely running
+    // when the signal comes, and would hold the program for its whole time limit.
+    const QString bin = base.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile fake(bin + QStringLiteral("/soffice"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nsleep 600.7171 &\nsleep 600.7171\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    runner->setEnvironment("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+
+    const pid_t pid = runner->start({QStringLiteral("portrait_a4.docx"), QStringLiteral("--from"), QStringLiteral("1"),
+                                     QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--output"),
+                                     QStringLiteral("run.pdf")});
+    ASSERT_GT(pid, 0);
+    const bool converting = waitFor([] { return PrintCommandRunner::processesWith("600.7171") >= 2; }, 60000);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    kill(pid, SIGINT);
+    const PrintCommandResult r = runner->finish(pid, 60000);
+    ASSERT_TRUE(converting) << r.err.toStdString();
+    EXPECT_LT(sinceSignal.elapsed(), 10000);
+    EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
+    EXPECT_EQ(r.err, QStringLiteral("larkspan-print: 已中断，没有留下输出文件\n"));
+    EXPECT_EQ(PrintCommandRunner::processesWith("600.7171"), 0);
+    EXPECT_EQ(QDir(runner->work()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("portrait_a4.docx")});
+}
+
+}  // namespace
