@@ -23,7 +23,8 @@ struct FontDescription {
 };
 
 // The face the desktop uses for its own texts, resolved to the installed
-// family that actually draws them.
+// family that actually draws them; when that face cannot draw Chinese, the
+// installed Chinese face the program maps its own dialog faces to.
 QString desktopFace();
 
 // Maps the face names of the other desktop that are not installed here to an

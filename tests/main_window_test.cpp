@@ -62,9 +62,13 @@ TEST_F(StartupTest, ListsHoldTheirEntriesAndSelections) {
     EXPECT_EQ(dlg->listEntry(1005, 144), QStringLiteral("298"));
     EXPECT_EQ(dlg->listEntry(1005, 6), QStringLiteral("22"));
 
-    // Faces: the desktop's own face selected, every installed family listed
-    // once (the selected face may stand twice), in collation order.
-    const QString face = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    // Faces: the desktop's own face selected (or, when it cannot draw
+    // Chinese, the Chinese face the program maps its dialog faces to), every
+    // installed family listed once (the selected face may stand twice), in
+    // collation order.
+    QString face = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    if (!QFontDatabase::writingSystems(face).contains(QFontDatabase::SimplifiedChinese))
+        face = lk::mapFaceName(QStringLiteral("微软雅黑"));
     EXPECT_EQ(dlg->controlText(1004), face);
     const QStringList families = QFontDatabase::families();
     EXPECT_GE(dlg->listCount(1004), families.size());
