@@ -7,6 +7,8 @@
 // runs them so with QT_SCALE_FACTOR, and DesktopScale runs this program again
 // inside an X server of its own with Xft.dpi set).
 
+#include "about_dlg.h"
+#include "more_settings_dlg.h"
 #include "settings.h"
 #include "test_support.h"
 #include "xvfb_session.h"
@@ -44,6 +46,20 @@ TEST_F(ScaledWindow, ControlsStayClearOfEachOtherThePreviewAndTheSwatch) {
     for (int id : {1006, 1014, 1005})
         EXPECT_TRUE(listShowsInFull(*dlg->comboBox(id), QStringLiteral("1000"))) << id;
 }
+
+// The smaller dialogs, built from their templates by the same layer.
+void expectDialogsLaidOutClear(QWidget* owner) {
+    CMoreSettingsDlg more(owner);
+    more.create();
+    for (const std::string& overlap : dialogOverlaps(more)) ADD_FAILURE() << "更多设置: " << overlap;
+    CAboutDlg about(owner);
+    about.create();
+    for (const std::string& overlap : dialogOverlaps(about)) ADD_FAILURE() << "关于: " << overlap;
+}
+
+TEST_F(ScaledWindow, TheOtherDialogsStayClearToo) { expectDialogsLaidOutClear(dlg.get()); }
+
+TEST_F(MainWindowTest, TheOtherDialogsAreLaidOutClearAtTheirOwnSize) { expectDialogsLaidOutClear(dlg.get()); }
 
 TEST_F(ScaledWindow, ClientImageHoldsTheScreensPixelsAndDrawsThemSharp) {
     const QImage& img = dlg->clientImage();
@@ -137,7 +153,7 @@ void runScaledInXvfb(int xftDpi, qreal ratio) {
     const QString out = QString::fromLocal8Bit(child.readAll());
     ASSERT_TRUE(finished) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("SKIPPED"))) << out.toStdString();
 }
 

@@ -151,7 +151,10 @@ QRect frameInside(const QGroupBox& g) {
 
 }  // namespace
 
-std::vector<std::string> layoutOverlaps(const CLarkspanDlg& d) {
+namespace {
+
+// The visible controls the template built, where they lie in the window.
+std::vector<Placed> placedControls(const lk::DialogWindow& d) {
     std::vector<Placed> items;
     const auto& controls = d.dialogTemplate().controls;
     const auto& widgets = d.templateControls();
@@ -160,15 +163,11 @@ std::vector<std::string> layoutOverlaps(const CLarkspanDlg& d) {
         if (!w->isVisibleTo(&d)) continue;
         items.push_back({describe(controls[i]), w->geometry(), qobject_cast<const QGroupBox*>(w)});
     }
-    const QRect client = d.clientRect();
-    items.push_back({"colour swatch", QRect(client.width() - 200, 110, 40, 25)});
-    items.push_back({"busy notice", QRect(client.width() - 170, client.height() - 40, 160, 40)});
+    return items;
+}
 
-    std::vector<std::string> found;
-    const QRect preview(0, 0, 471, 666);  // the area and its borders
-    for (const Placed& a : items) {
-        if (a.rect.intersects(preview)) found.push_back(a.name + " " + show(a.rect) + " on the preview");
-    }
+// Pairs that share pixels, and controls crossing a group box's frame or title.
+void addOverlaps(const std::vector<Placed>& items, std::vector<std::string>& found) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         for (std::size_t j = i + 1; j < items.size(); ++j) {
             const Placed& a = items[i];
@@ -189,6 +188,33 @@ std::vector<std::string> layoutOverlaps(const CLarkspanDlg& d) {
                                 " " + show(frameInside(*box.frame)));
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::string> layoutOverlaps(const CLarkspanDlg& d) {
+    std::vector<Placed> items = placedControls(d);
+    const QRect client = d.clientRect();
+    items.push_back({"colour swatch", QRect(client.width() - 200, 110, 40, 25)});
+    items.push_back({"busy notice", QRect(client.width() - 170, client.height() - 40, 160, 40)});
+
+    std::vector<std::string> found;
+    const QRect preview(0, 0, 471, 666);  // the area and its borders
+    for (const Placed& a : items) {
+        if (a.rect.intersects(preview)) found.push_back(a.name + " " + show(a.rect) + " on the preview");
+    }
+    addOverlaps(items, found);
+    return found;
+}
+
+std::vector<std::string> dialogOverlaps(const lk::DialogWindow& d) {
+    const std::vector<Placed> items = placedControls(d);
+    std::vector<std::string> found;
+    for (const Placed& a : items) {
+        if (!d.clientRect().contains(a.rect))
+            found.push_back(a.name + " " + show(a.rect) + " reaches past the dialog's edge " + show(d.clientRect()));
+    }
+    addOverlaps(items, found);
     return found;
 }
 

@@ -79,6 +79,11 @@ bool isColor(QRgb c, QColor want, int tolerance = 0);
 // Every control the template builds is checked. Empty when the layout is clean.
 std::vector<std::string> layoutOverlaps(const CLarkspanDlg& d);
 
+// The same for any dialog built from a template: visible controls sharing
+// pixels or crossing a group box's frame, and controls reaching past the
+// dialog's client area.
+std::vector<std::string> dialogOverlaps(const lk::DialogWindow& d);
+
 // Whether a drop-down list's text field, as its style lays it out at the
 // list's size, shows the text in full in the list's font.
 bool listShowsInFull(const QComboBox& list, const QString& text);
