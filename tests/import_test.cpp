@@ -372,21 +372,8 @@ TEST(PictureSave, FailureIsReportedAndLeavesNoFileBehind) {
 // The import command in the main window, with the cache under a temporary
 // current directory.
 
-class ImportTest : public MainWindowTest {
+class ImportTest : public MainWindowInFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(cwd.isValid());
-        oldCwd = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
-        MainWindowTest::SetUp();
-    }
-    void TearDown() override {
-        waitFor([] { return lk::runningWorkers() == 0; }, 60000);
-        settle();
-        MainWindowTest::TearDown();
-        QDir::setCurrent(oldCwd);
-    }
-
     QString cacheFile() const { return QDir::currentPath() + QStringLiteral("/temp/temp.jpg"); }
     QString sourceFile(const QString& name) const { return sources.filePath(name); }
 
@@ -414,8 +401,7 @@ protected:
     // The preview's colour halfway down its left edge.
     QRgb previewPixel(int x, int y) const { return dlg->clientImage().pixel(x, y); }
 
-    QTemporaryDir cwd, sources;
-    QString oldCwd;
+    QTemporaryDir sources;
 };
 
 TEST_F(ImportTest, PictureBecomesThePagePictureAndTheDesignInThePreview) {

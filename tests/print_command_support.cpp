@@ -5,6 +5,15 @@
 
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
+void PrintCommandWork::makeWork() {
+    ASSERT_TRUE(base.isValid());
+    runner = std::make_unique<PrintCommandRunner>(base.path());
+    design = runner->workFile(QStringLiteral("design.png"));
+    ASSERT_TRUE(markedPicture(kDesignSize.width(), kDesignSize.height()).save(design));
+}
+
 PrintJobRecord expectedJob(int first, int last, int per, int direction, const CartonNumberFormat& format, double x,
                            double y, int size) {
     PrintJobRecord job = testJob(first, last, per, direction);
