@@ -3,14 +3,13 @@
 // wall time from start to exit, the process's peak resident memory (the
 // child's maximum resident set size, from wait4) and the output's size.
 
+#include "bench_design.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QRadialGradient>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -26,24 +25,6 @@
 extern char** environ;
 
 namespace {
-
-// A design with detail everywhere, as a scanned or drawn design has.
-void writeDesign(const QString& path) {
-    QImage img(2100, 2970, QImage::Format_RGB32);
-    QPainter p(&img);
-    QRadialGradient g(1050, 1485, 1800);
-    g.setColorAt(0, QColor(250, 245, 230));
-    g.setColorAt(1, QColor(180, 200, 230));
-    p.fillRect(img.rect(), g);
-    p.setPen(QPen(Qt::black, 6));
-    for (int i = 0; i < 40; ++i) p.drawLine(0, i * 74, 2100, 2970 - i * 74);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(160);
-    p.setFont(f);
-    p.drawText(QRect(100, 300, 1900, 400), Qt::AlignCenter, QStringLiteral("SHIPPING MARK 唛头"));
-    p.end();
-    img.save(path, "JPEG");
-}
 
 struct Figures {
     double seconds = 0;
@@ -105,7 +86,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const QString design = dir.filePath(QStringLiteral("design.jpg"));
-    writeDesign(design);
+    writeDetailedDesign(design);
     const QString out = dir.filePath(QStringLiteral("run.pdf"));
     std::printf("larkspan-print, the whole process: a 2100x2970 JPEG design (%lld bytes) to a PDF file\n",
                 static_cast<long long>(QFileInfo(design).size()));

@@ -3,6 +3,7 @@
 // worker prints. Prints wall time, sheets per second, peak memory during the
 // job, output size and the bytes each further sheet adds.
 
+#include "bench_design.h"
 #include "print_job.h"
 #include "print_worker.h"
 
@@ -10,32 +11,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
+#include <QImage>
 #include <QPrinter>
-#include <QRadialGradient>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
 
-// A page picture with detail everywhere, as a scanned or converted design
-// has, saved and loaded as the page picture cache does.
+// The detailed design as a page picture, saved and loaded as the page
+// picture cache does.
 QImage pagePicture(const QString& path) {
-    QImage img(2100, 2970, QImage::Format_RGB32);
-    QPainter p(&img);
-    QRadialGradient g(1050, 1485, 1800);
-    g.setColorAt(0, QColor(250, 245, 230));
-    g.setColorAt(1, QColor(180, 200, 230));
-    p.fillRect(img.rect(), g);
-    p.setPen(QPen(Qt::black, 6));
-    for (int i = 0; i < 40; ++i) p.drawLine(0, i * 74, 2100, 2970 - i * 74);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(160);
-    p.setFont(f);
-    p.drawText(QRect(100, 300, 1900, 400), Qt::AlignCenter, QStringLiteral("SHIPPING MARK 唛头"));
-    p.end();
-    img.save(path, "JPEG");
+    writeDetailedDesign(path);
     return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 

@@ -3,6 +3,7 @@
 // still converting leaves no LibreOffice and no temporary folder behind.
 
 #include "child_process.h"
+#include "document_fixtures.h"
 #include "larkspan_dlg.h"
 #include "test_support.h"
 #include "xvfb_session.h"
@@ -24,9 +25,6 @@
 #include <signal.h>
 
 namespace {
-
-bool isPageYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 165 && qGreen(c) < 240 && qBlue(c) < 70; }
-bool isBarBlack(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
 
 TEST(DocumentEndToEnd, ImportingADocxShowsItsFirstPage) {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";

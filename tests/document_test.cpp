@@ -6,6 +6,7 @@
 #include "automation_registry.h"
 #include "child_process.h"
 #include "dialogs.h"
+#include "document_fixtures.h"
 #include "document_import_worker.h"
 #include "import_request.h"
 #include "larkspan_dlg.h"
@@ -24,7 +25,6 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -70,18 +70,9 @@ public:
         const QString src = QStringLiteral(LARKSPAN_TEST_DOCUMENTS);
         const QString profile = root_->path() + QStringLiteral("/maker");
         auto make = [&](const QString& filter, const QStringList& sources) {
-            lk::ChildProcessOptions o;
-            o.program = QStringLiteral("soffice");
-            o.arguments = {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
-                           QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
-                           QStringLiteral("--outdir"), g_docs};
-            for (const QString& s : sources) o.arguments << src + QLatin1Char('/') + s;
-            QStringList env = QProcessEnvironment::systemEnvironment().toStringList();
-            env << QStringLiteral("HOME=") + profile << QStringLiteral("XDG_CACHE_HOME=") + profile
-                << QStringLiteral("TMPDIR=") + profile;
-            o.environment = env;
-            o.timeoutMs = 120000;
-            return lk::runChildProcess(o).ok();
+            QStringList paths;
+            for (const QString& s : sources) paths << src + QLatin1Char('/') + s;
+            return convertWithLibreOffice(filter, paths, g_docs, profile);
         };
         QDir().mkpath(profile);
         ASSERT_TRUE(make(QStringLiteral("docx:MS Word 2007 XML"),
@@ -92,10 +83,7 @@ public:
 
         QFile corrupt(doc("corrupt.docx"));
         ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
-        QByteArray noise(20000, '\0');
-        QRandomGenerator rng(5);
-        for (char& c : noise) c = static_cast<char>(rng.bounded(256));
-        corrupt.write(noise);
+        corrupt.write(documentNoise());
         corrupt.close();
         QFile empty(doc("empty.docx"));
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -173,16 +161,12 @@ protected:
     QString folder;
 };
 
-bool isPageYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 165 && qGreen(c) < 240 && qBlue(c) < 70; }
-
 // The page fills the picture exactly: its background reaches every edge.
 void expectPageFillsPicture(const QImage& img) {
     const int w = img.width(), h = img.height();
     const QPoint probes[] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h - 1}, {0, h / 2}, {w - 1, h / 2}};
     for (QPoint p : probes) EXPECT_TRUE(isPageYellow(img.pixel(p))) << p.x() << "," << p.y() << " " << std::hex << img.pixel(p);
 }
-
-bool isBarBlack(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
 
 // ------------------------------------------------------------ conversion
 

@@ -43,22 +43,6 @@ QString visibleWindow(const XvfbSession& x, const QString& title, int timeoutMs 
     return {};
 }
 
-// Presses the left button at `from`, moves in steps to `to` and lets go.
-void drag(const XvfbSession& x, const QString& window, QPoint from, QPoint to) {
-    x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(from.x()),
-               QString::number(from.y())});
-    settle(100);
-    x.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int step = 1; step <= 4; ++step) {
-        const QPoint p = from + (to - from) * step / 4;
-        x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(p.x()),
-                   QString::number(p.y())});
-        settle(50);
-    }
-    x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    settle(300);
-}
-
 TEST(EndToEnd, AFormattedRunIsPrintedAndTheSettingsAreThereAtTheNextStart) {
     XvfbSession x;
     ASSERT_TRUE(x.ok());
@@ -113,7 +97,7 @@ TEST(EndToEnd, AFormattedRunIsPrintedAndTheSettingsAreThereAtTheNextStart) {
     const QRect wide = numberInk(x.screenshot(main));
     ASSERT_FALSE(wide.isEmpty());
     EXPECT_EQ(wide.right(), 469);  // runs on past the preview's right edge
-    drag(x, main, QPoint(wide.left() + 10, wide.center().y()), QPoint(30, wide.center().y() + 150));
+    x.drag(main, QPoint(wide.left() + 10, wide.center().y()), QPoint(30, wide.center().y() + 150));
     const QImage formatted = x.screenshot(main);
     const QRect placed = numberInk(formatted);
     ASSERT_FALSE(placed.isEmpty());
@@ -151,7 +135,7 @@ TEST(EndToEnd, AFormattedRunIsPrintedAndTheSettingsAreThereAtTheNextStart) {
     settle(300);
 
     // The number to its final place, then quit through the exit question.
-    drag(x, main, placed.center(), placed.center() + QPoint(15, -300));
+    x.drag(main, placed.center(), placed.center() + QPoint(15, -300));
     const QRect left = numberInk(x.screenshot(main));
     ASSERT_FALSE(left.isEmpty());
     EXPECT_NEAR(left.top(), placed.top() - 300, 2);

@@ -5,6 +5,7 @@
 #include "image_import_worker.h"
 #include "import_request.h"
 #include "page_picture_cache.h"
+#include "picture_fixtures.h"
 #include "test_support.h"
 #include "worker_thread.h"
 
@@ -279,33 +280,10 @@ TEST_F(ComposeTest, CameraPhotographImportsOversizePictureIsRefusedUnreadableFil
     EXPECT_EQ(ComposePagePicture(file("missing.png")).load, lk::Picture::LoadResult::NotAPicture);
 }
 
-// A JPEG with an EXIF orientation tag right after its start marker.
-QByteArray withOrientation(const QByteArray& jpeg, int orientation) {
-    QByteArray tiff("II*\0\x08\0\0\0", 8);            // little-endian TIFF, first IFD at 8
-    tiff += QByteArray("\x01\0", 2);                    // one entry:
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);  // Orientation, SHORT, 1 value
-    tiff += static_cast<char>(orientation);
-    tiff += QByteArray(3, '\0');
-    tiff += QByteArray(4, '\0');  // no next IFD
-    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = body.size() + 2;
-    QByteArray segment("\xFF\xE1", 2);
-    segment += static_cast<char>(length >> 8);
-    segment += static_cast<char>(length & 0xFF);
-    return jpeg.left(2) + segment + body + jpeg.mid(2);
-}
-
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
-}
-
-QString writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
 }
 
 TEST_F(ComposeTest, APhonePhotographIsLaidOutUpright) {
@@ -394,21 +372,8 @@ TEST(PictureSave, FailureIsReportedAndLeavesNoFileBehind) {
 // The import command in the main window, with the cache under a temporary
 // current directory.
 
-class ImportTest : public MainWindowTest {
+class ImportTest : public MainWindowInFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(cwd.isValid());
-        oldCwd = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
-        MainWindowTest::SetUp();
-    }
-    void TearDown() override {
-        waitFor([] { return lk::runningWorkers() == 0; }, 60000);
-        settle();
-        MainWindowTest::TearDown();
-        QDir::setCurrent(oldCwd);
-    }
-
     QString cacheFile() const { return QDir::currentPath() + QStringLiteral("/temp/temp.jpg"); }
     QString sourceFile(const QString& name) const { return sources.filePath(name); }
 
@@ -436,8 +401,7 @@ protected:
     // The preview's colour halfway down its left edge.
     QRgb previewPixel(int x, int y) const { return dlg->clientImage().pixel(x, y); }
 
-    QTemporaryDir cwd, sources;
-    QString oldCwd;
+    QTemporaryDir sources;
 };
 
 TEST_F(ImportTest, PictureBecomesThePagePictureAndTheDesignInThePreview) {

@@ -10,11 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -24,7 +21,7 @@ const bool g_cupsPrepared = [] {
     return true;
 }();
 
-class PrintCommandCupsTest : public ::testing::Test {
+class PrintCommandCupsTest : public ::testing::Test, protected PrintCommandWork {
 protected:
     static void SetUpTestSuite() {
         if (PrivateCups::unavailableReason().isEmpty()) started_ = PrivateCups::start();
@@ -35,10 +32,7 @@ protected:
         const QString reason = PrivateCups::unavailableReason();
         if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
         ASSERT_TRUE(started_) << PrivateCups::error().toStdString();
-        ASSERT_TRUE(base.isValid());
-        runner = std::make_unique<PrintCommandRunner>(base.path());
-        ASSERT_TRUE(markedPicture(kDesignSize.width(), kDesignSize.height())
-                        .save(runner->workFile(QStringLiteral("design.png"))));
+        makeWork();
     }
     void TearDown() override {
         if (runner) {
@@ -54,8 +48,6 @@ protected:
                extra;
     }
 
-    QTemporaryDir base;
-    std::unique_ptr<PrintCommandRunner> runner;
     static inline bool started_ = false;
 };
 

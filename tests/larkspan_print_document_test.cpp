@@ -2,7 +2,7 @@
 // LibreOffice as the window's import converts it, and a document that cannot
 // be opened. Nothing of the conversion stays behind.
 
-#include "child_process.h"
+#include "document_fixtures.h"
 #include "print_command_runner.h"
 #include "print_command_support.h"
 #include "print_support.h"
@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -22,9 +20,6 @@
 #include <signal.h>
 
 namespace {
-
-bool isPageYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 165 && qGreen(c) < 240 && qBlue(c) < 70; }
-bool isBarBlack(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
 
 class PrintCommandDocumentTest : public ::testing::Test {
 protected:
@@ -44,18 +39,9 @@ protected:
     QString makeDocx(const QString& source) {
         const QString profile = base.filePath(QStringLiteral("maker"));
         QDir().mkpath(profile);
-        lk::ChildProcessOptions o;
-        o.program = QStringLiteral("soffice");
-        o.arguments = {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
-                       QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                       QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("--outdir"), runner->work(),
-                       QStringLiteral(LARKSPAN_TEST_DOCUMENTS "/") + source};
-        QStringList env = QProcessEnvironment::systemEnvironment().toStringList();
-        env << QStringLiteral("HOME=") + profile << QStringLiteral("XDG_CACHE_HOME=") + profile
-            << QStringLiteral("TMPDIR=") + profile;
-        o.environment = env;
-        o.timeoutMs = 120000;
-        const bool made = lk::runChildProcess(o).ok();
+        const bool made = convertWithLibreOffice(QStringLiteral("docx:MS Word 2007 XML"),
+                                                 {QStringLiteral(LARKSPAN_TEST_DOCUMENTS "/") + source},
+                                                 runner->work(), profile);
         QDir(profile).removeRecursively();
         return made ? runner->workFile(QFileInfo(source).completeBaseName() + QStringLiteral(".docx")) : QString();
     }
@@ -94,10 +80,7 @@ TEST_F(PrintCommandDocumentTest, TheFirstPageOfADocumentIsTheDesign) {
 TEST_F(PrintCommandDocumentTest, ADocumentThatCannotBeOpenedIsNamedWithTheWindowsMessage) {
     QFile corrupt(runner->workFile(QStringLiteral("corrupt.DOCX")));
     ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
-    QByteArray noise(20000, '\0');
-    QRandomGenerator rng(5);
-    for (char& c : noise) c = static_cast<char>(rng.bounded(256));
-    corrupt.write(noise);
+    corrupt.write(documentNoise());
     corrupt.close();
     const PrintCommandResult r =
         runner->run({QStringLiteral("corrupt.DOCX"), QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),

@@ -44,22 +44,13 @@ namespace {
 constexpr double kDpi = 60;
 const QString kUsage = QStringLiteral("用法：larkspan-print");
 
-class PrintCommandTest : public ::testing::Test {
+class PrintCommandTest : public ::testing::Test, protected PrintCommandWork {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(base.isValid());
-        runner = std::make_unique<PrintCommandRunner>(base.path());
-        design = runner->workFile(QStringLiteral("design.png"));
-        ASSERT_TRUE(markedPicture(kDesignSize.width(), kDesignSize.height()).save(design));
-    }
+    void SetUp() override { makeWork(); }
     void TearDown() override { EXPECT_EQ(runner->leftInTempFolder(), QStringList()); }
     QStringList workFiles() const {
         return QDir(runner->work()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-
-    QTemporaryDir base;
-    std::unique_ptr<PrintCommandRunner> runner;
-    QString design;
 };
 
 // --- Arguments ------------------------------------------------------------
@@ -260,27 +251,12 @@ TEST_F(PrintCommandTest, NumbersLandWhereTheWindowPutsThemWithEveryOption) {
 
 // The window, from its import to its print command, and the command line
 // with the same settings print the same sheets.
-class SameAsTheWindowTest : public MainWindowTest {
+class SameAsTheWindowTest : public MainWindowInFolderTest, protected PrintCommandWork {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(base.isValid());
-        runner = std::make_unique<PrintCommandRunner>(base.path());
-        design = runner->workFile(QStringLiteral("design.png"));
-        ASSERT_TRUE(markedPicture(kDesignSize.width(), kDesignSize.height()).save(design));
-        oldCwd = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(windowCwd.path()));
-        MainWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(makeWork());
+        MainWindowInFolderTest::SetUp();
     }
-    void TearDown() override {
-        waitFor([] { return lk::runningWorkers() == 0; }, 60000);
-        settle();
-        MainWindowTest::TearDown();
-        QDir::setCurrent(oldCwd);
-    }
-    QTemporaryDir base, windowCwd;
-    QString oldCwd;
-    std::unique_ptr<PrintCommandRunner> runner;
-    QString design;
 };
 
 TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetFormattedAndCalibrated) {

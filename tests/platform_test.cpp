@@ -7,6 +7,7 @@
 #include "font_description.h"
 #include "message_map.h"
 #include "picture.h"
+#include "picture_fixtures.h"
 #include "single_instance.h"
 #include "test_support.h"
 #include "worker_thread.h"
@@ -375,13 +376,6 @@ QByteArray encoded(const QImage& img, const char* format, bool progressive = fal
     return buffer.data();
 }
 
-QString writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
-}
-
 // Colours no neighbour shares, some of them with alpha.
 QImage colourful(QSize size, bool withAlpha) {
     QImage img(size, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -504,22 +498,6 @@ TEST(PictureFiles, FilesCutShortAreDamagedAndACameraTrailerIsNot) {
         EXPECT_EQ(p.loadChecked(path), c.result);
         EXPECT_EQ(p.isNull(), c.result != lk::Picture::LoadResult::Ok);
     }
-}
-
-// A JPEG with an EXIF orientation tag right after its start marker.
-QByteArray withOrientation(const QByteArray& jpeg, int orientation) {
-    QByteArray tiff("II*\0\x08\0\0\0", 8);            // little-endian TIFF, first IFD at 8
-    tiff += QByteArray("\x01\0", 2);                    // one entry:
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);  // Orientation, SHORT, 1 value
-    tiff += static_cast<char>(orientation);
-    tiff += QByteArray(3, '\0');
-    tiff += QByteArray(4, '\0');  // no next IFD
-    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = body.size() + 2;
-    QByteArray segment("\xFF\xE1", 2);
-    segment += static_cast<char>(length >> 8);
-    segment += static_cast<char>(length & 0xFF);
-    return jpeg.left(2) + segment + body + jpeg.mid(2);
 }
 
 TEST(PictureFiles, PhoneOrientationTurnsThePictureAndItsSizeBeforeAnythingElse) {

@@ -2,12 +2,17 @@
 
 #include "number_font.h"
 #include "print_support.h"
-#include "print_worker.h"
-#include "test_support.h"
 
 #include <QProcess>
-#include <QRect>
-#include <QRectF>
+
+#include <gtest/gtest.h>
+
+void PrintCommandWork::makeWork() {
+    ASSERT_TRUE(base.isValid());
+    runner = std::make_unique<PrintCommandRunner>(base.path());
+    design = runner->workFile(QStringLiteral("design.png"));
+    ASSERT_TRUE(markedPicture(kDesignSize.width(), kDesignSize.height()).save(design));
+}
 
 PrintJobRecord expectedJob(int first, int last, int per, int direction, const CartonNumberFormat& format, double x,
                            double y, int size) {
@@ -39,31 +44,5 @@ bool isNumberRed(QRgb c) {
 }  // namespace
 
 void expectNumbersInPlace(const std::vector<QImage>& pages, const PrintJobRecord& job, QPointF shift, QSize picture) {
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-        const QImage& page = pages[k];
-        const SheetNumbers numbers = sheetNumbers(job, static_cast<long long>(k));
-        std::vector<QRect> ink;
-        if (job.labelsPerSheet == 1) {
-            ink.push_back(inkBounds(page, page.rect(), isNumberRed));
-        } else {
-            const int half = page.height() / 2;
-            ink.push_back(inkBounds(page, QRect(0, 0, page.width(), half), isNumberRed));
-            ink.push_back(inkBounds(page, QRect(0, half, page.width(), page.height() - half), isNumberRed));
-        }
-        for (int slot = 0; slot < static_cast<int>(ink.size()); ++slot) {
-            SCOPED_TRACE(testing::Message() << "sheet " << k << " label " << slot);
-            if (slot >= numbers.count) {
-                EXPECT_TRUE(ink[slot].isEmpty());
-                continue;
-            }
-            const QString text = cartonNumberText(job.numberFormat, numbers.first + slot, job.lastNumber);
-            const QRectF cell = numberCellOnSheet(job, picture, page.size(), slot, text).translated(shift);
-            ASSERT_FALSE(ink[slot].isEmpty());
-            EXPECT_TRUE(cell.adjusted(-3, -3, 3, 3).contains(QRectF(ink[slot])))
-                << "ink " << ink[slot].x() << "," << ink[slot].y() << " " << ink[slot].width() << "x"
-                << ink[slot].height() << " cell " << cell.x() << "," << cell.y() << " " << cell.width() << "x"
-                << cell.height();
-            EXPECT_GT(ink[slot].width() * ink[slot].height(), 0.2 * cell.width() * cell.height());
-        }
-    }
+    expectNumbersInCells(pages, job, picture, isNumberRed, shift);
 }

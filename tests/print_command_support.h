@@ -4,6 +4,7 @@
 // and the text of each page of a PDF file.
 
 #include "carton_number.h"
+#include "print_command_runner.h"
 #include "print_job.h"
 
 #include <QImage>
@@ -11,12 +12,25 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <memory>
 #include <vector>
 
 // The design the tests print: a page of exactly 210:297 with a blue corner
 // (markedPicture), so that the page picture keeps its size.
 inline const QSize kDesignSize(840, 1188);
+
+// A folder of the test's own for larkspan-print (base), its runner, and the
+// marked design of kDesignSize in the work folder as design.png.
+class PrintCommandWork {
+protected:
+    // Fails the test fatally when the folder or the design cannot be made.
+    void makeWork();
+    QTemporaryDir base;
+    std::unique_ptr<PrintCommandRunner> runner;
+    QString design;
+};
 
 // The job the window would print for these settings, in red DejaVu Sans: the
 // number's height is the measured cell of the formatted first number at the

@@ -89,32 +89,8 @@ struct PrintRun {
 
 // Each sheet's numbers lie in their cells, scaled and turned onto the page.
 void expectNumbersInPlace(const std::vector<QImage>& pages, const PrintJobRecord& job, const char* what) {
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-        const QImage& page = pages[k];
-        const SheetNumbers numbers = sheetNumbers(job, static_cast<long long>(k));
-        std::vector<QRect> ink;
-        if (job.labelsPerSheet == 1) {
-            ink.push_back(inkBounds(page, page.rect(), isRed));
-        } else {
-            const HalfInk h = redInkByHalf(page);
-            ink = {h.upper, h.lower};
-        }
-        for (int slot = 0; slot < static_cast<int>(ink.size()); ++slot) {
-            SCOPED_TRACE(testing::Message() << what << " sheet " << k << " label " << slot);
-            if (slot >= numbers.count) {
-                EXPECT_TRUE(ink[slot].isEmpty());
-                continue;
-            }
-            const QRectF cell = numberCellOnSheet(job, QSize(1241, 1754), page.size(), slot,
-                                                  QString::number(numbers.first + slot));
-            ASSERT_FALSE(ink[slot].isEmpty());
-            EXPECT_TRUE(cell.adjusted(-3, -3, 3, 3).contains(QRectF(ink[slot])))
-                << "ink " << ink[slot].x() << "," << ink[slot].y() << " " << ink[slot].width() << "x"
-                << ink[slot].height() << " cell " << cell.x() << "," << cell.y() << " " << cell.width() << "x"
-                << cell.height();
-            EXPECT_GT(ink[slot].width() * ink[slot].height(), 0.2 * cell.width() * cell.height());
-        }
-    }
+    SCOPED_TRACE(what);
+    expectNumbersInCells(pages, job, QSize(1241, 1754), isRed);
 }
 
 TEST_F(CupsPrintTest, LabelsReachTheCupsPdfPrinterAndMatchQtsPdfOutput) {

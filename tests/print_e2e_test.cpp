@@ -23,6 +23,17 @@ const bool g_cupsPrepared = [] {
     return true;
 }();
 
+// Whether the imported design's blue corner shows in the preview within
+// twenty seconds.
+bool designShown(const XvfbSession& x, const QString& id) {
+    for (int i = 0; i < 100; ++i) {
+        QThread::msleep(200);
+        const QImage shot = x.screenshot(id);
+        if (!shot.isNull() && isBlue(shot.pixel(10, 10))) return true;
+    }
+    return false;
+}
+
 TEST(PrintEndToEnd, LabelsOneToFiveTwoPerSheetComeOutOfTheCupsPdfPrinter) {
     const QString reason = PrivateCups::unavailableReason();
     if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
@@ -42,13 +53,7 @@ TEST(PrintEndToEnd, LabelsOneToFiveTwoPerSheetComeOutOfTheCupsPdfPrinter) {
     // Import the design through the file dialog.
     if (!x.importThroughFileDialog(id, design, 5000))
         GTEST_SKIP() << "the import command shows no file dialog in this build";
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        QThread::msleep(200);
-        const QImage shot = x.screenshot(id);
-        shown = !shot.isNull() && isBlue(shot.pixel(10, 10));
-    }
-    ASSERT_TRUE(shown) << "the design did not reach the preview";
+    ASSERT_TRUE(designShown(x, id)) << "the design did not reach the preview";
 
     // Last number 5, two labels per sheet.
     // The wheel steps the closed list from "10" up to "5" without opening it.
@@ -111,34 +116,14 @@ TEST(PrintEndToEnd, ANumberThatWouldBeCutAtTheEdgeIsRefusedBeforeThePrintDialog)
     const QString id = x.startMainWindow(run.path());
     ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(x.importThroughFileDialog(id, design)) << "no file dialog appeared";
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        QThread::msleep(200);
-        const QImage shot = x.screenshot(id);
-        shown = !shot.isNull() && isBlue(shot.pixel(10, 10));
-    }
-    ASSERT_TRUE(shown) << "the design did not reach the preview";
+    ASSERT_TRUE(designShown(x, id)) << "the design did not reach the preview";
 
     // The number, away from the design's blue corner.
     const QRect numberArea(100, 100, 370, 565);
     auto numberInk = [&] { return inkBounds(x.screenshot(id), numberArea, isDark); };
-    auto drag = [&](QPoint from, QPoint to) {
-        x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(from.x()),
-                   QString::number(from.y())});
-        settle(100);
-        x.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        for (int step = 1; step <= 4; ++step) {
-            const QPoint p = from + (to - from) * step / 4;
-            x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(p.x()),
-                       QString::number(p.y())});
-            settle(50);
-        }
-        x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        settle(300);
-    };
     const QRect before = numberInk();
     ASSERT_FALSE(before.isEmpty());
-    drag(before.center(), before.center() + QPoint(600, 0));
+    x.drag(id, before.center(), before.center() + QPoint(600, 0));
     const QRect atEdge = numberInk();
     ASSERT_FALSE(atEdge.isEmpty());
     EXPECT_GE(atEdge.right(), 455) << "the number did not reach the right edge";
@@ -157,7 +142,7 @@ TEST(PrintEndToEnd, ANumberThatWouldBeCutAtTheEdgeIsRefusedBeforeThePrintDialog)
     ASSERT_TRUE(waitFor([&] { return x.findShownWindow(QStringLiteral("larkspan"), 0).isEmpty(); }, 10000));
 
     // Moved back inside: the print dialog opens, and is cancelled.
-    drag(atEdge.center(), atEdge.center() - QPoint(150, 0));
+    x.drag(id, atEdge.center(), atEdge.center() - QPoint(150, 0));
     x.click(id, print.x(), print.y());
     const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
     ASSERT_FALSE(printDialog.isEmpty()) << "the print dialog did not open for numbers that fit";

@@ -1,5 +1,6 @@
 #include "print_support.h"
 
+#include "carton_number.h"
 #include "font_description.h"
 #include "print_worker.h"
 #include "test_support.h"
@@ -85,4 +86,35 @@ QRectF numberCellOnSheet(const PrintJobRecord& job, QSize picture, QSize sheet, 
     const QRectF cell = job.textDirection == 1 ? QRectF(r.x() - extent.height(), r.y(), extent.height(), extent.width())
                                                : QRectF(r.x(), r.y(), extent.width(), extent.height());
     return labelTransform(picture, sheet, job.labelsPerSheet, slot).mapRect(cell);
+}
+
+void expectNumbersInCells(const std::vector<QImage>& pages, const PrintJobRecord& job, QSize picture,
+                          bool (*isInk)(QRgb), QPointF shift) {
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const QImage& page = pages[k];
+        const SheetNumbers numbers = sheetNumbers(job, static_cast<long long>(k));
+        std::vector<QRect> ink;
+        if (job.labelsPerSheet == 1) {
+            ink.push_back(inkBounds(page, page.rect(), isInk));
+        } else {
+            const int half = page.height() / 2;
+            ink.push_back(inkBounds(page, QRect(0, 0, page.width(), half), isInk));
+            ink.push_back(inkBounds(page, QRect(0, half, page.width(), page.height() - half), isInk));
+        }
+        for (int slot = 0; slot < static_cast<int>(ink.size()); ++slot) {
+            SCOPED_TRACE(testing::Message() << "sheet " << k << " label " << slot);
+            if (slot >= numbers.count) {
+                EXPECT_TRUE(ink[slot].isEmpty());
+                continue;
+            }
+            const QString text = cartonNumberText(job.numberFormat, numbers.first + slot, job.lastNumber);
+            const QRectF cell = numberCellOnSheet(job, picture, page.size(), slot, text).translated(shift);
+            ASSERT_FALSE(ink[slot].isEmpty());
+            EXPECT_TRUE(cell.adjusted(-3, -3, 3, 3).contains(QRectF(ink[slot])))
+                << "ink " << ink[slot].x() << "," << ink[slot].y() << " " << ink[slot].width() << "x"
+                << ink[slot].height() << " cell " << cell.x() << "," << cell.y() << " " << cell.width() << "x"
+                << cell.height();
+            EXPECT_GT(ink[slot].width() * ink[slot].height(), 0.2 * cell.width() * cell.height());
+        }
+    }
 }

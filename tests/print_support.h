@@ -5,6 +5,7 @@
 #include "print_job.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -40,6 +41,13 @@ QImage pdfPagePart(const QString& path, int page, double dpi, const QRect& part)
 // cell height tall from the reference point; turned: the cell height wide to
 // the left of it and the advance tall), mapped onto the sheet.
 QRectF numberCellOnSheet(const PrintJobRecord& job, QSize picture, QSize sheet, int slot, const QString& number);
+
+// The ink of each label of each sheet (the pixels isInk picks) lies in the
+// number's cell where the window puts it (moved by `shift`, in the pages'
+// pixels) and fills a fair part of it; a label slot without a number has no
+// ink. `picture` is the page picture's size.
+void expectNumbersInCells(const std::vector<QImage>& pages, const PrintJobRecord& job, QSize picture,
+                          bool (*isInk)(QRgb), QPointF shift = QPointF());
 
 // Bounding boxes of red ink in each half of a sheet image (upper, lower).
 struct HalfInk {

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "saved_settings.h"
+#include "worker_thread.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -86,6 +87,20 @@ void MainWindowTest::TearDown() {
 void MainWindowTest::repaint() {
     QCoreApplication::sendPostedEvents();
     dlg->updateNow();
+}
+
+void MainWindowInFolderTest::SetUp() {
+    ASSERT_TRUE(cwd.isValid());
+    oldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    MainWindowTest::SetUp();
+}
+
+void MainWindowInFolderTest::TearDown() {
+    waitFor([] { return lk::runningWorkers() == 0; }, 60000);
+    settle();
+    MainWindowTest::TearDown();
+    QDir::setCurrent(oldCwd);
 }
 
 void pick(CLarkspanDlg& d, int id, const QString& text) {

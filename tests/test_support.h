@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QTemporaryDir>
 
 #include <deque>
 #include <functional>
@@ -56,6 +57,18 @@ protected:
     void repaint();
     ScriptedDialogs dialogs;
     std::unique_ptr<CLarkspanDlg> dlg;
+};
+
+// The same window run in a temporary current folder of its own (cwd), which
+// takes the page picture cache the window writes there; the tear-down waits
+// up to a minute for the workers still running before the window goes, and
+// gives the test's process its old current folder back.
+class MainWindowInFolderTest : public MainWindowTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QTemporaryDir cwd;
+    QString oldCwd;
 };
 
 // Chooses the entry text in list id as a person would: selects it and emits

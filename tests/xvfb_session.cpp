@@ -164,6 +164,21 @@ void XvfbSession::click(const QString& id, int x, int y) const {
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void XvfbSession::drag(const QString& id, QPoint from, QPoint to) const {
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(from.x()),
+             QString::number(from.y())});
+    settle(100);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint p = from + (to - from) * step / 4;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(p.x()),
+                 QString::number(p.y())});
+        settle(50);
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    settle(300);
+}
+
 void XvfbSession::key(const QString& id, const QString& keys) const {
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
     xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});

@@ -64,6 +64,9 @@ public:
     QString xdotool(const QStringList& args, int* exitCode = nullptr) const;
     // Clicks at (x, y) inside the window's client area.
     void click(const QString& id, int x, int y) const;
+    // Presses the left button at `from` inside the window, moves in four
+    // steps to `to` and lets go there, as a hand drags.
+    void drag(const QString& id, QPoint from, QPoint to) const;
     void key(const QString& id, const QString& keys) const;
     void type(const QString& id, const QString& text) const;
     // A screenshot of the window ("root" for the whole screen).
