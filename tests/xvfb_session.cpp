@@ -10,12 +10,13 @@
 
 XvfbSession::XvfbSession(QSize screen, int xftDpi) {
     // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
-    QStringList args{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp")};
-    // The resources live on the root window, which a server reset (when its
-    // last client leaves) would clear.
-    if (xftDpi > 0) args << QStringLiteral("-noreset");
+    // -noreset: a server resets when its last client leaves, and a program
+    // started again straight after another quit would meet the server in the
+    // middle of that reset; the resources on the root window would be cleared
+    // by it too.
+    const QStringList args{QStringLiteral("-displayfd"), QStringLiteral("1"),      QStringLiteral("-screen"),
+                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                           QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")};
     xvfb_.start(QStringLiteral("Xvfb"), args);
     if (!xvfb_.waitForStarted(10000)) return;
     QByteArray out;
