@@ -21,17 +21,11 @@ const bool g_cupsPrepared = [] {
     return true;
 }();
 
-class PrintCommandCupsTest : public ::testing::Test, protected PrintCommandWork {
+class PrintCommandCupsTest : public OnPrivateCups<::testing::Test>, protected PrintCommandWork {
 protected:
-    static void SetUpTestSuite() {
-        if (PrivateCups::unavailableReason().isEmpty()) started_ = PrivateCups::start();
-    }
-    static void TearDownTestSuite() { PrivateCups::stop(); }
-
     void SetUp() override {
-        const QString reason = PrivateCups::unavailableReason();
-        if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
-        ASSERT_TRUE(started_) << PrivateCups::error().toStdString();
+        if (const std::string reason = queueUnavailable(); !reason.empty()) GTEST_SKIP() << reason;
+        ASSERT_TRUE(queueStarted());
         makeWork();
     }
     void TearDown() override {
@@ -47,8 +41,6 @@ protected:
                            QStringLiteral("--x"), QStringLiteral("0.2")} +
                extra;
     }
-
-    static inline bool started_ = false;
 };
 
 TEST_F(PrintCommandCupsTest, EachRunIsOneJobNamedPrintWindowOnTheChosenQueue) {

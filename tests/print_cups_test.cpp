@@ -26,17 +26,11 @@ const bool g_cupsPrepared = [] {
 
 constexpr double kDpi = 100;
 
-class CupsPrintTest : public MainWindowTest {
+class CupsPrintTest : public OnPrivateCups<MainWindowTest> {
 protected:
-    static void SetUpTestSuite() {
-        if (PrivateCups::unavailableReason().isEmpty()) started_ = PrivateCups::start();
-    }
-    static void TearDownTestSuite() { PrivateCups::stop(); }
-
     void SetUp() override {
-        const QString reason = PrivateCups::unavailableReason();
-        if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
-        ASSERT_TRUE(started_) << PrivateCups::error().toStdString();
+        if (const std::string reason = queueUnavailable(); !reason.empty()) GTEST_SKIP() << reason;
+        ASSERT_TRUE(queueStarted());
         MainWindowTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("temp.jpg"));
@@ -79,7 +73,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    static inline bool started_ = false;
 };
 
 struct PrintRun {

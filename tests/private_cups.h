@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include <sys/types.h>
 
 class PrivateCups {
@@ -39,4 +43,27 @@ public:
 
 private:
     static bool run(const QString& program, const QStringList& args, QString* output = nullptr);
+};
+
+// A test fixture whose suite runs on the private scheduler: it starts once
+// for the suite and stops after it. Each test's SetUp calls
+// queueUnavailable() and skips with its reason, then asserts queueStarted().
+template <class Base>
+class OnPrivateCups : public Base {
+public:
+    static void SetUpTestSuite() {
+        if (PrivateCups::unavailableReason().isEmpty()) started_ = PrivateCups::start();
+    }
+    static void TearDownTestSuite() { PrivateCups::stop(); }
+
+protected:
+    // Why no queue can run on this machine; empty when one can.
+    static std::string queueUnavailable() { return PrivateCups::unavailableReason().toStdString(); }
+    static ::testing::AssertionResult queueStarted() {
+        if (started_) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << PrivateCups::error().toStdString();
+    }
+
+private:
+    static inline bool started_ = false;
 };
