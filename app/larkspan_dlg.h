@@ -91,9 +91,14 @@ public:
     void OnBnClickedNextPage();
     void OnBnClickedPreviousPage();
     int MeasureNumberText(const QString& face, const QString& text, int size);
+    // The number rectangle with its top-left corner at (left, top), as large
+    // as the measured text in the chosen direction (turned, it runs downwards).
+    lk::Rect NumberRectAt(int left, int top) const;
     // The carton number's text as the window shows it: the number in the
     // current format, with the last number of the range for a total.
     QString NumberTextFor(int number) const;
+    // The text of the range's first number, the one the preview shows.
+    QString FirstNumberText() const;
     void DrawNumberPreview(lk::Rect rect);
     void DrawColorSwatch(lk::ColorRef color);
 

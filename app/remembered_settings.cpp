@@ -15,9 +15,6 @@
 
 namespace {
 
-const QString kUpright = QStringLiteral("文字竖排");
-const QString kTurned = QStringLiteral("文字横排");
-
 // The entry of the list whose text is exactly this one, or -1.
 int entryOf(const lk::DialogWindow& w, int id, const QString& text) {
     for (int i = 0; i < w.listCount(id); ++i)
@@ -58,8 +55,8 @@ void CLarkspanDlg::RestoreSettings() {
     // desktop's face.
     if (!saved.fontFace.isEmpty()) selectText(*this, ctl::kFontFace, saved.fontFace);
     selectText(*this, ctl::kFontSize, intToDecimal(saved.fontSize));
-    selectText(*this, ctl::kDirection, saved.textDirection == 1 ? kTurned : kUpright);
-    g_textDirection = controlText(ctl::kDirection) == kTurned ? 1 : 0;
+    selectText(*this, ctl::kDirection, saved.textDirection == 1 ? kDirectionTurned : kDirectionUpright);
+    g_textDirection = controlText(ctl::kDirection) == kDirectionTurned ? 1 : 0;
     g_fontColor = saved.fontColor;
     selectText(*this, ctl::kRangeFrom, intToDecimal(saved.firstNumber));
     selectText(*this, ctl::kRangeTo, intToDecimal(saved.lastNumber));
@@ -68,11 +65,9 @@ void CLarkspanDlg::RestoreSettings() {
     // The number in its restored face, size and text, where it was left.
     g_fontFace = controlText(ctl::kFontFace);
     g_fontSize = decimalToInt(controlText(ctl::kFontSize));
-    g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
+    g_numberText = FirstNumberText();
     MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
-    const int w = g_textDirection == 1 ? m_numberExtent.cy : m_numberExtent.cx;
-    const int h = g_textDirection == 1 ? m_numberExtent.cx : m_numberExtent.cy;
-    m_numberRect = {saved.numberLeft, saved.numberTop, saved.numberLeft + w, saved.numberTop + h};
+    m_numberRect = NumberRectAt(saved.numberLeft, saved.numberTop);
 
     // The last design, as after its import, while the cache still holds it.
     const PageCacheFolder cache = pageCacheFolder();

@@ -1,5 +1,8 @@
 #include "saved_settings.h"
 
+#include "preview_area.h"
+#include "print_job.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,9 +42,6 @@ const QString kOffsetX = QStringLiteral("Print/OffsetXmm");
 const QString kOffsetY = QStringLiteral("Print/OffsetYmm");
 }  // namespace key
 
-constexpr int kPreviewWidth = 470;
-constexpr int kPreviewHeight = 665;
-constexpr double kOffsetLimitMm = 20.0;
 
 // Values are read as text: what another run wrote comes back as text, what
 // this run wrote as the value it was. Anything else (a list, a byte array, a
@@ -90,7 +90,7 @@ std::optional<double> offsetValue(const QSettings& s, const QString& k) {
 
 std::optional<QString> affixValue(const QSettings& s, const QString& k) {
     const std::optional<QString> t = textValue(s, k);
-    if (!t || t->size() > kNumberAffixMaxLength || !isPrintableNumberAffix(*t)) return std::nullopt;
+    if (!t || !isAcceptableNumberAffix(*t)) return std::nullopt;
     return t;
 }
 

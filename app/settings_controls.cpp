@@ -30,8 +30,8 @@ void CLarkspanDlg::FillSettingsLists() {
     for (int n = 10; n <= 300; n += 2) addListEntry(ctl::kFontSize, intToDecimal(n));
     setListSelection(ctl::kFontSize, 20);
 
-    addListEntry(ctl::kDirection, QStringLiteral("文字竖排"));
-    addListEntry(ctl::kDirection, QStringLiteral("文字横排"));
+    addListEntry(ctl::kDirection, kDirectionUpright);
+    addListEntry(ctl::kDirection, kDirectionTurned);
     setListSelection(ctl::kDirection, 1);
     g_textDirection = 0;
 
@@ -65,7 +65,7 @@ void CLarkspanDlg::OnCbnSelchangeRangeFrom() {
     const int first = decimalToInt(controlText(ctl::kRangeFrom));
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     if (first >= last) setListSelection(ctl::kRangeFrom, last - 1);
-    g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
+    g_numberText = FirstNumberText();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
@@ -73,14 +73,14 @@ void CLarkspanDlg::OnCbnSelchangeRangeTo() {
     // Only a total taken from the range shows the last number; otherwise
     // nothing that is shown changes.
     if (!m_numberFormat.withTotal || m_numberFormat.total != 0) return;
-    g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
+    g_numberText = FirstNumberText();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
 void CLarkspanDlg::OnCbnSelchangeDirection() {
     const QString text = controlText(ctl::kDirection);
-    if (text == QStringLiteral("文字竖排")) g_textDirection = 0;
-    else if (text == QStringLiteral("文字横排")) g_textDirection = 1;
+    if (text == kDirectionUpright) g_textDirection = 0;
+    else if (text == kDirectionTurned) g_textDirection = 1;
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
@@ -98,7 +98,7 @@ void CLarkspanDlg::OnBnClickedMoreSettings() {
     m_offsetYmm = more.m_offsetYmm;
     m_rememberSettings = more.m_remember;
     // The button is locked in preview mode: the preview shows the first number.
-    g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
+    g_numberText = FirstNumberText();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 
     if (m_rememberSettings) {

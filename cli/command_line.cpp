@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "carton_number.h"
+#include "print_job.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -54,11 +55,6 @@ std::optional<lk::ColorRef> color(const QString& text) {
                       static_cast<int>(rgb & 0xFF));
 }
 
-// A prefix or suffix, as the number format dialog takes it.
-bool acceptableAffix(const QString& text) {
-    return text.size() <= kNumberAffixMaxLength && isPrintableNumberAffix(text);
-}
-
 struct ValueOption {
     QString allowed;  // what the value may be, for the messages
     // Stores the value; false when it is not acceptable.
@@ -100,12 +96,12 @@ const std::map<QString, ValueOption>& valueOptions() {
          {QStringLiteral("六位十六进制颜色 RRGGBB，如 FF0000"), store<lk::ColorRef>(&CommandLine::color, color)}},
         {QStringLiteral("--prefix"),
          {kAffixRule, store<QString>(&CommandLine::prefix,
-                                     [](const QString& t) { return acceptableAffix(t) ? std::optional(t) : std::nullopt; })}},
+                                     [](const QString& t) { return isAcceptableNumberAffix(t) ? std::optional(t) : std::nullopt; })}},
         {QStringLiteral("--digits"),
          {QStringLiteral("1 到 %1 的整数").arg(kMinDigitsMax), store<int>(&CommandLine::digits, inRange(1, kMinDigitsMax))}},
         {QStringLiteral("--suffix"),
          {kAffixRule, store<QString>(&CommandLine::suffix,
-                                     [](const QString& t) { return acceptableAffix(t) ? std::optional(t) : std::nullopt; })}},
+                                     [](const QString& t) { return isAcceptableNumberAffix(t) ? std::optional(t) : std::nullopt; })}},
         {QStringLiteral("--total-of"),
          {QStringLiteral("1 到 %1 的整数").arg(kNumberTotalMax), [](CommandLine& line, const QString& t) {
               const std::optional<int> v = wholeNumber(t, 1, kNumberTotalMax);
@@ -116,10 +112,10 @@ const std::map<QString, ValueOption>& valueOptions() {
           }}},
         {QStringLiteral("--offset-x"),
          {QStringLiteral("-20 到 20 的毫米数"),
-          store<double>(&CommandLine::offsetXmm, [](const QString& t) { return decimal(t, true, -20, 20); })}},
+          store<double>(&CommandLine::offsetXmm, [](const QString& t) { return decimal(t, true, -kOffsetLimitMm, kOffsetLimitMm); })}},
         {QStringLiteral("--offset-y"),
          {QStringLiteral("-20 到 20 的毫米数"),
-          store<double>(&CommandLine::offsetYmm, [](const QString& t) { return decimal(t, true, -20, 20); })}},
+          store<double>(&CommandLine::offsetYmm, [](const QString& t) { return decimal(t, true, -kOffsetLimitMm, kOffsetLimitMm); })}},
         {QStringLiteral("--copies"), {QStringLiteral("1 到 999 的整数"), store<int>(&CommandLine::copies, inRange(1, 999))}},
         {QStringLiteral("--output"),
          {QStringLiteral("以 .pdf 结尾的文件名"),

@@ -3,9 +3,7 @@
 #include "command_line.h"
 #include "document_import_worker.h"
 #include "image_import_worker.h"
-#include "picture.h"
 #include "print_worker.h"
-#include "user_dialogs.h"
 
 #include <QDir>
 
@@ -15,21 +13,8 @@ namespace {
 QString cacheFile(const QString& folder) { return QDir(folder).filePath(QStringLiteral("temp.jpg")); }
 
 QImage pictureDesign(const QString& design, const QString& folder) {
-    QString file;
-    {
-        ComposedPage composed = ComposePagePicture(design);
-        if (composed.load != lk::Picture::LoadResult::Ok) {
-            lk::showMainWindowMessage(imageLoadFailedMessage(composed.load));
-            return QImage();
-        }
-        lk::Picture page;
-        page.attach(std::move(composed.page));
-        if (!page.save(cacheFile(folder))) {
-            lk::showMainWindowMessage(cacheSaveFailedMessage());
-            return QImage();
-        }
-        // The composed page is let go before its copy is read back.
-    }
+    // The composed page is let go inside the save, before its copy is read back.
+    if (!SavePagePicture(design, cacheFile(folder))) return QImage();
     return loadSheetPicture(cacheFile(folder));
 }
 

@@ -26,8 +26,7 @@ QString fractionDown(double v) {
 // command line would let it.
 QString pastEdgeMessage(const PrintJobRecord& job, int number, int size) {
     const QString text = cartonNumberText(job.numberFormat, number, job.lastNumber);
-    const QSize extent = numberTextExtent(job.fontFace, text, size);
-    const QSize onLabel = job.textDirection == 1 ? extent.transposed() : extent;
+    const QSize onLabel = numberSizeOnLabel(job, number, size);
     const QString lead = QStringLiteral("箱号“%1”会超出标签边缘：").arg(text);
     if (onLabel.width() > kPreviewWidth || onLabel.height() > kPreviewHeight)
         return lead + QStringLiteral("在 --size %1 时比标签还大，请减小 --size 或缩短 --prefix、--suffix").arg(size);

@@ -124,8 +124,8 @@ bool PrintRun::prepareOutput(int* status) {
 
 int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     const PrintJobRecord& job = settings.job;
+    // printSheets names the job "Print Window", as the window's jobs are named.
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(kPrintDocumentName);
     if (printerName_.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf_.path());

@@ -131,30 +131,30 @@ ComposedPage ComposePagePicture(const QString& imagePath) {
     return out;
 }
 
-void ImageImportWorker() {
-    const QString imagePath = ImportRequest.imagePath;
-    QString filePath;
-    {
-        ComposedPage composed = ComposePagePicture(imagePath);
-        const PageCacheFolder folder = pageCacheFolder();
-        if (folder.ok()) filePath = folder.filePath();
-
-        if (composed.load != lk::Picture::LoadResult::Ok) {
-            // No page picture for a file that is not one we can take.
-            if (!filePath.isEmpty()) QFile::remove(filePath);
-            tellUser(imageLoadFailedMessage(composed.load));
-        } else {
-            bool saved = false;
-            if (folder.ok()) {
-                if (!QFileInfo(folder.path).isDir()) QDir().mkdir(folder.path);
-                lk::Picture page;
-                page.attach(std::move(composed.page));
-                saved = page.save(filePath);
-            }
-            if (!saved) tellUser(cacheSaveFailedMessage());
-        }
-        // The picture and the page are released here, before the window hears of it.
+bool SavePagePicture(const QString& imagePath, const QString& filePath) {
+    ComposedPage composed = ComposePagePicture(imagePath);
+    if (composed.load != lk::Picture::LoadResult::Ok) {
+        if (!filePath.isEmpty()) QFile::remove(filePath);
+        tellUser(imageLoadFailedMessage(composed.load));
+        return false;
     }
+    bool saved = false;
+    if (!filePath.isEmpty()) {
+        const QString folder = QFileInfo(filePath).path();
+        if (!QFileInfo(folder).isDir()) QDir().mkdir(folder);
+        lk::Picture page;
+        page.attach(std::move(composed.page));
+        saved = page.save(filePath);
+    }
+    if (!saved) tellUser(cacheSaveFailedMessage());
+    // The picture and the page are released here, before the caller goes on.
+    return saved;
+}
+
+void ImageImportWorker() {
+    const PageCacheFolder folder = pageCacheFolder();
+    const QString filePath = folder.ok() ? folder.filePath() : QString();
+    SavePagePicture(ImportRequest.imagePath, filePath);
     ImportRequest.pagePicturePath = filePath;
     lk::postToMainWindow(WM_IMPORT_DONE);
 }

@@ -35,6 +35,13 @@ struct ComposedPage {
 // Loads the picture and draws it on its page (no file is written).
 ComposedPage ComposePagePicture(const QString& imagePath);
 
+// Composes the page picture of imagePath and saves it as filePath, making
+// the file's folder when it is missing. Tells the user what went wrong and
+// returns false then. A picture that does not load removes filePath, so no
+// earlier page stands in for it; an empty filePath (no place to save) is a
+// save failure.
+bool SavePagePicture(const QString& imagePath, const QString& filePath);
+
 // Messages of the picture import.
 QString imageUnreadableMessage();
 QString imageTooLargeMessage();

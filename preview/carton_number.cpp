@@ -34,8 +34,11 @@ bool isPrintableNumberAffix(const QString& text) {
     return true;
 }
 
+bool isAcceptableNumberAffix(const QString& text) {
+    return text.size() <= kNumberAffixMaxLength && isPrintableNumberAffix(text);
+}
+
 bool isValidNumberFormat(const CartonNumberFormat& format) {
-    const auto affixOk = [](const QString& s) { return s.size() <= kNumberAffixMaxLength && isPrintableNumberAffix(s); };
-    return affixOk(format.prefix) && affixOk(format.suffix) && format.minDigits >= 1 &&
+    return isAcceptableNumberAffix(format.prefix) && isAcceptableNumberAffix(format.suffix) && format.minDigits >= 1 &&
            format.minDigits <= kMinDigitsMax && format.total >= 0 && format.total <= kNumberTotalMax;
 }

@@ -30,5 +30,9 @@ QString cartonNumberText(const CartonNumberFormat& format, int number, int lastN
 // apart.
 bool isPrintableNumberAffix(const QString& text);
 
+// Whether a prefix or suffix may stand in a format: printable, and at most
+// kNumberAffixMaxLength characters.
+bool isAcceptableNumberAffix(const QString& text);
+
 // Whether every part of the format lies within its limits.
 bool isValidNumberFormat(const CartonNumberFormat& format);

@@ -13,11 +13,11 @@ void CLarkspanDlg::OnLButtonDown(unsigned, QPoint point) {
 
 void CLarkspanDlg::OnMouseMove(unsigned, QPoint point) {
     if (!m_dragging) return;
-    const int w = g_textDirection == 1 ? m_numberExtent.cy : m_numberExtent.cx;
-    const int h = g_textDirection == 1 ? m_numberExtent.cx : m_numberExtent.cy;
     const int newLeft = point.x() - m_dragOffsetX;
     const int newTop = point.y() - m_dragOffsetY;
-    m_numberRect = {newLeft, newTop, newLeft + w, newTop + h};
+    m_numberRect = NumberRectAt(newLeft, newTop);
+    const int w = m_numberRect.width();
+    const int h = m_numberRect.height();
     if (newLeft <= 0) {
         m_numberRect.left = 0;
         m_numberRect.right = w;

@@ -37,7 +37,7 @@ void CLarkspanDlg::OnBnClickedPreview() {
         setControlText(ctl::kPreview, kPreviewOff);
         for (int id : kStepButtons) enableControl(id, false);
         for (int id : kLockedInPreview) enableControl(id, true);
-        g_numberText = NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom)));
+        g_numberText = FirstNumberText();
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     }
 }

@@ -31,14 +31,14 @@ void CLarkspanDlg::OnPaint() {
     if (m_comboFont && m_comboFont->currentIndex() >= 0) g_fontFace = m_comboFont->currentText();
     if (m_comboSize && m_comboSize->currentIndex() >= 0) g_fontSize = decimalToInt(m_comboSize->currentText());
     MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
-    if (g_textDirection == 1) {
-        m_numberRect.right = m_numberRect.left + m_numberExtent.cy;
-        m_numberRect.bottom = m_numberRect.top + m_numberExtent.cx;
-    } else {
-        m_numberRect.right = m_numberRect.left + m_numberExtent.cx;
-        m_numberRect.bottom = m_numberRect.top + m_numberExtent.cy;
-    }
+    m_numberRect = NumberRectAt(m_numberRect.left, m_numberRect.top);
     DrawNumberPreview(m_numberRect);
+}
+
+lk::Rect CLarkspanDlg::NumberRectAt(int left, int top) const {
+    const int w = g_textDirection == 1 ? m_numberExtent.cy : m_numberExtent.cx;
+    const int h = g_textDirection == 1 ? m_numberExtent.cx : m_numberExtent.cy;
+    return {left, top, left + w, top + h};
 }
 
 int CLarkspanDlg::MeasureNumberText(const QString& face, const QString& text, int size) {
@@ -50,6 +50,8 @@ int CLarkspanDlg::MeasureNumberText(const QString& face, const QString& text, in
 QString CLarkspanDlg::NumberTextFor(int number) const {
     return cartonNumberText(m_numberFormat, number, decimalToInt(controlText(ctl::kRangeTo)));
 }
+
+QString CLarkspanDlg::FirstNumberText() const { return NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom))); }
 
 void CLarkspanDlg::DrawNumberPreview(lk::Rect rect) {
     lk::ClientSurface s(*this);

@@ -4,14 +4,16 @@
 #include "decimal_text.h"
 #include "number_font.h"
 
+QSize numberSizeOnLabel(const PrintJobRecord& job, int number, int fontSize) {
+    const QSize extent =
+        numberTextExtent(job.fontFace, cartonNumberText(job.numberFormat, number, job.lastNumber), fontSize);
+    return job.textDirection == 1 ? extent.transposed() : extent;
+}
+
 std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, double top, int fontSize,
                                        QSize previewArea) {
     for (int number : {job.lastNumber, job.firstNumber}) {
-        // Measured as the preview measures its number; a turned number's
-        // advance runs downwards.
-        const QSize extent =
-            numberTextExtent(job.fontFace, cartonNumberText(job.numberFormat, number, job.lastNumber), fontSize);
-        const QSize onLabel = job.textDirection == 1 ? extent.transposed() : extent;
+        const QSize onLabel = numberSizeOnLabel(job, number, fontSize);
         const bool fits = left >= 0 && top >= 0 && left + onLabel.width() <= previewArea.width() &&
                           top + onLabel.height() <= previewArea.height();
         if (!fits) return number;

@@ -11,6 +11,12 @@
 
 #include <optional>
 
+// The room carton `number` of the job takes on the label, in preview pixels
+// at the cell height fontSize: its text, written as the print writes it and
+// measured as the preview measures its number; a turned number's advance
+// runs downwards.
+QSize numberSizeOnLabel(const PrintJobRecord& job, int number, int fontSize);
+
 // The first carton number of the job whose text, written as the print
 // writes it and measured in the number font at the preview's cell height
 // fontSize, would reach past the preview area when it starts at the number

@@ -32,8 +32,8 @@ void CLarkspanDlg::OnBnClickedPrint() {
     const QString last = controlText(ctl::kRangeTo);
     const QString direction = controlText(ctl::kDirection);
 
-    if (direction == QStringLiteral("文字竖排")) PrintJob.textDirection = 0;
-    else if (direction == QStringLiteral("文字横排")) PrintJob.textDirection = 1;
+    if (direction == kDirectionUpright) PrintJob.textDirection = 0;
+    else if (direction == kDirectionTurned) PrintJob.textDirection = 1;
     PrintJob.fontColor = g_fontColor;
     PrintJob.fontFace = face;
     PrintJob.firstNumber = decimalToInt(first);

@@ -8,6 +8,9 @@
 
 #include <QString>
 
+// How far the calibration may move a sheet, either way, in millimetres.
+constexpr double kOffsetLimitMm = 20.0;
+
 struct PrintJobRecord {
     lk::ColorRef fontColor = 0;  // colour of the printed number
     QString fontFace;            // face of the printed number

@@ -164,14 +164,10 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     bool pagesOk = true;
     for (long long k = 0; k < sheets; ++k) {
         if (k > 0 && !printer.newPage()) pagesOk = false;
-        if (offset.isNull()) {
-            drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
-        } else {
-            p.save();
-            p.translate(offset);
-            drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
-            p.restore();
-        }
+        p.save();
+        p.translate(offset);  // no move at all without calibration
+        drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
+        p.restore();
         if (sheetDrawn) sheetDrawn(k + 1, sheets);
     }
     const bool ended = p.end();
