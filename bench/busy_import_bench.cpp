@@ -8,6 +8,7 @@
 //
 //   busy_import_bench [repetitions]   (default 3; medians are printed)
 
+#include "bench_support.h"
 #include "child_process.h"
 #include "larkspan_dlg.h"
 #include "user_dialogs.h"
@@ -45,25 +46,6 @@ public:
     std::optional<QString> openFile(QWidget*, const QString&) override { return file; }
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
 };
-
-// A photograph's amount of detail: gradients, waves and sensor noise.
-QImage photographLike(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    std::uint32_t seed = 4242;
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>((seed >> 24) % 25) - 12;
-            const double wave = std::sin(x * 0.011 + y * 0.004) * std::cos(y * 0.009 - x * 0.002);
-            const int r = static_cast<int>(120 + 100.0 * x / w + 30 * wave) + noise;
-            const int g = static_cast<int>(80 + 110.0 * y / h + 40 * wave) + noise;
-            const int b = static_cast<int>(150 + 50 * wave) + noise;
-            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    return img;
-}
 
 // Two ordinary busy loops, ended when this goes.
 class BusyLoops {
@@ -106,11 +88,6 @@ double importOnce(BenchDialogs& dialogs, const QString& file) {
     return shown ? seconds : -1;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Median of the runs, or -1 when one failed.
 double measure(BenchDialogs& dialogs, const QString& file, int reps) {
     std::vector<double> times;
@@ -122,29 +99,12 @@ double measure(BenchDialogs& dialogs, const QString& file, int reps) {
     return median(times);
 }
 
-bool makeDocx(const QString& work) {
-    lk::ChildProcessOptions o;
-    o.program = QStringLiteral("soffice");
-    o.arguments = {QStringLiteral("-env:UserInstallation=file://") + work + QStringLiteral("/maker"),
-                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx:MS Word 2007 XML"),
-                   QStringLiteral("--outdir"), work, QStringLiteral(LARKSPAN_TEST_DOCUMENTS) + QStringLiteral("/portrait_a4.fodt")};
-    QStringList env = QProcessEnvironment::systemEnvironment().toStringList();
-    env << QStringLiteral("HOME=") + work << QStringLiteral("XDG_CACHE_HOME=") + work;
-    o.environment = env;
-    const bool ok = lk::runChildProcess(o).ok();
-    QDir(work + QStringLiteral("/maker")).removeRecursively();
-    return ok && QFile::exists(work + QStringLiteral("/portrait_a4.docx"));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir work;
-    const QString runtime = work.path() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    usePrivateRuntimeFolder(work.path());
     QApplication app(argc, argv);
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QString oldCurrent = QDir::currentPath();
@@ -159,7 +119,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!makeDocx(work.path())) {
+    if (!writeOnePageDocx(work.path())) {
         std::fprintf(stderr, "busy_import_bench: LibreOffice could not make the test document\n");
         return 1;
     }

@@ -5,6 +5,7 @@
 // is the program's own work: checks, the page rendering at 2100 by 2970, the
 // JPEG save and the clean-up.
 
+#include "bench_support.h"
 #include "child_process.h"
 #include "dialog_window.h"
 #include "document_import_worker.h"
@@ -77,42 +78,20 @@ double importOnce(DoneReceiver& r, const QString& docx) {
     return QImage(ImportRequest.pagePicturePath).size() == QSize(2100, 2970) ? s : -1;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir work;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        QDir().mkpath(work.path() + QStringLiteral("/runtime"));
-        QFile::setPermissions(work.path() + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", (work.path() + QStringLiteral("/runtime")).toLocal8Bit());
-    }
+    usePrivateRuntimeFolder(work.path());
     QApplication app(argc, argv);
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(work.path());
 
     // The one-page .docx, written by LibreOffice from the test source.
-    {
-        lk::ChildProcessOptions o;
-        o.program = QStringLiteral("soffice");
-        o.arguments = {QStringLiteral("-env:UserInstallation=file://") + work.path() + QStringLiteral("/maker"),
-                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx:MS Word 2007 XML"),
-                       QStringLiteral("--outdir"), work.path(),
-                       QStringLiteral(LARKSPAN_TEST_DOCUMENTS) + QStringLiteral("/portrait_a4.fodt")};
-        QStringList env = QProcessEnvironment::systemEnvironment().toStringList();
-        env << QStringLiteral("HOME=") + work.path() << QStringLiteral("XDG_CACHE_HOME=") + work.path();
-        o.environment = env;
-        if (!lk::runChildProcess(o).ok()) {
-            std::fprintf(stderr, "document_bench: LibreOffice could not make the test document\n");
-            return 1;
-        }
-        QDir(work.path() + QStringLiteral("/maker")).removeRecursively();
+    if (!writeOnePageDocx(work.path())) {
+        std::fprintf(stderr, "document_bench: LibreOffice could not make the test document\n");
+        return 1;
     }
     const QString docx = work.path() + QStringLiteral("/portrait_a4.docx");
 

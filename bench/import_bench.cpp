@@ -10,6 +10,7 @@
 // kernel's VmHWM) is its own and not the generator's or an earlier case's.
 // The pictures are made at run time in a temporary folder.
 
+#include "bench_support.h"
 #include "image_import_worker.h"
 #include "import_request.h"
 
@@ -41,37 +42,6 @@
 extern char** environ;
 
 namespace {
-
-// A picture with the texture of a photograph: soft gradients, shapes and
-// sensor noise, so the JPEG has a realistic amount of detail to decode.
-QImage photographLike(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        const double fy = static_cast<double>(y) / h;
-        for (int x = 0; x < w; ++x) {
-            const double fx = static_cast<double>(x) / w;
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>((seed >> 24) % 25) - 12;
-            const double wave = std::sin(fx * 37.0 + fy * 11.0) * std::cos(fy * 23.0 - fx * 5.0);
-            const int r = static_cast<int>(120 + 90 * fx + 30 * wave) + noise;
-            const int g = static_cast<int>(80 + 100 * fy + 40 * wave) + noise;
-            const int b = static_cast<int>(150 - 60 * fx * fy + 50 * wave) + noise;
-            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    // Some hard edges, as objects in a scene have.
-    QPainter p(&img);
-    for (int i = 0; i < 40; ++i) {
-        const QColor c = QColor::fromHsv((i * 47) % 360, 160, 200);
-        p.setBrush(c);
-        p.setPen(QPen(c.darker(), w / 600.0));
-        p.drawEllipse(QRectF((i * 0.137 - std::floor(i * 0.137)) * w, (i * 0.291 - std::floor(i * 0.291)) * h,
-                             w * 0.08, h * 0.1));
-    }
-    return img;
-}
 
 // A 16-bit RGBA PNG of w by h pixels with smooth gradients and noise, written
 // row by row so that the generator never holds the picture.

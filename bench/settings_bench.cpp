@@ -2,6 +2,7 @@
 // main window's set-up with and without restoring (the restored start also
 // loads a 2100 by 2970 page picture from the cache). Prints medians.
 
+#include "bench_support.h"
 #include "larkspan_dlg.h"
 #include "saved_settings.h"
 
@@ -36,10 +37,7 @@ double medianMs(int runs, const std::function<void()>& f) {
 int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    QDir().mkpath(home.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toLocal8Bit());
+    usePrivateRuntimeFolder(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QDir::setCurrent(home.path());
