@@ -1,8 +1,10 @@
 #pragma once
 // The main window: the preview area on the left, the settings on the right.
-// Its handlers live with the part of the program they belong to: set-up and
-// exit here, the settings in settings_controls.cpp, drawing and dragging in
-// preview/, importing in import/, printing and the busy notice in print/.
+// Its handlers live with the part of the window they belong to: set-up,
+// exit, the settings, the import command and the busy notice here, drawing
+// and dragging in preview/, the print command in print/. What a label is and
+// how it is drawn belongs to the label core (label/), which knows nothing of
+// the window.
 
 #include "carton_number.h"
 #include "color_ref.h"
@@ -10,6 +12,7 @@
 #include "geometry.h"
 #include "message_map.h"
 #include "picture.h"
+#include "work_owner.h"
 
 #include <QIcon>
 #include <QString>
@@ -102,14 +105,14 @@ public:
     void DrawNumberPreview(lk::Rect rect);
     void DrawColorSwatch(lk::ColorRef color);
 
-    // Import (import/).
+    // Import (app/import_command.cpp); the outcome comes with the message.
     void OnBnClickedImportFile();
-    long OnImportDone(std::uintptr_t wParam, std::intptr_t lParam);
+    long OnImportDone(const lk::WindowMessage& m);
 
-    // Printing and the busy notice (print/).
+    // Printing (print/) and the busy notice (app/busy_notice.cpp).
     void OnBnClickedPrint();
     void OnTimer(unsigned timerId);
-    long OnPrintDone(std::uintptr_t wParam, std::intptr_t lParam);
+    long OnPrintDone(const lk::WindowMessage& m);
 
     // Fields, in declaration order.
     QIcon m_hIcon;
@@ -134,6 +137,8 @@ public:
     double m_offsetXmm = 0;
     double m_offsetYmm = 0;
     bool m_rememberSettings = false;
+    // The import or print that runs, if any: one at a time.
+    WorkOwner m_work{*this};
 
 protected:
     bool onInitDialog() override;

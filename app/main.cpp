@@ -1,5 +1,6 @@
 // Starts Larkspan. Without a display it says so in one line and ends.
 
+#include "exit_cleanup.h"
 #include "larkspan_app.h"
 #include "qt_translations.h"
 #include "termination_signals.h"
@@ -32,6 +33,15 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (type == QtFatalMsg) std::abort();
 }
 
+// However the program ends: a document conversion still running ends with
+// it and leaves no temporary folder; a print job being handed to the print
+// system is handed over whole; a PDF file still being written is removed.
+void endUnfinishedWork() {
+    lk::abandonWordConversions();
+    lk::waitForHandOver();
+    lk::removeUnfinishedFiles();
+}
+
 bool haveDisplay() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
@@ -45,12 +55,13 @@ int main(int argc, char** argv) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }
-    // However the program ends, a document conversion still running ends
-    // with it and leaves no temporary folder: after the window (exit
-    // question, OK command, window close), on the session's signals, and on
-    // an exit() from inside Qt (the display went away).
-    lk::endOnTerminationSignals(lk::abandonWordConversions);
-    std::atexit(lk::abandonWordConversions);
+    // However the program ends, unfinished work is settled: after the window
+    // (exit question, OK command, window close), on the session's signals,
+    // and on an exit() from inside Qt (the display went away).
+    // A print to a PDF file that has not finished leaves no file, and a job
+    // being handed to the print system is handed over whole first.
+    lk::endOnTerminationSignals(endUnfinishedWork);
+    std::atexit(endUnfinishedWork);
 
     // Qt's high-DPI scaling stays on: the window's sizes (the 470 by 665
     // preview, the dialog units) are its own logical pixels, which a screen at
@@ -64,7 +75,7 @@ int main(int argc, char** argv) {
     lk::installQtTranslations();
 
     theApp.InitInstance();
-    lk::abandonWordConversions();
+    endUnfinishedWork();
 
     // Workers still running are not waited for.
     if (lk::runningWorkers() > 0) {

@@ -8,8 +8,7 @@
 #include "bench_support.h"
 #include "child_process.h"
 #include "dialog_window.h"
-#include "document_import_worker.h"
-#include "import_request.h"
+#include "import_workers.h"
 #include "larkspan_dlg.h"
 #include "user_dialogs.h"
 #include "window_handle.h"
@@ -35,10 +34,12 @@ class DoneReceiver : public lk::DialogWindow {
 public:
     DoneReceiver() : lk::DialogWindow(kReceiverTemplate) {}
     std::atomic<int> done{0};
+    QString pagePicture;  // what the last done message brought
 
 protected:
     bool routeMessage(lk::WindowMessage& m) override {
         if (m.id != WM_IMPORT_DONE) return false;
+        if (const auto* outcome = std::any_cast<ImportOutcome>(&m.payload)) pagePicture = outcome->pagePicturePath;
         ++done;
         return true;
     }
@@ -66,16 +67,17 @@ double convertAlone(const QString& docx, const QString& work) {
 }
 
 double importOnce(DoneReceiver& r, const QString& docx) {
-    ImportRequest.documentPath = docx;
-    ImportRequest.converter = 0;
+    ImportRequestRecord request;
+    request.documentPath = docx;
+    request.converter = 0;
     r.done = 0;
     QElapsedTimer t;
     t.start();
-    lk::startWorker([] { DocumentImportWorker(); });
+    lk::startWorker([request] { DocumentImportWorker(request); });
     while (r.done == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double s = t.nsecsElapsed() / 1e9;
     while (lk::runningWorkers() > 0) QThread::msleep(1);
-    return QImage(ImportRequest.pagePicturePath).size() == QSize(2100, 2970) ? s : -1;
+    return QImage(r.pagePicture).size() == QSize(2100, 2970) ? s : -1;
 }
 
 }  // namespace

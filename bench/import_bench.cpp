@@ -12,7 +12,6 @@
 
 #include "bench_support.h"
 #include "image_import_worker.h"
-#include "import_request.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,12 +127,11 @@ int runMode(const std::string& mode, const QString& arg, int w, int h) {
         page.fill(Qt::white);
         QPainter(&page).drawImage(0, 870, placed);
     } else if (mode == "import") {
-        // The worker exactly as the import command starts it, without a window.
+        // The worker's import exactly as the import command starts it, without a window.
         QDir::setCurrent(QFileInfo(arg).path());
-        ImportRequest.imagePath = arg;
         t.start();
-        ImageImportWorker();
-        if (QImageReader(ImportRequest.pagePicturePath).size() != QSize(4200, 5940)) return 1;
+        const QString page = ImportPicturePage(arg);
+        if (QImageReader(page).size() != QSize(4200, 5940)) return 1;
     } else {
         return 2;
     }

@@ -1,2 +1,2 @@
 add_executable(print_bench print_bench.cpp)
-target_link_libraries(print_bench PRIVATE larkspan_print larkspan_bench_design)
+target_link_libraries(print_bench PRIVATE larkspan_app larkspan_bench_design)

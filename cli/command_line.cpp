@@ -1,7 +1,7 @@
 #include "command_line.h"
 
 #include "carton_number.h"
-#include "print_job.h"
+#include "print_job_record.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

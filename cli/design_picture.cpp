@@ -3,7 +3,7 @@
 #include "command_line.h"
 #include "document_import_worker.h"
 #include "image_import_worker.h"
-#include "print_worker.h"
+#include "sheet_output.h"
 
 #include <QDir>
 

@@ -6,7 +6,7 @@
 // edge is refused.
 
 #include "command_line.h"
-#include "print_job.h"
+#include "print_job_record.h"
 #include "saved_settings.h"
 
 #include <QString>

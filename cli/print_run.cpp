@@ -6,14 +6,13 @@
 #include "headless_application.h"
 #include "interruption.h"
 #include "job_settings.h"
+#include "cups_queue.h"
 #include "pdf_output_file.h"
-#include "print_worker.h"
 #include "progress_line.h"
+#include "sheet_output.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -94,20 +93,19 @@ std::optional<SavedSettings> PrintRun::startValues() {
 
 bool PrintRun::prepareOutput(int* status) {
     if (!line_.printer.isEmpty()) {
-        const QPrinterInfo info = line_.printer == QLatin1String("default") ? QPrinterInfo::defaultPrinter()
-                                                                             : QPrinterInfo::printerInfo(line_.printer);
-        if (info.isNull()) {
+        const lk::PrintQueueLookup queue = lk::findPrintQueue(line_.printer);
+        if (queue.status != lk::PrintQueueLookup::Status::Found) {
             QString why;
-            if (QPrinterInfo::availablePrinterNames().isEmpty())
+            if (queue.status == lk::PrintQueueLookup::Status::NoPrinters)
                 why = QStringLiteral("没有可用的打印机：CUPS 打印服务没有运行，或者还没有添加打印机");
-            else if (line_.printer == QLatin1String("default"))
+            else if (queue.status == lk::PrintQueueLookup::Status::NoDefault)
                 why = QStringLiteral("没有默认打印机：请用 --printer 指定打印机（lpstat -p 可列出）");
             else
                 why = QStringLiteral("打印机“%1”不存在（lpstat -p 可列出打印机）").arg(line_.printer);
             *status = fail(exit_status::kPrintFailed, why);
             return false;
         }
-        printerName_ = info.printerName();
+        printerName_ = queue.name;
         interruption::setMessage("已中断，打印作业没有发出");
         return true;
     }
@@ -124,20 +122,18 @@ bool PrintRun::prepareOutput(int* status) {
 
 int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     const PrintJobRecord& job = settings.job;
-    // printSheets names the job "Print Window", as the window's jobs are named.
-    QPrinter printer(QPrinter::HighResolution);
-    if (printerName_.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf_.path());
-    } else {
-        printer.setPrinterName(printerName_);
-        printer.setCopyCount(settings.copies);
-    }
-    // An interruption while the sheets are drawn ends the run right there:
-    // the document is never ended, so nothing reaches the print system.
-    const PrintResult result = printSheets(printer, picture, job, {}, [this](long long drawn, long long sheets) {
-        progress_.update(drawn, sheets);
-    });
+    // The sheets always become a PDF file first: the output file itself, or
+    // for a printer a file in the run's private folder that goes to the
+    // print system whole once it is complete. An interruption while the
+    // sheets are drawn ends the run right there, and nothing reaches the
+    // print system.
+    const bool toPrinter = !printerName_.isEmpty();
+    lk::PrintQueueMedia media;
+    if (toPrinter) media = lk::printQueueMedia(printerName_);
+    const PdfPaper paper{QPageSize(media.sizeMm, QPageSize::Millimeter), media.marginsMm};
+    const QString pdfPath = toPrinter ? private_->filePath(QStringLiteral("job.pdf")) : pdf_.path();
+    const bool written = writeSheetsPdf(pdfPath, toPrinter ? paper : PdfPaper{}, picture, job,
+                                        [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); });
     progress_.finish();
 
     const long long sheets = sheetCount(job);
@@ -145,7 +141,7 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     const QString printed = QStringLiteral("已打印 %1 张，%2 个标签，").arg(sheets).arg(labels);
     if (printerName_.isEmpty()) {
         const QString target = QFileInfo(line_.outputFile).absoluteFilePath();
-        if (result != PrintResult::Delivered) {
+        if (!written) {
             pdf_.discard();
             return fail(exit_status::kPrintFailed,
                         QStringLiteral("无法写入文件“%1”：PDF文件没有写完整，已删除").arg(target));
@@ -158,7 +154,10 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
         write(stdout, printed + QStringLiteral("已保存为PDF文件：") + target + QLatin1Char('\n'));
         return exit_status::kPrinted;
     }
-    if (result != PrintResult::Delivered)
+    // A job with no sheet puts nothing out of the printer.
+    const bool delivered =
+        written && (sheets == 0 || lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies).ok);
+    if (!delivered)
         return fail(exit_status::kPrintFailed, QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_);
     interruption::setMessage("已中断，打印作业已交给打印机");
     QString line = printed + QStringLiteral("已发送至打印机：") + printerName_;

@@ -5,8 +5,6 @@
 #include "document_import_worker.h"
 
 #include "automation_registry.h"
-#include "import_request.h"
-#include "larkspan_dlg.h"
 #include "page_picture_cache.h"
 #include "picture.h"
 #include "user_dialogs.h"
@@ -225,15 +223,13 @@ void ConvertDocumentPage(const QString& documentPath, const QString& outputFolde
     app.release();
 }
 
-void DocumentImportWorker() {
+QString ImportDocumentPage(const QString& documentPath, int converter) {
     const QString folder = documentCacheFolder();
     if (folder.isEmpty()) {
         // The import command refuses such a folder before it starts a worker.
         lk::showMainWindowMessage(QStringLiteral("缓存图像文件失败！"));
-        ImportRequest.pagePicturePath.clear();
-    } else {
-        ConvertDocumentPage(ImportRequest.documentPath, folder, 2, ImportRequest.converter);
-        ImportRequest.pagePicturePath = folder + QStringLiteral("temp.jpg");
+        return QString();
     }
-    lk::postToMainWindow(WM_IMPORT_DONE);
+    ConvertDocumentPage(documentPath, folder, 2, converter);
+    return folder + QStringLiteral("temp.jpg");
 }

@@ -1,11 +1,14 @@
 #pragma once
-// Turns the first page of the document in ImportRequest.documentPath into the
-// page picture, then posts WM_IMPORT_DONE to the main window.
+// Turns the first page of a document into the page picture: the conversion
+// through the "Word.Application" automation server and the quarter turn that
+// makes a landscape page upright.
 
 #include <QString>
 
-// The worker thread's procedure, started by the import command.
-void DocumentImportWorker();
+// Converts the document's first page into the page picture cache and
+// returns the page picture's path (empty when there is no cache folder).
+// Shows its own messages. Runs on a worker thread.
+QString ImportDocumentPage(const QString& documentPath, int converter);
 
 // Converts the first page of documentPath through the "Word.Application"
 // automation server into outputFolder + "temp.jpg" (outputFolder ends with a

@@ -1,10 +1,7 @@
 #include "image_import_worker.h"
 
-#include "import_request.h"
-#include "larkspan_dlg.h"
 #include "page_picture_cache.h"
 #include "user_dialogs.h"
-#include "window_handle.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,10 +148,9 @@ bool SavePagePicture(const QString& imagePath, const QString& filePath) {
     return saved;
 }
 
-void ImageImportWorker() {
+QString ImportPicturePage(const QString& imagePath) {
     const PageCacheFolder folder = pageCacheFolder();
     const QString filePath = folder.ok() ? folder.filePath() : QString();
-    SavePagePicture(ImportRequest.imagePath, filePath);
-    ImportRequest.pagePicturePath = filePath;
-    lk::postToMainWindow(WM_IMPORT_DONE);
+    SavePagePicture(imagePath, filePath);
+    return filePath;
 }

@@ -1,9 +1,7 @@
 #pragma once
-// Turns the picture named by ImportRequest.imagePath into the page picture:
-// the picture centred at its own proportions on a white upright page of the
-// proportions 210:297, at most 4200 by 5940 pixels, saved as "temp.jpg" in the
-// page picture cache. Then ImportRequest.pagePicturePath is set and
-// WM_IMPORT_DONE posted to the main window, once, whatever happened.
+// Turns a picture into the page picture: the picture centred at its own
+// proportions on a white upright page of the proportions 210:297, at most
+// 4200 by 5940 pixels, saved as "temp.jpg" in the page picture cache.
 
 #include "geometry.h"
 #include "picture.h"
@@ -50,5 +48,7 @@ QString cacheSaveFailedMessage();
 // The message for a picture that did not load.
 QString imageLoadFailedMessage(lk::Picture::LoadResult result);
 
-// The worker thread's procedure, started by the import command.
-void ImageImportWorker();
+// Turns the picture into the page picture cache's "temp.jpg" and returns
+// that path (empty when there is no cache folder). Shows its own messages.
+// Runs on a worker thread.
+QString ImportPicturePage(const QString& imagePath);

@@ -103,20 +103,23 @@ QSize logicalSize(const QPaintDevice& device) {
 
 class PostedMessageEvent : public QEvent {
 public:
-    PostedMessageEvent(unsigned m, std::uintptr_t w, std::intptr_t l)
-        : QEvent(kPostedMessageType), message(m), wParam(w), lParam(l) {}
+    PostedMessageEvent(unsigned m, std::uintptr_t w, std::intptr_t l, std::any p)
+        : QEvent(kPostedMessageType), message(m), wParam(w), lParam(l), payload(std::move(p)) {}
     unsigned message;
     std::uintptr_t wParam;
     std::intptr_t lParam;
+    std::any payload;
 };
 
-QEvent* makePostedMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-    return new PostedMessageEvent(message, wParam, lParam);
+QEvent* makePostedMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::any payload) {
+    return new PostedMessageEvent(message, wParam, lParam, std::move(payload));
 }
 
 DialogWindow::DialogWindow(const DialogTemplate& tmpl, QWidget* owner)
     : QWidget(owner, owner ? Qt::Dialog : Qt::Window), tmpl_(tmpl),
       handle_(std::make_shared<WindowHandle>(this)) {
+    // A program with windows answers its questions in Qt's dialogs.
+    useQtDialogs();
     Qt::WindowFlags flags = (owner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowCloseButtonHint;
     if (tmpl.style & kSystemMenu) flags |= Qt::WindowSystemMenuHint;
@@ -631,6 +634,7 @@ bool DialogWindow::event(QEvent* e) {
         m.id = pm->message;
         m.wParam = pm->wParam;
         m.lParam = pm->lParam;
+        m.payload = std::move(pm->payload);
         sendMessage(m);
         return true;
     }

@@ -28,6 +28,10 @@ class QTimer;
 
 namespace lk {
 
+// Makes Qt's dialogs the default user dialogs, owned by the main window when
+// a worker asks (qt_dialogs.cpp). Every window's constructor calls it.
+void useQtDialogs();
+
 class DialogWindow : public QWidget {
     Q_OBJECT
 public:

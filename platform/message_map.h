@@ -20,7 +20,8 @@ struct MessageBinding {
     using Erase = bool (W::*)(QPainter& surface);              // background erasing
     using System = void (W::*)(unsigned command, std::intptr_t param);
     using Icon = QIcon (W::*)() const;                          // the icon a query asks for
-    using Handler = std::variant<Plain, Mouse, Timer, User, Erase, System, Icon>;
+    using Posted = long (W::*)(const WindowMessage& m);        // posted messages that carry a payload
+    using Handler = std::variant<Plain, Mouse, Timer, User, Erase, System, Icon, Posted>;
 
     unsigned message;
     int control = 0;     // kCommand only: the control id
@@ -54,6 +55,8 @@ bool routeMessage(W& window, std::span<const MessageBinding<W>> table, WindowMes
             (window.*(*h))(static_cast<unsigned>(m.wParam), m.lParam);
         } else if (auto h = std::get_if<typename B::Icon>(&b.handler)) {
             m.icon = (window.*(*h))();
+        } else if (auto h = std::get_if<typename B::Posted>(&b.handler)) {
+            m.result = (window.*(*h))(m);
         }
         return true;
     }

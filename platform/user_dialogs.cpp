@@ -1,91 +1,48 @@
 #include "user_dialogs.h"
 
-#include <QApplication>
-#include <QColorDialog>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QCoreApplication>
 #include <QThread>
 
-#include "dialog_window.h"
-#include "window_handle.h"
-
 #include <atomic>
+#include <cstdio>
 #include <functional>
 
 namespace lk {
 
 namespace {
 
-// Turns "label|pat1;pat2||" into Qt's "label (pat1 pat2)".
-QString qtFilter(const QString& filter) {
-    QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) break;
-        QStringList patterns;
-        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) patterns << p.trimmed();
-        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    return out.join(QStringLiteral(";;"));
-}
-
-class QtDialogs final : public UserDialogs {
+// Without windows (a command-line run before it installs its own dialogs),
+// a message goes to standard error and every question is answered No.
+class StandardErrorDialogs final : public UserDialogs {
 public:
-    MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
-                             MessageButtons buttons) override {
-        QMessageBox box(QMessageBox::NoIcon, caption, text,
-                        buttons == MessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-                        owner);
-        const int r = box.exec();
-        if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
-        return r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    MessageAnswer messageBox(QWidget*, const QString& text, const QString& caption, MessageButtons buttons) override {
+        const QByteArray line = (caption + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8();
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     }
-
-    std::optional<QColor> chooseColor(QWidget* owner, QColor initial) override {
-        QColorDialog dlg(initial, owner);
-        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-        return dlg.selectedColor();
-    }
-
-    std::optional<QString> openFile(QWidget* owner, const QString& filter) override {
-        const std::unique_ptr<QFileDialog> dlg = makeOpenFileDialog(owner, filter);
-        if (dlg->exec() != QDialog::Accepted) return std::nullopt;
-        const QStringList files = dlg->selectedFiles();
-        if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
-        return files.first();
-    }
-
-    bool choosePrinter(QWidget* owner, QPrinter& printer) override {
-        QPrintDialog dlg(&printer, owner);
-        dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
-        return dlg.exec() == QDialog::Accepted;
-    }
+    std::optional<QColor> chooseColor(QWidget*, QColor) override { return std::nullopt; }
+    std::optional<QString> openFile(QWidget*, const QString&) override { return std::nullopt; }
+    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
 };
 
-QtDialogs g_qtDialogs;
+StandardErrorDialogs g_standardError;
+std::atomic<UserDialogs*> g_default{nullptr};
 std::atomic<UserDialogs*> g_dialogs{nullptr};
+std::atomic<QWidget* (*)()> g_mainWindowLookup{nullptr};
 
 }  // namespace
 
-std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& filter) {
-    auto dlg = std::make_unique<QFileDialog>(owner, QString(), QString(), qtFilter(filter));
-    dlg->setAcceptMode(QFileDialog::AcceptOpen);
-    dlg->setFileMode(QFileDialog::ExistingFile);
-    dlg->setOption(QFileDialog::HideNameFilterDetails, true);
-    return dlg;
-}
-
 UserDialogs& userDialogs() {
-    UserDialogs* d = g_dialogs.load();
-    return d ? *d : g_qtDialogs;
+    if (UserDialogs* d = g_dialogs.load()) return *d;
+    if (UserDialogs* d = g_default.load()) return *d;
+    return g_standardError;
 }
 
 void setUserDialogs(UserDialogs* dialogs) { g_dialogs.store(dialogs); }
+
+void setDefaultUserDialogs(UserDialogs* dialogs) { g_default.store(dialogs); }
+
+void setMainWindowLookup(QWidget* (*lookup)()) { g_mainWindowLookup.store(lookup); }
 
 QString applicationName() {
     const QString name = QCoreApplication::applicationName();
@@ -113,9 +70,8 @@ MessageAnswer showMessage(QWidget* owner, const QString& text, MessageButtons bu
 MessageAnswer showMainWindowMessage(const QString& text, MessageButtons buttons) {
     return onUiThread(buttons, [&] {
         // Looked up on the user-interface thread, where windows end.
-        QWidget* owner = nullptr;
-        if (WindowRef w = mainWindow()) w->runOnWindowThread([&](DialogWindow& d) { owner = &d; });
-        return userDialogs().messageBox(owner, text, applicationName(), buttons);
+        QWidget* (*lookup)() = g_mainWindowLookup.load();
+        return userDialogs().messageBox(lookup ? lookup() : nullptr, text, applicationName(), buttons);
     });
 }
 

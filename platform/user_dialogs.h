@@ -33,12 +33,21 @@ public:
 
 // The open dialog that openFile shows, set up but not yet shown: one entry of
 // its file-type list per label of the filter, each label shown exactly as the
-// filter writes it (Qt would repeat the patterns after it).
+// filter writes it (Qt would repeat the patterns after it). Defined with Qt's
+// dialogs, in the window's part of the platform (qt_dialogs.cpp).
 std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& filter);
 
-// The dialogs in use; a test may install its own (nullptr restores Qt's).
+// The dialogs in use; a test may install its own (nullptr restores the
+// default). The default is Qt's dialogs once a window program has set them
+// up (setDefaultUserDialogs); a program without windows answers on standard
+// error until it installs its own.
 UserDialogs& userDialogs();
 void setUserDialogs(UserDialogs* dialogs);
+void setDefaultUserDialogs(UserDialogs* dialogs);
+
+// How showMainWindowMessage finds the owner of its message box, on the
+// user-interface thread: set by the window part of the platform.
+void setMainWindowLookup(QWidget* (*lookup)());
 
 // The application's name, the default caption of message boxes.
 QString applicationName();

@@ -8,12 +8,12 @@
 namespace lk {
 
 class PostedMessageEvent;
-QEvent* makePostedMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+QEvent* makePostedMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::any payload);
 
-bool WindowHandle::post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+bool WindowHandle::post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::any payload) {
     std::lock_guard lock(mutex_);
     if (!window_) return false;
-    QCoreApplication::postEvent(window_, makePostedMessageEvent(message, wParam, lParam));
+    QCoreApplication::postEvent(window_, makePostedMessageEvent(message, wParam, lParam, std::move(payload)));
     return true;
 }
 
@@ -63,9 +63,9 @@ WindowRef mainWindow() {
     return g_main;
 }
 
-bool postToMainWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+bool postToMainWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::any payload) {
     WindowRef w = mainWindow();
-    return w && w->post(message, wParam, lParam);
+    return w && w->post(message, wParam, lParam, std::move(payload));
 }
 
 }  // namespace lk

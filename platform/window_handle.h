@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,7 +20,9 @@ public:
     explicit WindowHandle(DialogWindow* w) : window_(w) {}
 
     // Queues a message for the window's thread; false when the window has ended.
-    bool post(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+    // The payload travels with the message (a worker's result), so the
+    // window reads nothing that the worker's thread writes.
+    bool post(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0, std::any payload = {});
 
     // Runs f on the window's thread with the window and waits for it to finish.
     // Does nothing (and returns false) when the window has ended.
@@ -38,6 +41,6 @@ using WindowRef = std::shared_ptr<WindowHandle>;
 // The application's main window, as workers reach it.
 void setMainWindow(WindowRef w);
 WindowRef mainWindow();
-bool postToMainWindow(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+bool postToMainWindow(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0, std::any payload = {});
 
 }  // namespace lk

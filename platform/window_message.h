@@ -5,6 +5,8 @@
 
 #include <QIcon>
 #include <QPoint>
+
+#include <any>
 #include <cstdint>
 
 class QPainter;
@@ -51,6 +53,7 @@ struct WindowMessage {
     QPainter* surface = nullptr; // background erasing: the surface to erase
     std::intptr_t result = 0;
     QIcon icon;                  // icon queries: the answer
+    std::any payload;            // posted messages: what the poster handed over with it (a worker's result)
 
     int controlId() const { return static_cast<int>(wParam & 0xFFFF); }
     unsigned notifyCode() const { return static_cast<unsigned>((wParam >> 16) & 0xFFFF); }

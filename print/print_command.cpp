@@ -1,6 +1,6 @@
 // The print command: refuses when there is nothing to print, copies the
 // print settings into PrintJob, refuses a range that would print wrong
-// labels, and starts the print worker.
+// labels, and starts the print worker as the window's one piece of work.
 
 #include "decimal_text.h"
 #include "import_request.h"
@@ -12,17 +12,13 @@
 #include "user_dialogs.h"
 #include "worker_thread.h"
 
-namespace {
-
-// A print command whose worker has not finished yet. The worker loads its
-// picture before the print dialog appears, so a quick second click would
-// otherwise start a second job. Touched on the user-interface thread only.
-bool g_printStarted = false;
-
-}  // namespace
+PrintJobRecord PrintJob;
 
 void CLarkspanDlg::OnBnClickedPrint() {
-    if (g_printStarted) return;
+    // The worker loads its picture before the print dialog appears, so the
+    // work owner keeps a quick second click, or an import, from starting
+    // beside it.
+    if (m_work.busy()) return;
     if (m_image.isNull()) {
         lk::showMessage(this, QStringLiteral("无可打印的内容"));
         return;
@@ -60,9 +56,9 @@ void CLarkspanDlg::OnBnClickedPrint() {
     }
 
     // The worker gets its own copies: nothing it reads can change under it.
-    g_printStarted = true;
+    // The work ends with its done message.
+    m_work.start(WorkOwner::Work::Print);
     lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath] {
         PrintWorker(window, job, path);
-        window->runOnWindowThread([](lk::DialogWindow&) { g_printStarted = false; });
     });
 }

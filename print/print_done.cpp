@@ -1,17 +1,22 @@
 // The end of a print job on the window's side: the busy notice stops, the
 // picture is reloaded, the controls come back and the user hears how the
-// job went.
+// job went. The outcome comes with the done message.
 
 #include "busy_notice.h"
 #include "import_request.h"
-
-#include <QDir>
 #include "larkspan_dlg.h"
-#include "print_outcome.h"
 #include "print_worker.h"
 #include "user_dialogs.h"
 
-long CLarkspanDlg::OnPrintDone(std::uintptr_t wParam, std::intptr_t) {
+#include <QDir>
+
+long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
+    const auto* given = std::any_cast<PrintOutcome>(&m.payload);
+    const PrintOutcome outcome = given ? *given : PrintOutcome{true, PrintResult::Failed, QString()};
+    m_work.finish(WorkOwner::Work::Print);
+    // A cancelled dialog, or a job that could not start: the window is as it was.
+    if (!outcome.started) return 0;
+
     StopBusyNotice(*this);
     m_image.destroy();
     m_image.load(ImportRequest.pagePicturePath);
@@ -33,9 +38,10 @@ long CLarkspanDlg::OnPrintDone(std::uintptr_t wParam, std::intptr_t) {
     enableControl(ctl::kDirection, true);
     enableControl(ctl::kMoreSettings, true);
 
-    if (wParam != kPrintDelivered) lk::showMessage(this, QStringLiteral("打印失败，文件未能传输至打印机"));
-    else if (!PrintOutcome.pdfFile.isEmpty())
-        lk::showMessage(this, QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(PrintOutcome.pdfFile));
+    if (outcome.result == PrintResult::FileNotWritten) lk::showMessage(this, pdfFileNotWritableMessage(outcome.pdfFile));
+    else if (m.wParam != kPrintDelivered) lk::showMessage(this, QStringLiteral("打印失败，文件未能传输至打印机"));
+    else if (!outcome.pdfFile.isEmpty())
+        lk::showMessage(this, QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(outcome.pdfFile));
     else lk::showMessage(this, QStringLiteral("完成文件传输至打印机"));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "document_fixtures.h"
 #include "document_import_worker.h"
 #include "import_request.h"
+#include "import_workers.h"
 #include "larkspan_dlg.h"
 #include "test_support.h"
 #include "vector_page.h"
@@ -126,7 +127,8 @@ void expectNothingLeft() {
         << QDir(g_tempRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
 }
 
-// A window that stands in for the main window and counts WM_IMPORT_DONE.
+// A window that stands in for the main window and counts WM_IMPORT_DONE;
+// like the main window, it takes the page picture's path from the message.
 const lk::DialogTemplate kReceiverTemplate{900, "receiver", 100, 100, "MS Shell Dlg", 8, 0, {}};
 class DoneReceiver : public lk::DialogWindow {
 public:
@@ -136,6 +138,8 @@ public:
 protected:
     bool routeMessage(lk::WindowMessage& m) override {
         if (m.id != WM_IMPORT_DONE) return false;
+        if (const auto* outcome = std::any_cast<ImportOutcome>(&m.payload))
+            ImportRequest.pagePicturePath = outcome->pagePicturePath;
         ++done;
         return true;
     }
@@ -371,7 +375,7 @@ protected:
         ImportRequest.converter = converter;
         ImportRequest.pagePicturePath.clear();
         receiver->done = 0;
-        lk::startWorker([] { DocumentImportWorker(); });
+        lk::startWorker([request = ImportRequest] { DocumentImportWorker(request); });
         ASSERT_TRUE(waitFor([&] { return receiver->done > 0 && lk::runningWorkers() == 0; }, 60000));
         settle(50);
         EXPECT_EQ(receiver->done, 1);

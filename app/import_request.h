@@ -1,6 +1,7 @@
 #pragma once
-// What an import command hands to its worker, and the page picture cache:
-// the folder "temp" under the current directory with its one file "temp.jpg".
+// The window's import request: what the import command hands to its worker
+// (a copy, taken as the worker starts), and the page picture the last import
+// made, set by the window when the worker's done message brings it.
 
 #include <QString>
 
@@ -10,5 +11,7 @@ struct ImportRequestRecord {
     int converter = 0;        // 0: "MS Office", 1: "WPS"
     QString pagePicturePath;  // the page picture the last import made
 };
+
+// Written and read on the user-interface thread only.
 
 extern ImportRequestRecord ImportRequest;

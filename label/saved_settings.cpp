@@ -1,13 +1,12 @@
 #include "saved_settings.h"
 
 #include "preview_area.h"
-#include "print_job.h"
+#include "print_job_record.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QVariant>
 
@@ -17,9 +16,6 @@
 #include <optional>
 
 namespace {
-
-const QString kOrganisation = QStringLiteral("Velmora");
-const QString kApplication = QStringLiteral("Larkspan");
 
 // The keys of the file, grouped as a person reading it would look for them.
 namespace key {
@@ -130,8 +126,8 @@ constexpr qint64 kMaxFileSize = 64 * 1024;
 // Writes the file through `fill`, which starts from an empty set of
 // settings. The new file is complete before it replaces the old one in a
 // single step, so a write that fails leaves the earlier file as it was.
-bool writeWith(const std::function<void(QSettings&)>& fill) {
-    const QFileInfo info(savedSettingsPath());
+bool writeWith(const QString& file, const std::function<void(QSettings&)>& fill) {
+    const QFileInfo info(file);
     if (!QDir().mkpath(info.absolutePath())) return false;
     if ((info.exists() || info.isSymLink()) && !info.isFile()) return false;
     // A settings file linked from elsewhere is replaced where it lives.
@@ -152,17 +148,7 @@ bool writeWith(const std::function<void(QSettings&)>& fill) {
 
 }  // namespace
 
-QString savedSettingsPath() {
-    // Where Qt keeps the user's settings of this organisation and application
-    // (QSettings::NativeFormat, QSettings::UserScope). Asking a QSettings
-    // object for its file name would read the file on the way, and Qt reports
-    // a fault of the file only to the object that reads it first.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + kOrganisation +
-           QLatin1Char('/') + kApplication + QStringLiteral(".conf");
-}
-
-SavedSettingsStatus readSavedSettings(SavedSettings& settings) {
-    const QString path = savedSettingsPath();
+SavedSettingsStatus readSavedSettings(const QString& path, SavedSettings& settings) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return SavedSettingsStatus::NotFound;
     QFile file(path);
@@ -206,8 +192,8 @@ SavedSettingsStatus readSavedSettings(SavedSettings& settings) {
     return SavedSettingsStatus::Found;
 }
 
-bool writeSavedSettings(const SavedSettings& v) {
-    return writeWith([&](QSettings& s) {
+bool writeSavedSettings(const QString& path, const SavedSettings& v) {
+    return writeWith(path, [&](QSettings& s) {
         s.setValue(key::kRemember, v.remember);
         s.setValue(key::kPrefix, v.format.prefix);
         s.setValue(key::kMinDigits, v.format.minDigits);
@@ -229,16 +215,16 @@ bool writeSavedSettings(const SavedSettings& v) {
     });
 }
 
-bool clearSavedSettings() {
-    return writeWith([](QSettings& s) { s.setValue(key::kRemember, false); });
+bool clearSavedSettings(const QString& path) {
+    return writeWith(path, [](QSettings& s) { s.setValue(key::kRemember, false); });
 }
 
-QString unreadableSettingsMessage() {
+QString unreadableSettingsMessage(const QString& path) {
     return QStringLiteral("保存的设置无法读取（设置文件已损坏或无法访问），本次启动使用默认设置。\n设置文件：%1")
-        .arg(QDir::toNativeSeparators(savedSettingsPath()));
+        .arg(QDir::toNativeSeparators(path));
 }
 
-QString unwritableSettingsMessage() {
+QString unwritableSettingsMessage(const QString& path) {
     return QStringLiteral("无法保存设置，之前保存的设置保持不变。\n设置文件：%1")
-        .arg(QDir::toNativeSeparators(savedSettingsPath()));
+        .arg(QDir::toNativeSeparators(path));
 }

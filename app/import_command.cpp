@@ -1,9 +1,8 @@
 // The import command and its completion.
 
 #include "busy_notice.h"
-#include "document_import_worker.h"
-#include "image_import_worker.h"
 #include "import_request.h"
+#include "import_workers.h"
 #include "larkspan_dlg.h"
 #include "page_picture_cache.h"
 #include "user_dialogs.h"
@@ -45,9 +44,9 @@ QString unsupportedFileTypeMessage() {
 }  // namespace
 
 void CLarkspanDlg::OnBnClickedImportFile() {
-    // One import at a time: the button is disabled while an import runs, and a
-    // command arriving anyway is ignored.
-    if (!isControlEnabled(ctl::kImportFile)) return;
+    // One piece of work at a time: the button is disabled while an import or
+    // a print runs, and a command arriving anyway is ignored.
+    if (!isControlEnabled(ctl::kImportFile) || m_work.busy()) return;
 
     const std::optional<QString> chosen = lk::userDialogs().openFile(this, kImportFilter);
     if (!chosen) return;
@@ -73,28 +72,31 @@ void CLarkspanDlg::OnBnClickedImportFile() {
     if (!m_image.isNull()) m_image.destroy();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 
+    m_work.start(WorkOwner::Work::Import);
+    StartBusyNotice(*this);
+    // The worker gets its own copy of the request.
     if (kind == ImportKind::Picture) {
         ImportRequest.imagePath = path;
-        StartBusyNotice(*this);
-        enableControl(ctl::kImportFile, false);
-        lk::startWorker(ImageImportWorker);
+        lk::startWorker([request = ImportRequest] { ImageImportWorker(request); });
         return;
     }
     const QString converter = controlText(ctl::kConverter);
     if (converter == QLatin1String("WPS")) ImportRequest.converter = 1;
     else if (converter == QLatin1String("MS Office")) ImportRequest.converter = 0;
     ImportRequest.documentPath = path;
-    StartBusyNotice(*this);
-    enableControl(ctl::kImportFile, false);
-    lk::startWorker(DocumentImportWorker);
+    lk::startWorker([request = ImportRequest] { DocumentImportWorker(request); });
 }
 
-long CLarkspanDlg::OnImportDone(std::uintptr_t, std::intptr_t) {
+long CLarkspanDlg::OnImportDone(const lk::WindowMessage& m) {
     StopBusyNotice(*this);
+    // The page picture's path comes with the message: the worker's thread
+    // has ended its part, and nothing it wrote is read here.
+    if (const auto* outcome = std::any_cast<ImportOutcome>(&m.payload))
+        ImportRequest.pagePicturePath = outcome->pagePicturePath;
     if (!m_image.isNull()) m_image.destroy();
     m_image.load(ImportRequest.pagePicturePath);
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
-    // The import is over: the next one may start.
-    enableControl(ctl::kImportFile, true);
+    // The import is over: the next piece of work may start.
+    m_work.finish(WorkOwner::Work::Import);
     return 0;
 }

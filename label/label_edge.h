@@ -4,7 +4,7 @@
 // number; a wider number of the range (10, 100, 1000 after 1) may reach past
 // the area's edge, and the print would cut it at the picture's edge.
 
-#include "print_job.h"
+#include "print_job_record.h"
 
 #include <QSize>
 #include <QString>

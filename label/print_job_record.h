@@ -1,0 +1,27 @@
+#pragma once
+// A print job: a snapshot of the print settings that every front end hands
+// to the label core, with the number's place and height as fractions of the preview
+// area so that they apply to a page picture of any size.
+
+#include "carton_number.h"
+#include "color_ref.h"
+
+#include <QString>
+
+// How far the calibration may move a sheet, either way, in millimetres.
+constexpr double kOffsetLimitMm = 20.0;
+
+struct PrintJobRecord {
+    lk::ColorRef fontColor = 0;  // colour of the printed number
+    QString fontFace;            // face of the printed number
+    int firstNumber = 0;         // first carton number
+    int lastNumber = 0;          // last carton number, inclusive
+    int labelsPerSheet = 0;      // 1 or 2
+    double xRatio = 0;           // number rectangle's left edge / preview width
+    double yRatio = 0;           // number rectangle's top edge / preview height
+    double heightRatio = 0;      // number text's height / preview height
+    int textDirection = 0;       // 0: upright; 1: turned to read from top to bottom
+    CartonNumberFormat numberFormat;  // how each carton number is written
+    double offsetXmm = 0;        // calibration: the whole sheet moves right by this many millimetres
+    double offsetYmm = 0;        // calibration: the whole sheet moves down by this many millimetres
+};

@@ -1,0 +1,74 @@
+#include "sheet_output.h"
+
+#include "label_render.h"
+#include "picture.h"
+#include "sheet_layout.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+
+bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, const QImage& picture,
+                const PrintJobRecord& job, const SheetProgress& sheetDrawn) {
+    const long long sheets = sheetCount(job);
+    const LabelNumberStyle style = labelNumberStyle(job, picture.width(), picture.height());
+    // Calibration moves everything on the sheet, picture and numbers alike.
+    const QPoint offset = sheetOffset(job, dpi);
+    bool pagesOk = true;
+    for (long long k = 0; k < sheets; ++k) {
+        if (k > 0 && !device.newPage()) pagesOk = false;
+        p.save();
+        p.translate(offset);  // no move at all without calibration
+        drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
+        p.restore();
+        if (sheetDrawn) sheetDrawn(k + 1, sheets);
+    }
+    return pagesOk;
+}
+
+bool writeSheetsPdf(const QString& path, const PdfPaper& paper, const QImage& picture, const PrintJobRecord& job,
+                    const SheetProgress& sheetDrawn) {
+    if (sheetCount(job) == 0) return true;
+    bool drawn = false;
+    {
+        QPdfWriter writer(path);
+        writer.setTitle(kPrintDocumentName);
+        writer.setResolution(1200);
+        writer.setPageLayout(QPageLayout(paper.size, QPageLayout::Portrait, paper.marginsMm, QPageLayout::Millimeter));
+        QPainter p;
+        if (!p.begin(&writer)) return false;
+        const QSize sheet(writer.width(), writer.height());
+        drawn = drawSheets(p, writer, sheet, writer.resolution(), picture, job, sheetDrawn);
+        drawn = p.end() && drawn;
+    }
+    return drawn && completePdfFile(path);
+}
+
+bool completePdfFile(const QString& path) {
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly) || f.size() < 16) return false;
+    f.seek(f.size() - std::min<qint64>(f.size(), 64));
+    return f.readAll().contains("%%EOF");
+}
+
+namespace {
+
+// The picture as the sheets show it: colour values only, any alpha ignored.
+QImage opaque(const QImage& img) {
+    if (img.isNull() || !img.hasAlphaChannel()) return img;
+    QImage copy = img.convertToFormat(QImage::Format_ARGB32);
+    copy.reinterpretAsFormat(QImage::Format_RGB32);
+    return copy;
+}
+
+}  // namespace
+
+QImage loadSheetPicture(const QString& path) {
+    lk::Picture picture;
+    if (!picture.load(path)) return QImage();
+    return opaque(picture.detach());
+}

@@ -1,0 +1,80 @@
+#include "cups_queue.h"
+
+#include <QFile>
+
+#include <cups/cups.h>
+
+namespace lk {
+
+namespace {
+
+// The destinations libcups knows, freed when the list goes out of scope.
+class Destinations {
+public:
+    Destinations() { count_ = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests_); }
+    ~Destinations() { cupsFreeDests(count_, dests_); }
+    Destinations(const Destinations&) = delete;
+    Destinations& operator=(const Destinations&) = delete;
+    int count() const { return count_; }
+    cups_dest_t* find(const char* name) const { return cupsGetDest(name, nullptr, count_, dests_); }
+
+private:
+    cups_dest_t* dests_ = nullptr;
+    int count_ = 0;
+};
+
+}  // namespace
+
+PrintQueueLookup findPrintQueue(const QString& name) {
+    PrintQueueLookup r;
+    const Destinations dests;
+    if (dests.count() == 0) {
+        r.status = PrintQueueLookup::Status::NoPrinters;
+        return r;
+    }
+    const bool wantDefault = name == QLatin1String("default");
+    const QByteArray wanted = name.toUtf8();
+    cups_dest_t* d = dests.find(wantDefault ? nullptr : wanted.constData());
+    if (!d) {
+        r.status = wantDefault ? PrintQueueLookup::Status::NoDefault : PrintQueueLookup::Status::NotFound;
+        return r;
+    }
+    r.status = PrintQueueLookup::Status::Found;
+    r.name = QString::fromUtf8(d->name);
+    return r;
+}
+
+PrintQueueMedia printQueueMedia(const QString& queue) {
+    PrintQueueMedia media;
+    const Destinations dests;
+    const QByteArray name = queue.toUtf8();
+    cups_dest_t* d = dests.find(name.constData());
+    if (!d) return media;
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
+    if (!info) return media;
+    cups_size_t size{};
+    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &size) && size.width > 0 && size.length > 0) {
+        // libcups gives hundredths of millimetres.
+        media.sizeMm = QSizeF(size.width / 100.0, size.length / 100.0);
+        media.marginsMm = QMarginsF(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
+    }
+    cupsFreeDestInfo(info);
+    return media;
+}
+
+PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title, int copies) {
+    PrintSubmission r;
+    cups_option_t* options = nullptr;
+    int count = 0;
+    const QByteArray copiesText = QByteArray::number(copies < 1 ? 1 : copies);
+    count = cupsAddOption("copies", copiesText.constData(), count, &options);
+    const int id = cupsPrintFile(queue.toUtf8().constData(), QFile::encodeName(pdfPath).constData(),
+                                 title.toUtf8().constData(), count, options);
+    cupsFreeOptions(count, options);
+    r.ok = id > 0 && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    r.jobId = id;
+    if (!r.ok) r.reason = QString::fromUtf8(cupsLastErrorString());
+    return r;
+}
+
+}  // namespace lk

@@ -1,0 +1,91 @@
+// Qt's own dialogs behind the user-dialogs interface: the default of every
+// program that opens windows. Setting the main window makes them the default.
+
+#include "user_dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "dialog_window.h"
+#include "window_handle.h"
+
+namespace lk {
+
+namespace {
+
+// Turns "label|pat1;pat2||" into Qt's "label (pat1 pat2)".
+QString qtFilter(const QString& filter) {
+    QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) break;
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) patterns << p.trimmed();
+        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+class QtDialogs final : public UserDialogs {
+public:
+    MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
+                             MessageButtons buttons) override {
+        QMessageBox box(QMessageBox::NoIcon, caption, text,
+                        buttons == MessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+                        owner);
+        const int r = box.exec();
+        if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+        return r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+
+    std::optional<QColor> chooseColor(QWidget* owner, QColor initial) override {
+        QColorDialog dlg(initial, owner);
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        return dlg.selectedColor();
+    }
+
+    std::optional<QString> openFile(QWidget* owner, const QString& filter) override {
+        const std::unique_ptr<QFileDialog> dlg = makeOpenFileDialog(owner, filter);
+        if (dlg->exec() != QDialog::Accepted) return std::nullopt;
+        const QStringList files = dlg->selectedFiles();
+        if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+        return files.first();
+    }
+
+    bool choosePrinter(QWidget* owner, QPrinter& printer) override {
+        QPrintDialog dlg(&printer, owner);
+        dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+        dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+        return dlg.exec() == QDialog::Accepted;
+    }
+};
+
+QtDialogs g_qtDialogs;
+
+QWidget* mainWindowWidget() {
+    QWidget* owner = nullptr;
+    if (WindowRef w = mainWindow()) w->runOnWindowThread([&](DialogWindow& d) { owner = &d; });
+    return owner;
+}
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& filter) {
+    auto dlg = std::make_unique<QFileDialog>(owner, QString(), QString(), qtFilter(filter));
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    dlg->setOption(QFileDialog::HideNameFilterDetails, true);
+    return dlg;
+}
+
+void useQtDialogs() {
+    setDefaultUserDialogs(&g_qtDialogs);
+    setMainWindowLookup(mainWindowWidget);
+}
+
+}  // namespace lk

@@ -1,3 +1,0 @@
-#include "print_job.h"
-
-PrintJobRecord PrintJob;

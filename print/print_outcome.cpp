@@ -1,3 +1,0 @@
-#include "print_outcome.h"
-
-PrintOutcomeRecord PrintOutcome;
