@@ -6,3 +6,4 @@ function(larkspan_add_label_test name)
 endfunction()
 
 larkspan_add_label_test(sscc_tests sscc_test.cpp)
+larkspan_add_label_test(carton_list_tests carton_list_test.cpp)
