@@ -5,5 +5,6 @@ function(larkspan_add_label_test name)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
+larkspan_add_label_test(field_template_tests field_template_test.cpp)
 larkspan_add_label_test(sscc_tests sscc_test.cpp)
 larkspan_add_label_test(carton_list_tests carton_list_test.cpp)
