@@ -1,3 +1,7 @@
+# Packing lists as an export office writes them; tests that read them skip
+# when the folder is missing.
+set(LARKSPAN_SAMPLES_DIR "/work/shared/samples" CACHE PATH "Folder of sample packing lists")
+
 # The label core: no window, so these link only Qt Core and Gui.
 function(larkspan_add_label_test name)
   add_executable(${name} ${ARGN})
@@ -6,5 +10,9 @@ function(larkspan_add_label_test name)
 endfunction()
 
 larkspan_add_label_test(field_template_tests field_template_test.cpp)
+larkspan_add_label_test(csv_table_tests csv_table_test.cpp)
+larkspan_add_label_test(packing_list_tests packing_list_test.cpp)
 larkspan_add_label_test(sscc_tests sscc_test.cpp)
 larkspan_add_label_test(carton_list_tests carton_list_test.cpp)
+target_compile_definitions(packing_list_tests PRIVATE SAMPLES_DIR="${LARKSPAN_SAMPLES_DIR}")
+
