@@ -1,0 +1,159 @@
+#include "spreadsheet_table.h"
+
+#include "child_process.h"
+#include "csv_table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace lk {
+
+namespace {
+
+constexpr qint64 kMaxTableFileBytes = 64 * 1024 * 1024;
+const QByteArray kCompoundSignature = QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+
+// LibreOffice's CSV export: comma (44) between cells, double quote (34)
+// around text, UTF-8 (76), from the first line (1). The cells are written
+// as shown, so a range such as "1-20" stays text.
+const QString kCsvFilter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1");
+
+TableFileResult refused(const char* message) {
+    TableFileResult r;
+    r.error = QString::fromUtf8(message);
+    return r;
+}
+
+QByteArray utf16Le(const char* ascii) {
+    QByteArray out;
+    for (const char* p = ascii; *p; ++p) {
+        out.append(*p);
+        out.append('\0');
+    }
+    return out;
+}
+
+// A password-protected .xlsx (or .ods saved by Excel) is a compound file
+// holding the encrypted package instead of the zip.
+bool isEncryptedPackage(const QByteArray& bytes) {
+    return bytes.startsWith(kCompoundSignature) && bytes.contains(utf16Le("EncryptedPackage"));
+}
+
+// Whether the bytes can be a spreadsheet of the kind the suffix names.
+// LibreOffice "converts" whatever it cannot read as a spreadsheet as plain
+// text, so a damaged file has to be caught before. .xlsx and .ods files are
+// zip packages. An .xls or .et file in a compound file holds the workbook
+// stream ("Workbook", or "Book" from Excel 5); .xls files that are web pages
+// or XML spreadsheets are left to LibreOffice.
+bool looksLikeItsKind(const QString& suffix, const QByteArray& bytes) {
+    if (suffix == QStringLiteral("xlsx") || suffix == QStringLiteral("ods")) return bytes.startsWith("PK\x03\x04");
+    if (bytes.startsWith(kCompoundSignature))
+        return bytes.contains(utf16Le("Workbook")) || bytes.contains(utf16Le("Book"));
+    return true;
+}
+
+QString findSoffice(const QString& soffice) {
+    const QString name = soffice.isEmpty() ? QStringLiteral("soffice") : soffice;
+    if (name.contains(QLatin1Char('/'))) return QFileInfo(name).isExecutable() ? name : QString();
+    return QStandardPaths::findExecutable(name);
+}
+
+// LibreOffice's environment: every folder it writes to lies in the
+// conversion's own folder, so it never touches the user's profile, cache or
+// temp folder.
+QStringList converterEnvironment(const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), folder + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), folder + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    env.insert(QStringLiteral("TMPDIR"), folder + QStringLiteral("/tmp"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    return env.toStringList();
+}
+
+TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, const QByteArray& bytes,
+                                   const SpreadsheetReadOptions& options) {
+    const QString soffice = findSoffice(options.soffice);
+    if (soffice.isEmpty() || !hasSpreadsheetConverter(soffice))
+        return refused("无法读取电子表格：请安装 libreoffice-calc-nogui");
+    if (isEncryptedPackage(bytes)) return refused("电子表格受密码保护，无法读取");
+    if (!looksLikeItsKind(suffix, bytes)) return refused("电子表格已损坏或受密码保护，无法读取");
+
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/larkspan-sheet-XXXXXX"));
+    if (!dir.isValid()) return refused("无法创建临时文件夹");
+    const QString folder = dir.path();
+    for (const char* sub : {"profile", "home", "cache", "config", "tmp", "in", "out"})
+        if (!QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(sub))) return refused("无法创建临时文件夹");
+    // LibreOffice reads a copy under a plain name: the user's file is never
+    // locked, and an odd file name cannot confuse its command line.
+    const QString input = folder + QStringLiteral("/in/sheet.") + suffix;
+    if (!QFile::copy(path, input)) return refused("无法读取装箱单文件");
+
+    ChildProcessOptions o;
+    o.program = soffice;
+    o.arguments = {
+        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(folder + QStringLiteral("/profile")).toString(QUrl::FullyEncoded),
+        QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--nologo"),
+        QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"), QStringLiteral("--nodefault"),
+        QStringLiteral("--convert-to"), kCsvFilter,
+        QStringLiteral("--outdir"), folder + QStringLiteral("/out"), input};
+    o.environment = converterEnvironment(folder);
+    o.workingDirectory = folder;
+    o.outputFile = folder + QStringLiteral("/tmp/soffice.log");
+    o.timeoutMs = options.timeoutMs;
+    const ChildProcessResult r = runChildProcess(o);
+    if (r.outcome == ChildProcessResult::Outcome::NotStarted) return refused("无法运行LibreOffice");
+    if (r.outcome == ChildProcessResult::Outcome::TimedOut) return refused("读取电子表格超时");
+    // LibreOffice reports success even when it converted nothing: the CSV
+    // itself is the only trustworthy sign.
+    QFile csv(folder + QStringLiteral("/out/sheet.csv"));
+    if (!csv.open(QIODevice::ReadOnly)) return refused("电子表格已损坏或受密码保护，无法读取");
+    TableFileResult result;
+    result.table = readCsvTable(csv.readAll());
+    return result;
+}
+
+}  // namespace
+
+bool isTableFileName(const QString& path) {
+    static const QStringList suffixes = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls"),
+                                         QStringLiteral("ods"), QStringLiteral("et")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+bool hasSpreadsheetConverter(const QString& soffice) {
+    const QString program = findSoffice(soffice);
+    if (program.isEmpty()) return false;
+    // The spreadsheet component (libreoffice-calc) lies beside the program;
+    // without it LibreOffice starts but converts no spreadsheet.
+    const QString dir = QFileInfo(QFileInfo(program).canonicalFilePath()).absolutePath();
+    return QFileInfo::exists(dir + QStringLiteral("/libsclo.so"));
+}
+
+TableFileResult readTableFile(const QString& path, const SpreadsheetReadOptions& options) {
+    const QFileInfo info(path);
+    if (!info.exists()) return refused("找不到装箱单文件");
+    if (!info.isFile()) return refused("无法读取装箱单文件");
+    if (!isTableFileName(path)) return refused("装箱单必须是 CSV、Excel（.xlsx、.xls）、ODS 或 WPS 表格（.et）文件");
+    if (info.size() == 0) return refused("装箱单文件是空文件");
+    if (info.size() > kMaxTableFileBytes) return refused("装箱单文件过大");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return refused("无法读取装箱单文件");
+    const QByteArray bytes = f.readAll();
+    if (bytes.size() != info.size()) return refused("无法读取装箱单文件");
+
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QStringLiteral("csv")) {
+        TableFileResult result;
+        result.table = readCsvTable(bytes);
+        return result;
+    }
+    return convertSpreadsheet(path, suffix, bytes, options);
+}
+
+}  // namespace lk

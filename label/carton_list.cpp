@@ -1,0 +1,61 @@
+#include "carton_list.h"
+
+#include "carton_range.h"
+
+#include <QRegularExpression>
+
+namespace lk {
+
+namespace {
+
+QString quoted(const QString& entry) { return QStringLiteral("“") + entry + QStringLiteral("”"); }
+
+CartonListResult refused(QString message) {
+    CartonListResult r;
+    r.error = std::move(message);
+    return r;
+}
+
+}  // namespace
+
+CartonListResult readCartonList(const QString& text, const CartonAllowed& allowed) {
+    // Full-width commas, marks and digits read like ASCII ones.
+    QString folded = text.normalized(QString::NormalizationForm_KC);
+    // "102 - 105" is one entry: the spaces around a range mark go first, so
+    // that the spaces left part entries.
+    static const QRegularExpression aroundMark(QStringLiteral("\\s*([-~])\\s*"));
+    folded.replace(aroundMark, QStringLiteral("\\1"));
+    static const QRegularExpression separators(QStringLiteral("[,、\\s]+"));
+    const QStringList entries = folded.split(separators, Qt::SkipEmptyParts);
+
+    CartonListResult result;
+    for (const QString& entry : entries) {
+        const CartonRangeText range = readCartonRange(entry);
+        switch (range.status) {
+            case CartonRangeText::Status::NotCartons:
+                return refused(QStringLiteral("补打箱号中的") + quoted(entry) + QStringLiteral("不是箱号"));
+            case CartonRangeText::Status::Reversed:
+                return refused(QStringLiteral("补打箱号中的") + quoted(entry) + QStringLiteral("起始箱号大于结束箱号"));
+            case CartonRangeText::Status::TooLarge:
+                return refused(QStringLiteral("补打箱号 %1 超过 %2").arg(range.largeNumber).arg(kLargestCartonNumber));
+            case CartonRangeText::Status::Ok: break;
+        }
+        const qsizetype count = qsizetype(range.last) - range.first + 1;
+        if (qsizetype(result.cartons.size()) + count > kLargestCartonNumber)
+            return refused(QStringLiteral("补打箱号超过 %1 个").arg(kLargestCartonNumber));
+        for (int n = range.first; n <= range.last; ++n) {
+            if (!allowed(n)) {
+                if (!range.isRange) return refused(QStringLiteral("补打箱号 %1 不在打印范围内").arg(n));
+                return refused(QStringLiteral("补打箱号 %1 中的 %2 不在打印范围内").arg(entry).arg(n));
+            }
+            result.cartons.push_back(n);
+        }
+    }
+    return result;
+}
+
+CartonListResult readCartonList(const QString& text, int first, int last) {
+    return readCartonList(text, [first, last](int n) { return n >= first && n <= last; });
+}
+
+}  // namespace lk

@@ -1,0 +1,36 @@
+#pragma once
+// The list of cartons to print again ("补打箱号"), as a clerk types it:
+// "17, 45, 102-105". Entries are parted by commas ("，" and "、" as well)
+// and spaces; a range is written with "-", "~" or "－" (spaces around the
+// mark are allowed: "102 - 105"). The cartons come out in the order typed.
+//
+// - A carton typed twice is printed twice: "17, 17" asks for two labels.
+// - A reversed range ("30-20") is refused, naming the entry.
+// - An empty list (only separators or nothing) asks for no reprint.
+// - Every carton must lie in the allowed set; a carton above 999999 is
+//   refused as such, whatever the set.
+// - At most kLargestCartonNumber labels in all.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace lk {
+
+struct CartonListResult {
+    std::vector<int> cartons;  // in the order typed; empty: no reprint
+    QString error;             // the message for the user; empty when read
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Whether carton `number` may be reprinted (in the run's range, or in the
+// packing list).
+using CartonAllowed = std::function<bool(int number)>;
+
+CartonListResult readCartonList(const QString& text, const CartonAllowed& allowed);
+
+// The same, with the run's range first..last as the allowed set.
+CartonListResult readCartonList(const QString& text, int first, int last);
+
+}  // namespace lk

@@ -1,0 +1,91 @@
+#pragma once
+// A packing list (装箱单): which cartons there are and what each carries.
+//
+// The header row is the first row holding a carton column: a cell that,
+// ignoring case, spaces and dots, reads 箱号, 件号, CNO, CTNNO, CTNSNO,
+// CARTONNO, CARTONNOS or CASENO. Rows above it (company, title, invoice
+// number) are ignored. Every other non-empty header cell, trimmed, names a
+// field; a name used twice names its first column. A merged header cell
+// comes out of the spreadsheet as its text in its first column and empty
+// cells after it, so it names one field.
+//
+// Each row below stands for the cartons in its carton cell, a number ("17")
+// or a range ("1-120", "1~120", "1－120", "1 - 120", "1至120", "1到120"),
+// and gives every one of them its cells. Skipped: rows with an empty carton
+// cell (blank rows, subtotals), rows whose first non-empty cell is 合计, 总计
+// or TOTAL (any case, a colon after it allowed), and a second header line
+// whose carton cell is again a carton column's name (a bilingual header).
+//
+// The list is refused whole, naming the row as the spreadsheet numbers it,
+// when a carton cell is neither a number nor a range, a range is reversed, a
+// number is above 999999, a carton appears twice, there is no carton
+// column, or no row holds a carton.
+
+#include "text_table.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace lk {
+
+struct PackingListRow {
+    int sheetRow = 0;    // the row number as the spreadsheet shows it (1-based)
+    QString cartonText;  // the carton cell, trimmed
+    int first = 0;       // its cartons: first..last
+    int last = 0;
+    QStringList values;  // one per field, in the order of PackingList::fields()
+};
+
+
+struct PackingListResult;
+
+class PackingList {
+public:
+    // Reads `table`; the result holds the list or the message why not.
+    static PackingListResult fromTable(const TextTable& table);
+
+    // The field names, in column order.
+    const QStringList& fields() const { return fields_; }
+    // The rows that hold cartons, in the list's order.
+    const std::vector<PackingListRow>& rows() const { return rows_; }
+    // The sheet row of the header.
+    int headerRow() const { return headerRow_; }
+
+    // Every carton, in the list's order.
+    std::vector<int> cartons() const;
+    qsizetype cartonCount() const { return cartonCount_; }
+    int smallestCarton() const { return smallest_; }
+    // The largest carton number: the total for {N}.
+    int largestCarton() const { return largest_; }
+
+    // The row of carton `number`, or null when the list does not hold it.
+    // Binary search over the rows' ranges.
+    const PackingListRow* rowOf(int number) const;
+    bool contains(int number) const { return rowOf(number) != nullptr; }
+
+    // "装箱单：3 行，共 315 箱（1–315）": the rows that hold cartons, the
+    // number of cartons, the smallest and largest carton.
+    QString summary() const;
+
+private:
+    QStringList fields_;
+    std::vector<PackingListRow> rows_;
+    std::vector<int> byFirst_;  // row indices sorted by their first carton
+    int headerRow_ = 0;
+    qsizetype cartonCount_ = 0;
+    int smallest_ = 0;
+    int largest_ = 0;
+};
+
+struct PackingListResult {
+    PackingList list;
+    QString error;  // the message for the user; empty when read
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Whether a header cell names the carton column.
+bool isCartonColumnName(const QString& cell);
+
+}  // namespace lk

@@ -1,0 +1,172 @@
+// Field templates: parsing, checking the fields against what is loaded, and
+// filling them in for a carton.
+
+#include "field_template.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lk::AvailableFields;
+using lk::CartonContext;
+using lk::FieldTemplate;
+
+const QStringList kColumns = {QStringLiteral("PO"), QStringLiteral("毛重"), QStringLiteral("品名")};
+const QStringList kRow = {QStringLiteral("PO-1"), QStringLiteral("10.8"), QStringLiteral("男士夹克")};
+
+AvailableFields packingListFields(bool sscc = false) { return {true, kColumns, sscc}; }
+
+CartonContext carton7() {
+    CartonContext c;
+    c.number = 7;
+    c.total = 46;
+    c.numberText = QStringLiteral("C/NO. 007");
+    c.row = &kRow;
+    c.sscc = QStringLiteral("069012340000000078");
+    return c;
+}
+
+TEST(FieldTemplate, ExpandsFieldsAndBraces) {
+    struct Case { const char* text; const char* expanded; };
+    const Case cases[] = {
+        {"", ""},
+        {"MADE IN CHINA", "MADE IN CHINA"},
+        {"{n}/{N}", "7/46"},
+        {"{箱号}", "C/NO. 007"},
+        {"PO: {PO}\nG.W. {毛重}KG", "PO: PO-1\nG.W. 10.8KG"},
+        {"{品名}{品名}", "男士夹克男士夹克"},
+        {"{ PO }", "PO-1"},
+        {"{SSCC}", "069012340000000078"},
+        {"{{n}}", "{n}"},
+        {"{{{n}}}", "{7}"},
+        {"a}}b{{c", "a}b{c"},
+    };
+    for (const Case& c : cases) {
+        FieldTemplate t(QString::fromUtf8(c.text));
+        EXPECT_EQ(t.bind(packingListFields(true)), QString()) << c.text;
+        EXPECT_EQ(t.expand(carton7()), QString::fromUtf8(c.expanded)) << c.text;
+    }
+}
+
+TEST(FieldTemplate, RefusesUnmatchedBracesAndEmptyFields) {
+    struct Case { const char* text; const char* error; };
+    const Case cases[] = {
+        {"{n", "模板中的“{”没有对应的“}”"},
+        {"PO {PO", "模板中的“{”没有对应的“}”"},
+        {"{a{b}}", "模板中的“{”没有对应的“}”"},
+        {"n}", "模板中的“}”没有对应的“{”"},
+        {"{n}}", "模板中的“}”没有对应的“{”"},
+        {"}{n}", "模板中的“}”没有对应的“{”"},
+        {"{}", "模板中有空字段“{}”"},
+        {"x { } y", "模板中有空字段“{}”"},
+    };
+    for (const Case& c : cases) {
+        FieldTemplate t(QString::fromUtf8(c.text));
+        EXPECT_EQ(t.error(), QString::fromUtf8(c.error)) << c.text;
+        EXPECT_TRUE(t.parts().empty()) << c.text;
+        // Binding does not clear a parse error.
+        EXPECT_EQ(t.bind(packingListFields(true)), QString::fromUtf8(c.error)) << c.text;
+        EXPECT_FALSE(t.isValid()) << c.text;
+    }
+}
+
+TEST(FieldTemplate, ChecksFieldsAgainstWhatIsLoaded) {
+    const AvailableFields none;
+    const AvailableFields ssccOnly{false, {}, true};
+    const AvailableFields listWithSsccColumn{true, {QStringLiteral("SSCC")}, false};
+    struct Case { const char* text; AvailableFields fields; const char* error; };
+    const Case cases[] = {
+        // The carton's own fields need nothing loaded.
+        {"{n}{N}{箱号}", none, ""},
+        {"{PO}", none, "字段 {PO} 需要装箱单，请先载入装箱单"},
+        {"{PO}", packingListFields(), ""},
+        {"{po}", packingListFields(), "字段 {po} 在装箱单中没有对应的列"},
+        {"{n} {PO} {净重} {颜色}", packingListFields(), "字段 {净重} 在装箱单中没有对应的列"},
+        {"{SSCC}", none, "字段 {SSCC} 需要先在条码中设置 SSCC"},
+        {"{SSCC}", packingListFields(), "字段 {SSCC} 需要先在条码中设置 SSCC"},
+        {"{SSCC}", ssccOnly, ""},
+        {"{SSCC}", listWithSsccColumn, ""},
+    };
+    for (const Case& c : cases) {
+        FieldTemplate t(QString::fromUtf8(c.text));
+        EXPECT_EQ(t.bind(c.fields), QString::fromUtf8(c.error)) << c.text;
+        EXPECT_EQ(t.error(), QString::fromUtf8(c.error)) << c.text;
+    }
+}
+
+TEST(FieldTemplate, SsccFromTheBarcodeWinsOverAColumnOfThatName) {
+    const QStringList columns = {QStringLiteral("SSCC")};
+    const QStringList row = {QStringLiteral("from-the-list")};
+    CartonContext c = carton7();
+    c.row = &row;
+    FieldTemplate t(QStringLiteral("{SSCC}"));
+    ASSERT_EQ(t.bind({true, columns, true}), QString());
+    EXPECT_EQ(t.expand(c), QStringLiteral("069012340000000078"));
+    ASSERT_EQ(t.bind({true, columns, false}), QString());
+    EXPECT_EQ(t.expand(c), QStringLiteral("from-the-list"));
+}
+
+TEST(FieldTemplate, BindingAgainResolvesColumnsOfTheNewList) {
+    FieldTemplate t(QStringLiteral("{PO}/{毛重}"));
+    ASSERT_EQ(t.bind(packingListFields()), QString());
+    EXPECT_EQ(t.expand(carton7()), QStringLiteral("PO-1/10.8"));
+
+    // Another list with the columns in another order.
+    const QStringList columns = {QStringLiteral("毛重"), QStringLiteral("颜色"), QStringLiteral("PO")};
+    const QStringList row = {QStringLiteral("8.3"), QStringLiteral("米色"), QStringLiteral("PO-2")};
+    ASSERT_EQ(t.bind({true, columns, false}), QString());
+    CartonContext c = carton7();
+    c.row = &row;
+    EXPECT_EQ(t.expand(c), QStringLiteral("PO-2/8.3"));
+
+    // A list without the column refuses, and a list with it accepts again.
+    EXPECT_FALSE(t.bind({true, {QStringLiteral("PO")}, false}).isEmpty());
+    EXPECT_EQ(t.bind(packingListFields()), QString());
+    EXPECT_TRUE(t.isValid());
+}
+
+TEST(FieldTemplate, MissingCellsExpandToNothing) {
+    FieldTemplate t(QStringLiteral("[{品名}]"));
+    ASSERT_EQ(t.bind(packingListFields()), QString());
+    const QStringList shortRow = {QStringLiteral("PO-1")};
+    CartonContext c = carton7();
+    c.row = &shortRow;
+    EXPECT_EQ(t.expand(c), QStringLiteral("[]"));
+    c.row = nullptr;
+    EXPECT_EQ(t.expand(c), QStringLiteral("[]"));
+}
+
+TEST(FieldTemplate, NamesItsFieldsOnceInOrder) {
+    const FieldTemplate t(QStringLiteral("{PO} {n} {PO} {{x}} {毛重}"));
+    EXPECT_EQ(t.fieldNames(), (QStringList{QStringLiteral("PO"), QStringLiteral("n"), QStringLiteral("毛重")}));
+    EXPECT_TRUE(t.hasFields());
+    EXPECT_FALSE(FieldTemplate(QStringLiteral("{{n}}")).hasFields());
+}
+
+TEST(FieldTemplate, SplitsValuesIntoLines) {
+    EXPECT_EQ(FieldTemplate::lines(QStringLiteral("a\r\nb\nc\rd")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(FieldTemplate::lines(QStringLiteral("a\n\nb")),
+              (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
+    EXPECT_EQ(FieldTemplate::lines(QString()), QStringList{QString()});
+}
+
+TEST(FieldTemplate, ExpandsAHundredThousandCartonsQuickly) {
+    FieldTemplate t(QStringLiteral("C/NO. {n}/{N}\nPO {PO}  G.W. {毛重}KG\n{品名}"));
+    ASSERT_EQ(t.bind(packingListFields()), QString());
+    CartonContext c = carton7();
+    qsizetype length = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int n = 1; n <= 100000; ++n) {
+        c.number = n;
+        length += t.expand(c).size();
+    }
+    EXPECT_GT(length, 0);
+    // A few tens of milliseconds normally; generous for sanitizer builds.
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+}  // namespace
