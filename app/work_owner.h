@@ -8,6 +8,8 @@ namespace lk {
 class DialogWindow;
 }
 
+#include <vector>
+
 class WorkOwner {
 public:
     enum class Work { None, Import, Print };
@@ -15,14 +17,20 @@ public:
     explicit WorkOwner(lk::DialogWindow& window) : window_(window) {}
 
     // Takes the window for this work: false (and nothing changes) when other
-    // work runs. Disables the controls that start work.
+    // work runs. Disables the work's controls: for an import those that start
+    // work (导入文件, 打印, 预览, 更多设置); for a print every control that
+    // changes the labels as well, in the order the busy print shows them.
     bool start(Work work);
-    // The work's done message has arrived: the controls come back.
-    void finish(Work work);
+    // The work's done message has arrived: the controls it disabled come
+    // back, those that were disabled before it stay as they were. A handler
+    // that sets every control's state itself ends the work with LeaveAsSet.
+    enum class Controls { GiveBack, LeaveAsSet };
+    void finish(Work work, Controls controls = Controls::GiveBack);
     Work running() const { return running_; }
     bool busy() const { return running_ != Work::None; }
 
 private:
     lk::DialogWindow& window_;
     Work running_ = Work::None;
+    std::vector<int> disabled_;  // what start() disabled
 };

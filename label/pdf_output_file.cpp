@@ -14,11 +14,23 @@ PdfOutputFile::~PdfOutputFile() { discard(); }
 
 bool PdfOutputFile::create(const QString& target) {
     discard();
+    direct_ = false;
     target_ = target;
-    const QFileInfo info(target);
+    QFileInfo info(target);
     if (info.isDir()) {
         error_ = QStringLiteral("这是一个文件夹");
         return false;
+    }
+    // A link is followed: the file it names is the one replaced.
+    if (info.isSymLink() && info.exists()) info = QFileInfo(info.canonicalFilePath());
+    target_ = info.absoluteFilePath();
+    if (info.exists() && !info.isFile()) {
+        // A device or a pipe (/dev/null, a FIFO) takes the sheets as they
+        // come: nothing may be renamed over it, and nothing can be taken
+        // back from it.
+        direct_ = true;
+        path_ = target_;
+        return true;
     }
     // The name ends in .pdf, so that the printer writes PDF whatever the
     // default printer is.
@@ -39,6 +51,10 @@ bool PdfOutputFile::create(const QString& target) {
 
 bool PdfOutputFile::commit() {
     if (path_.isEmpty()) return false;
+    if (direct_) {
+        path_.clear();
+        return true;
+    }
     // Temporary files are private to their owner; the result gets what a
     // new file of the user gets.
     const mode_t mask = ::umask(0);
@@ -57,6 +73,6 @@ bool PdfOutputFile::commit() {
 
 void PdfOutputFile::discard() {
     if (path_.isEmpty()) return;
-    QFile::remove(path_);
+    if (!direct_) QFile::remove(path_);
     path_.clear();
 }

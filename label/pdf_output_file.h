@@ -2,7 +2,9 @@
 // The PDF file a job writes. The sheets go into a hidden file beside the
 // target, which takes the target's name only once the file is complete: a
 // job that fails or is interrupted never leaves a file that looks like a
-// result, and a file of that name from before stays as it was.
+// result, and a file of that name from before stays as it was. A target that
+// is a device or a pipe is written to directly: nothing is ever renamed over
+// it.
 
 #include <QString>
 
@@ -18,6 +20,8 @@ public:
     bool create(const QString& target);
     // The file the sheets are written to.
     QString path() const { return path_; }
+    // Whether that is the target itself (a device or a pipe).
+    bool isDirect() const { return direct_; }
     // Gives the complete file the target's name, with the permissions of a
     // newly made file; false (with the reason in error()) when it cannot.
     bool commit();
@@ -29,4 +33,5 @@ private:
     QString target_;
     QString path_;
     QString error_;
+    bool direct_ = false;  // the target is a device or a pipe, written to as it is
 };

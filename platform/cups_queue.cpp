@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
+
+#include <unistd.h>
 
 namespace lk {
 
@@ -44,8 +47,42 @@ PrintQueueLookup findPrintQueue(const QString& name) {
     return r;
 }
 
+namespace {
+
+// The default paper of a queue with a PPD, as Qt's print support reads it:
+// the PPD's default page size and its imageable area. libcups marks the PPD
+// interface deprecated, but it is what describes a driver's paper; queues
+// without a PPD (driverless printers) are asked through IPP instead.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+bool ppdMedia(const QByteArray& queue, PrintQueueMedia* media) {
+    const char* file = cupsGetPPD(queue.constData());
+    if (!file) return false;
+    const QByteArray path(file);
+    ppd_file_t* ppd = ppdOpenFile(path.constData());
+    bool found = false;
+    if (ppd) {
+        ppdMarkDefaults(ppd);
+        if (const ppd_size_t* size = ppdPageSize(ppd, nullptr); size && size->width > 0 && size->length > 0) {
+            // Points, with the imageable area's corners from the bottom left.
+            constexpr double kMmPerPoint = 25.4 / 72;
+            media->sizeMm = QSizeF(size->width * kMmPerPoint, size->length * kMmPerPoint);
+            media->marginsMm = QMarginsF(size->left * kMmPerPoint, (size->length - size->top) * kMmPerPoint,
+                                         (size->width - size->right) * kMmPerPoint, size->bottom * kMmPerPoint);
+            found = true;
+        }
+        ppdClose(ppd);
+    }
+    ::unlink(path.constData());
+    return found;
+}
+#pragma GCC diagnostic pop
+
+}  // namespace
+
 PrintQueueMedia printQueueMedia(const QString& queue) {
     PrintQueueMedia media;
+    if (ppdMedia(queue.toUtf8(), &media)) return media;
     const Destinations dests;
     const QByteArray name = queue.toUtf8();
     cups_dest_t* d = dests.find(name.constData());
@@ -68,6 +105,9 @@ PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, cons
     int count = 0;
     const QByteArray copiesText = QByteArray::number(copies < 1 ? 1 : copies);
     count = cupsAddOption("copies", copiesText.constData(), count, &options);
+    // Copies come out as whole sets, first sheet to last, as Qt's print
+    // dialog asks for them.
+    if (copies > 1) count = cupsAddOption("Collate", "True", count, &options);
     const int id = cupsPrintFile(queue.toUtf8().constData(), QFile::encodeName(pdfPath).constData(),
                                  title.toUtf8().constData(), count, options);
     cupsFreeOptions(count, options);

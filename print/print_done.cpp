@@ -13,9 +13,11 @@
 long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     const auto* given = std::any_cast<PrintOutcome>(&m.payload);
     const PrintOutcome outcome = given ? *given : PrintOutcome{true, PrintResult::Failed, QString()};
-    m_work.finish(WorkOwner::Work::Print);
     // A cancelled dialog, or a job that could not start: the window is as it was.
-    if (!outcome.started) return 0;
+    if (!outcome.started) {
+        m_work.finish(WorkOwner::Work::Print);
+        return 0;
+    }
 
     StopBusyNotice(*this);
     m_image.destroy();
@@ -37,6 +39,7 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     enableControl(ctl::kRangeTo, true);
     enableControl(ctl::kDirection, true);
     enableControl(ctl::kMoreSettings, true);
+    m_work.finish(WorkOwner::Work::Print, WorkOwner::Controls::LeaveAsSet);
 
     if (outcome.result == PrintResult::FileNotWritten) lk::showMessage(this, pdfFileNotWritableMessage(outcome.pdfFile));
     else if (m.wParam != kPrintDelivered) lk::showMessage(this, QStringLiteral("打印失败，文件未能传输至打印机"));

@@ -34,16 +34,9 @@ bool delivered(const QPrinter& printer) {
     return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
-// The controls a print job takes away from the user, in the order they go.
-constexpr int kBusyControls[] = {
-    ctl::kImportFile, ctl::kFontColor, ctl::kPreview,  ctl::kNextPage,  ctl::kPreviousPage, ctl::kPrint,
-    ctl::kFontFace,   ctl::kFontSize,  ctl::kRangeFrom, ctl::kRangeTo, ctl::kDirection,   ctl::kMoreSettings,
-};
-
-void enterBusyState(lk::DialogWindow& w) {
-    for (int id : kBusyControls) w.enableControl(id, false);
-    StartBusyNotice(w);
-}
+// The window's controls went with the print command's click (the work
+// owner); the notice starts once the document has.
+void enterBusyState(lk::DialogWindow& w) { StartBusyNotice(w); }
 
 // The sheets on a printer whose output is set: the document itself.
 PrintResult printDocument(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
@@ -86,12 +79,14 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     // a result; the program's end removes the hidden file.
     PdfOutputFile file;
     if (!file.create(target)) return PrintResult::FileNotWritten;
-    lk::removeAtExit(file.path());
-    printer.setOutputFileName(file.path());
+    const QString hidden = file.path();
+    const bool ownFile = !file.isDirect();
+    if (ownFile) lk::removeAtExit(hidden);
+    printer.setOutputFileName(hidden);
     PrintResult result = printDocument(printer, picture, job, started, sheetDrawn);
     printer.setOutputFileName(target);
     if (result == PrintResult::Delivered && sheetCount(job) > 0 && !file.commit()) result = PrintResult::Failed;
-    lk::keepAtExit(file.path());
+    if (ownFile) lk::keepAtExit(hidden);
     return result;
 }
 

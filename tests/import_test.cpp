@@ -621,6 +621,7 @@ TEST_F(ImportTest, WorkerEndingAfterTheWindowClosedTouchesNothing) {
     QFile blocker(QStringLiteral("temp"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const QString pageBefore = ImportRequest.pagePicturePath;
     choose(writePicture(sourceFile(QStringLiteral("photo.jpg")), solid({6000, 4000}, kInk)));
     ASSERT_EQ(lk::runningWorkers(), 1);
     dlg.reset();
@@ -629,7 +630,9 @@ TEST_F(ImportTest, WorkerEndingAfterTheWindowClosedTouchesNothing) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, cacheSaveFailedMessage());
     EXPECT_FALSE(dialogs.messages[0].hadOwner);
-    EXPECT_EQ(ImportRequest.pagePicturePath, cacheFile());
+    // The worker's result travels only in its done message, which no window
+    // took: the window's record is as it was.
+    EXPECT_EQ(ImportRequest.pagePicturePath, pageBefore);
     QFile::remove(QStringLiteral("temp"));
     dlg = std::make_unique<CLarkspanDlg>();  // for the fixture's tear-down
 }

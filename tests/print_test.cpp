@@ -447,7 +447,9 @@ TEST_F(PrintCommandTest, PrintedJobDisablesTheControlsInOrderAndGivesThemBack) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (!(i >= 11 && (expected[i].first == 1003 || expected[i].first == 1015))) wanted.push_back(expected[i]);
     EXPECT_EQ(log.changes, wanted);
-    EXPECT_TRUE(log.timerAfterBusy);
+    // The controls go with the click, before the worker reads the picture and
+    // asks for a printer; the busy notice starts with the document.
+    EXPECT_FALSE(log.timerAfterBusy);
     EXPECT_FALSE(log.timerAtGiveBack);
     EXPECT_FALSE(dlg->timerRunning(1));
     EXPECT_FALSE(dlg->m_image.isNull());
@@ -482,7 +484,9 @@ TEST_F(PrintCommandTest, JobOutcomes) {
          {QStringLiteral("无法读取页面图像，请重新导入设计后再打印")}, 0},
         {"disk full: the partial file is removed", false, QStringLiteral("full.pdf"), 4096, -1, {failed}, 1},
         {"output that takes no data", false, QStringLiteral("/dev/full"), 0, -1, {failed}, 1},
-        {"document cannot start", false, QStringLiteral("missing/folder/out.pdf"), 0, -1, {}, 1},
+        {"a folder that does not exist: the user is told, nothing starts", false,
+         QStringLiteral("missing/folder/out.pdf"), 0, -1,
+         {QStringLiteral("无法写入PDF文件：") + dir.filePath(QStringLiteral("missing/folder/out.pdf"))}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
