@@ -288,6 +288,36 @@ TEST(Workers, RunAtTheOrdinaryPriorityAndSoDoTheProgramsTheyStart) {
     EXPECT_TRUE(waitFor([] { return lk::runningWorkers() == 0; }));
 }
 
+TEST(Workers, HelpersWriteToTheLogOrToNothingAndNeverToTheFirstFileTheyOpen) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("helper.log"));
+    const QString opened = dir.filePath(QStringLiteral("opened.txt"));
+    const QString where = dir.filePath(QStringLiteral("where.txt"));
+    // The helper prints, opens a file as LibreOffice opens its own, prints
+    // again, and notes where its standard output and error go.
+    const QString script = QStringLiteral(
+        "echo hello; exec 3>\"$0\"; echo again; echo oops >&2;"
+        "{ readlink /proc/$$/fd/1; readlink /proc/$$/fd/2; } | cat >\"$1\"");
+    for (const QString& outputFile : {log, QString()}) {
+        SCOPED_TRACE(outputFile.isEmpty() ? "discarded" : "with a log");
+        lk::ChildProcessOptions o;
+        o.program = QStringLiteral("sh");
+        o.arguments = {QStringLiteral("-c"), script, opened, where};
+        o.outputFile = outputFile;
+        ASSERT_TRUE(lk::runChildProcess(o).ok());
+        QFile file(opened), noted(where);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly) && noted.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray()) << "the helper's output went into the file it opened";
+        const QString target = outputFile.isEmpty() ? QStringLiteral("/dev/null") : outputFile;
+        EXPECT_EQ(noted.readAll().toStdString(), (target + QLatin1Char('\n') + target + QLatin1Char('\n')).toStdString())
+            << "where the helper's standard output and error go";
+        if (outputFile.isEmpty()) continue;
+        QFile written(log);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), QByteArray("hello\nagain\noops\n"));
+    }
+}
+
 TEST(Picture, NonPicturesLoadEmptyAndFailedSavesReportFailure) {
     QTemporaryDir dir;
     const QString junk = dir.filePath(QStringLiteral("junk.jpg"));
