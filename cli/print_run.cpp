@@ -135,9 +135,24 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     }
     // An interruption while the sheets are drawn ends the run right there:
     // the document is never ended, so nothing reaches the print system.
-    const PrintResult result = printSheets(printer, picture, job, {}, [this](long long drawn, long long sheets) {
-        progress_.update(drawn, sheets);
-    });
+    // Once the last sheet is drawn the document is ended, which hands a
+    // printer's job to the print system: an interruption then waits for the
+    // outcome, so that its message says what happened.
+    std::optional<interruption::HoldOff> handingOver;
+    const PrintResult result =
+        printSheets(printer, picture, job, {}, [this, &handingOver](long long drawn, long long sheets) {
+            progress_.update(drawn, sheets);
+            if (drawn == sheets && !printerName_.isEmpty()) {
+                handingOver.emplace();
+                // Said only if the print system keeps the run waiting too long.
+                interruption::setMessage("已中断，打印作业可能已经发出（lpstat -o 可列出打印作业）");
+            }
+        });
+    if (!printerName_.isEmpty()) {
+        interruption::setMessage(result == PrintResult::Delivered ? "已中断，打印作业已交给打印机"
+                                                                  : "已中断，打印作业没有发出");
+    }
+    handingOver.reset();
     progress_.finish();
 
     const long long sheets = sheetCount(job);
@@ -151,16 +166,20 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
                         QStringLiteral("无法写入文件“%1”：PDF文件没有写完整，已删除").arg(target));
         }
         const std::string written = QFile::encodeName(pdf_.path()).toStdString();
-        if (!pdf_.commit())
-            return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, pdf_.error()));
-        interruption::keepOnInterrupt(written);
-        interruption::setMessage("已中断，PDF文件已写完");
+        {
+            // The file in place and the message saying so, as one step for
+            // an interruption.
+            const interruption::HoldOff puttingInPlace;
+            if (!pdf_.commit())
+                return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, pdf_.error()));
+            interruption::keepOnInterrupt(written);
+            interruption::setMessage("已中断，PDF文件已写完");
+        }
         write(stdout, printed + QStringLiteral("已保存为PDF文件：") + target + QLatin1Char('\n'));
         return exit_status::kPrinted;
     }
     if (result != PrintResult::Delivered)
         return fail(exit_status::kPrintFailed, QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_);
-    interruption::setMessage("已中断，打印作业已交给打印机");
     QString line = printed + QStringLiteral("已发送至打印机：") + printerName_;
     if (settings.copies > 1) line += QStringLiteral("，%1 份").arg(settings.copies);
     write(stdout, line + QLatin1Char('\n'));
