@@ -7,6 +7,7 @@
 #include "interruption.h"
 #include "job_settings.h"
 #include "number_font.h"
+#include "pdf_output_file.h"
 #include "print_command_runner.h"
 #include "print_command_support.h"
 #include "print_job.h"
@@ -39,6 +40,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -602,6 +605,34 @@ TEST(Interruption, ACrashRemovesTheRegisteredFilesAndFolders) {
         EXPECT_FALSE(QFileInfo::exists(folder));
         EXPECT_FALSE(QFileInfo::exists(file));
     }
+}
+
+// Every call of umask() the tests' code makes: umask() can only be read by
+// setting it, and a mask of 0 set for a moment is a mask of 0 for every
+// other thread's new files.
+std::atomic<int> g_zeroMasks{0};
+
+}  // namespace
+
+extern "C" mode_t umask(mode_t mask) {
+    if (mask == 0) ++g_zeroMasks;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+
+namespace {
+
+TEST(PdfOutput, TheFinishedFileGetsTheUsersModeWithoutTheMaskEverBeingCleared) {
+    QTemporaryDir dir;
+    const mode_t before = ::umask(027);
+    g_zeroMasks = 0;
+    PdfOutputFile out;
+    ASSERT_TRUE(out.create(dir.filePath(QStringLiteral("labels.pdf"))));
+    ASSERT_TRUE(out.commit()) << out.error().toStdString();
+    EXPECT_EQ(g_zeroMasks.load(), 0);
+    ::umask(before);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QStringLiteral("labels.pdf"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(PrintCommandTest, ALongJobShowsItsProgressOnATerminal) {
