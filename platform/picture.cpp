@@ -35,7 +35,12 @@ Header readHeader(PictureFile& file) {
     if (isPng(file)) {
         // PNGs are read by libpng alone, which prints nothing.
         h.format = "png";
-        if (readPngSize(file, &stored) != PngReadResult::Ok) return h;
+        switch (readPngSize(file, &stored)) {
+            case PngReadResult::Ok: break;
+            case PngReadResult::Damaged: h.result = Picture::LoadResult::Damaged; return h;
+            case PngReadResult::NotAPng:
+            case PngReadResult::NoMemory: return h;
+        }
     } else {
         if (!file.seek(0)) return h;
         QImageReader reader(&file);

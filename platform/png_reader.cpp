@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 
 namespace lk {
 
@@ -116,7 +117,15 @@ PngReadResult readPngSize(QIODevice& file, QSize* size) {
     d.size = &s;
     const PngReadResult result = readWith(file, d);
     if (result == PngReadResult::Ok) *size = s;
-    return result;
+    if (result != PngReadResult::NotAPng) return result;
+    // libpng reads the chunks up to the picture data before it answers: a
+    // file that starts as a PNG (its signature and the header chunk) and
+    // fails there is a damaged PNG.
+    char header[16] = {};
+    const bool started = file.seek(0) && file.read(header, sizeof header) == qint64{sizeof header} &&
+                         png_sig_cmp(reinterpret_cast<png_const_bytep>(header), 0, 8) == 0 &&
+                         std::memcmp(header + 8, "\0\0\0\x0DIHDR", 8) == 0;
+    return started ? PngReadResult::Damaged : result;
 }
 
 PngReadResult readPng8(QIODevice& file, QImage* image) {

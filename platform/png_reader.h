@@ -28,7 +28,8 @@ PngReadResult readPng8(QIODevice& file, QImage* image);
 
 // Whether the file starts with a PNG's signature.
 bool isPng(QIODevice& file);
-// The picture's size, from its header only.
+// The picture's size, from its header and the chunks before the picture
+// data; Damaged when the file starts as a PNG and fails before that data.
 PngReadResult readPngSize(QIODevice& file, QSize* size);
 
 }  // namespace lk

@@ -747,7 +747,7 @@ QByteArray standardErrorOf(Run run) {
     return capture.readAll();
 }
 
-TEST(PictureFiles, DamagedPngsSayNothingOnStandardError) {
+TEST(PictureFiles, DamagedPngsAreDamagedAndSayNothingOnStandardError) {
     QTemporaryDir dir;
     const QByteArray png = encoded(colourful({64, 48}, true), "png");
     QByteArray badHeaderCrc = png;
@@ -760,6 +760,7 @@ TEST(PictureFiles, DamagedPngsSayNothingOnStandardError) {
         QByteArray bytes;
     } cases[] = {
         {"cut in its data", png.left(png.size() / 2)},
+        {"cut before its picture data", png.left(40)},
         {"a header whose check sum is wrong", badHeaderCrc},
         {"corrupt data", badData},
     };
@@ -773,7 +774,7 @@ TEST(PictureFiles, DamagedPngsSayNothingOnStandardError) {
             lk::Picture p;
             loaded = p.loadChecked(path);
         });
-        EXPECT_NE(loaded, lk::Picture::LoadResult::Ok);
+        EXPECT_EQ(loaded, lk::Picture::LoadResult::Damaged);
         EXPECT_EQ(said, QByteArray());
     }
 }
