@@ -6,6 +6,10 @@
 // run's temporary folder, which also holds the print system's spool copy),
 // says so in one line, and the process ends as the signal would have ended
 // it. Sheets not yet handed to the print system never reach it.
+//
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) removes the registered
+// paths too, with system calls only, before the process ends by the signal;
+// so does a call of exit() that skips the run's own clean-up.
 
 #include <string>
 
@@ -14,12 +18,25 @@ namespace interruption {
 // Call first in main, before any other thread starts.
 void install();
 
-// Files or folders removed if the run is interrupted.
+// Files or folders removed if the run is interrupted. A few paths (eight)
+// are kept at a time; they must be shorter than 4096 bytes.
 void removeOnInterrupt(const std::string& path);
 void keepOnInterrupt(const std::string& path);
 
 // The line said when the run is interrupted now.
 void setMessage(const std::string& line);
+
+// While one lives, an interruption's clean-up waits (half a minute at most)
+// before it removes anything or says anything: a step that must not be cut
+// in two (the PDF file put in place, the job handed to the print system)
+// ends first, and sets the message that is then true. Nested holds are fine.
+class HoldOff {
+public:
+    HoldOff();
+    ~HoldOff();
+    HoldOff(const HoldOff&) = delete;
+    HoldOff& operator=(const HoldOff&) = delete;
+};
 
 // Whether the run is being ended by a signal: the run's own messages (a
 // conversion that fails because it was ended) are not said any more.

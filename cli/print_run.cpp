@@ -2,11 +2,11 @@
 
 #include "command_line.h"
 #include "console_dialogs.h"
+#include "cups_queue.h"
 #include "design_picture.h"
 #include "headless_application.h"
 #include "interruption.h"
 #include "job_settings.h"
-#include "cups_queue.h"
 #include "pdf_output_file.h"
 #include "progress_line.h"
 #include "sheet_output.h"
@@ -147,19 +147,31 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
                         QStringLiteral("无法写入文件“%1”：PDF文件没有写完整，已删除").arg(target));
         }
         const std::string written = QFile::encodeName(pdf_.path()).toStdString();
-        if (!pdf_.commit())
-            return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, pdf_.error()));
-        interruption::keepOnInterrupt(written);
-        interruption::setMessage("已中断，PDF文件已写完");
+        {
+            // The file in place and the message saying so, as one step for
+            // an interruption.
+            const interruption::HoldOff puttingInPlace;
+            if (!pdf_.commit())
+                return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, pdf_.error()));
+            interruption::keepOnInterrupt(written);
+            interruption::setMessage("已中断，PDF文件已写完");
+        }
         write(stdout, printed + QStringLiteral("已保存为PDF文件：") + target + QLatin1Char('\n'));
         return exit_status::kPrinted;
     }
-    // A job with no sheet puts nothing out of the printer.
-    const bool delivered =
-        written && (sheets == 0 || lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies).ok);
+    // A job with no sheet puts nothing out of the printer. The hand-over is
+    // one step for an interruption, which waits for its outcome so that its
+    // message says what happened.
+    bool delivered = written && sheets == 0;
+    if (written && sheets > 0) {
+        const interruption::HoldOff handingOver;
+        // Said only if the print system keeps the run waiting too long.
+        interruption::setMessage("已中断，打印作业可能已经发出（lpstat -o 可列出打印作业）");
+        delivered = lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies).ok;
+        interruption::setMessage(delivered ? "已中断，打印作业已交给打印机" : "已中断，打印作业没有发出");
+    }
     if (!delivered)
         return fail(exit_status::kPrintFailed, QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_);
-    interruption::setMessage("已中断，打印作业已交给打印机");
     QString line = printed + QStringLiteral("已发送至打印机：") + printerName_;
     if (settings.copies > 1) line += QStringLiteral("，%1 份").arg(settings.copies);
     write(stdout, line + QLatin1Char('\n'));

@@ -35,6 +35,7 @@ QString imageLoadFailedMessage(lk::Picture::LoadResult result) {
     switch (result) {
         case lk::Picture::LoadResult::TooLarge: return imageTooLargeMessage();
         case lk::Picture::LoadResult::Damaged: return imageDamagedMessage();
+        case lk::Picture::LoadResult::NameNotUtf8: return fileNameNotUtf8Message();
         default: return imageUnreadableMessage();
     }
 }
@@ -42,6 +43,7 @@ QString imageLoadFailedMessage(lk::Picture::LoadResult result) {
 QString imageUnreadableMessage() { return QStringLiteral("无法读取所选图片文件，导入失败！"); }
 QString imageTooLargeMessage() { return QStringLiteral("图片像素过多（超过1亿像素），无法导入！"); }
 QString imageDamagedMessage() { return QStringLiteral("图片文件不完整或已损坏，导入失败！"); }
+QString fileNameNotUtf8Message() { return QStringLiteral("文件名不是 UTF-8 编码，请改名后再试"); }
 QString cacheSaveFailedMessage() { return QStringLiteral("缓存图像文件失败！"); }
 
 PageLayout ComputePageLayout(int width, int height) {

@@ -44,6 +44,7 @@ bool SavePagePicture(const QString& imagePath, const QString& filePath);
 QString imageUnreadableMessage();
 QString imageTooLargeMessage();
 QString imageDamagedMessage();
+QString fileNameNotUtf8Message();
 QString cacheSaveFailedMessage();
 // The message for a picture that did not load.
 QString imageLoadFailedMessage(lk::Picture::LoadResult result);

@@ -49,6 +49,27 @@ bool PdfOutputFile::create(const QString& target) {
     return true;
 }
 
+namespace {
+
+// The process's file creation mask, read without changing it: umask() can
+// only be read by setting it, and for that moment every other thread would
+// make its files with the mask set. Linux shows it in /proc/self/status
+// (since 4.7); without that line the usual 022 is taken.
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok && mask <= 0777) return static_cast<mode_t>(mask);
+        }
+    }
+    return 022;
+}
+
+}  // namespace
+
 bool PdfOutputFile::commit() {
     if (path_.isEmpty()) return false;
     if (direct_) {
@@ -57,8 +78,7 @@ bool PdfOutputFile::commit() {
     }
     // Temporary files are private to their owner; the result gets what a
     // new file of the user gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    const mode_t mask = currentUmask();
     const QByteArray from = QFile::encodeName(path_);
     const QByteArray to = QFile::encodeName(QFileInfo(target_).absoluteFilePath());
     ::chmod(from.constData(), 0666 & ~mask);

@@ -69,7 +69,10 @@ pid_t spawnInNewGroup(const ChildProcessOptions& o) {
     posix_spawn_file_actions_init(&fa);
     const QByteArray out = o.outputFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(o.outputFile);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Descriptors 0 to 2 stay open across the exec (no O_CLOEXEC): a helper
+    // that started with standard output closed would take the first file it
+    // opens for its standard output.
+    posix_spawn_file_actions_addopen(&fa, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
     const QByteArray wd = QFile::encodeName(o.workingDirectory);
     if (!o.workingDirectory.isEmpty()) posix_spawn_file_actions_addchdir_np(&fa, wd.constData());

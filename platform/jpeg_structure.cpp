@@ -1,8 +1,6 @@
 #include "jpeg_structure.h"
 
-#include <QFile>
-
-#include <cstring>
+#include "byte_stream.h"
 
 namespace lk {
 
@@ -17,31 +15,31 @@ bool frameHeader(unsigned char m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 &
 
 bool progressiveFrame(unsigned char m) { return m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE; }
 
-JpegStructure walk(const unsigned char* data, qint64 size, bool throughScans) {
+JpegStructure walk(ByteStream& in, bool throughScans) {
     JpegStructure s;
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return s;
-    qint64 pos = 2;
+    if (in.get() != 0xFF || in.get() != 0xD8) return s;
+    bool atMarker = false;  // the 0xFF that starts a marker has been read
     for (;;) {
         // A marker: 0xFF, any number of fill bytes 0xFF, then its code.
         // Stray bytes before it are skipped, as the decoder skips them.
-        if (pos >= size) return s;
-        if (data[pos] != 0xFF) {
-            const void* ff = std::memchr(data + pos, 0xFF, static_cast<size_t>(size - pos));
-            if (!ff) return s;
-            pos = static_cast<const unsigned char*>(ff) - data;
+        if (!atMarker) {
+            if (!in.seekByte(0xFF)) return s;
+            in.get();
         }
-        while (pos < size && data[pos] == 0xFF) ++pos;
-        if (pos >= size) return s;
-        const unsigned char m = data[pos++];
+        atMarker = false;
+        int c = in.get();
+        while (c == 0xFF) c = in.get();
+        if (c < 0) return s;
+        const unsigned char m = static_cast<unsigned char>(c);
         if (m == 0xD9) {
             s.complete = s.frame;
             return s;
         }
         if (m == 0x00 || standalone(m)) continue;
-        if (pos + 2 > size) return s;
-        const qint64 length = (data[pos] << 8) | data[pos + 1];
-        if (length < 2 || pos + length > size) return s;
-        pos += length;
+        const int high = in.get(), low = in.get();
+        if (low < 0) return s;
+        const int length = (high << 8) | low;
+        if (length < 2 || !in.skip(length - 2)) return s;
         if (frameHeader(m)) {
             s.frame = true;
             s.progressive = progressiveFrame(m);
@@ -51,17 +49,14 @@ JpegStructure walk(const unsigned char* data, qint64 size, bool throughScans) {
         // Entropy-coded data: every 0xFF in it is followed by 0x00 (a
         // stuffed byte) or a restart marker; anything else is the next marker.
         for (;;) {
-            const void* ff = std::memchr(data + pos, 0xFF, static_cast<size_t>(size - pos));
-            if (!ff) return s;
-            const qint64 at = static_cast<const unsigned char*>(ff) - data;
-            if (at + 1 >= size) return s;
-            const unsigned char next = data[at + 1];
+            if (!in.seekByte(0xFF)) return s;
+            in.get();
+            const int next = in.peek();
+            if (next < 0) return s;
             if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-                pos = at + 2;
-            } else if (next == 0xFF) {
-                pos = at + 1;  // a fill byte before a marker
-            } else {
-                pos = at;
+                in.get();
+            } else if (next != 0xFF) {  // 0xFF: a fill byte before a marker
+                atMarker = true;
                 break;
             }
         }
@@ -70,19 +65,11 @@ JpegStructure walk(const unsigned char* data, qint64 size, bool throughScans) {
 
 }  // namespace
 
-JpegStructure readJpegStructure(const QString& path, bool throughScans) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const qint64 size = f.size();
-    // Mapped, only the pages the walk touches are read: the header for a
-    // frame, or the whole file once for the scans.
-    if (const uchar* mapped = f.map(0, size)) {
-        const JpegStructure s = walk(mapped, size, throughScans);
-        f.unmap(const_cast<uchar*>(mapped));
-        return s;
-    }
-    const QByteArray bytes = throughScans ? f.readAll() : f.read(std::min<qint64>(size, 1 << 20));
-    return walk(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), throughScans);
+JpegStructure readJpegStructure(QIODevice& file, bool throughScans) {
+    // Read in blocks from the start; a frame header lies in the first bytes.
+    if (!file.seek(0)) return {};
+    ByteStream in(file);
+    return walk(in, throughScans);
 }
 
 }  // namespace lk

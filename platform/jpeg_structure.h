@@ -5,7 +5,7 @@
 // reaches its end-of-image marker (a file cut short does not; the decoder
 // would fill the missing part with grey and call it a picture).
 
-#include <QString>
+class QIODevice;
 
 namespace lk {
 
@@ -15,10 +15,11 @@ struct JpegStructure {
     bool complete = false;     // every scan ends and the end-of-image marker follows
 };
 
-// Walks the file's markers. With throughScans false it stops at the frame
-// header, which lies in the first bytes; otherwise it follows every scan to
-// the end-of-image marker. Data after that marker (a camera's trailer) is
-// not looked at.
-JpegStructure readJpegStructure(const QString& path, bool throughScans);
+// Walks the file's markers from its start, reading it in blocks. With
+// throughScans false it stops at the frame header, which lies in the first
+// bytes; otherwise it follows every scan to the end-of-image marker. Data
+// after that marker (a camera's trailer) is not looked at. The file's
+// position is left where the walk stopped.
+JpegStructure readJpegStructure(QIODevice& file, bool throughScans);
 
 }  // namespace lk

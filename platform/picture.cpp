@@ -1,6 +1,8 @@
 #include "picture.h"
 
+#include "bmp_structure.h"
 #include "jpeg_structure.h"
+#include "picture_file.h"
 #include "png_reader.h"
 
 #include <QFileInfo>
@@ -19,78 +21,133 @@ namespace {
 // pixel format the decoders use (8 bytes: 16 bits per channel with alpha).
 constexpr int kAllocationLimitMb = static_cast<int>(Picture::kMaxPixels * 8 / (1024 * 1024) + 1);
 
-// Readers block on a FIFO and read a device without end: only regular files
-// are pictures. Looking at the file opens nothing.
-bool regularFile(const QString& path) { return QFileInfo(path).isFile(); }
+// What a file's header says, before anything is decoded.
+struct Header {
+    Picture::LoadResult result = Picture::LoadResult::NotAPicture;
+    QByteArray format;
+    QSize size;            // upright
+    bool turned = false;   // stored a quarter turn from upright
+};
 
-bool turnedQuarter(const QImageReader& reader) {
-    return reader.transformation() & QImageIOHandler::TransformationRotate90;
-}
-
-// The reader's verdict on a file, before anything is decoded; size is the
-// upright size.
-Picture::LoadResult openReader(QImageReader& reader, QSize* size) {
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    if (!reader.canRead()) return Picture::LoadResult::NotAPicture;
-    QSize s = reader.size();
-    if (!s.isValid() || s.isEmpty()) return Picture::LoadResult::NotAPicture;
+Header readHeader(PictureFile& file) {
+    Header h;
+    QSize stored;
+    if (isPng(file)) {
+        // PNGs are read by libpng alone, which prints nothing.
+        h.format = "png";
+        switch (readPngSize(file, &stored)) {
+            case PngReadResult::Ok: break;
+            case PngReadResult::Damaged: h.result = Picture::LoadResult::Damaged; return h;
+            case PngReadResult::NotAPng:
+            case PngReadResult::NoMemory: return h;
+        }
+    } else {
+        if (!file.seek(0)) return h;
+        QImageReader reader(&file);
+        reader.setDecideFormatFromContent(true);
+        reader.setAutoTransform(true);
+        if (!reader.canRead()) return h;
+        h.format = reader.format();
+        stored = reader.size();
+        h.turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        // Qt gives a BMP stored top-down (a negative height in its header)
+        // that negative height as its size, and decodes it upright.
+        if (h.format == "bmp" && stored.height() < 0) stored.setHeight(-stored.height());
+    }
+    if (!stored.isValid() || stored.isEmpty()) return h;
     // The orientation is applied after decoding; a quarter turn exchanges the sides.
-    if (turnedQuarter(reader)) s.transpose();
-    const qint64 pixels = static_cast<qint64>(s.width()) * s.height();
+    h.size = h.turned ? stored.transposed() : stored;
+    const qint64 pixels = static_cast<qint64>(h.size.width()) * h.size.height();
     if (pixels > Picture::kMaxPixels) {
         // A progressive JPEG makes its decoder hold every coefficient of the
         // whole picture, however small the output: it counts as decoded whole.
-        const bool reducible = reader.format() == "jpeg" && pixels <= Picture::kMaxReducedJpegPixels &&
-                               !readJpegStructure(reader.fileName(), false).progressive;
-        if (!reducible) return Picture::LoadResult::TooLarge;
+        const bool reducible = h.format == "jpeg" && pixels <= Picture::kMaxReducedJpegPixels &&
+                               !readJpegStructure(file, false).progressive;
+        if (!reducible) {
+            h.result = Picture::LoadResult::TooLarge;
+            return h;
+        }
     }
-    if (size) *size = s;
-    return Picture::LoadResult::Ok;
+    h.result = Picture::LoadResult::Ok;
+    return h;
+}
+
+// A file that cannot be opened: the name may have lost its bytes. Names are
+// decoded from UTF-8, and bytes that are not UTF-8 (a name in GBK, as zip
+// files made on Chinese Windows hold them) become replacement characters,
+// which no longer name the file.
+Picture::LoadResult notOpened(const QString& path) {
+    if (path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path)) return Picture::LoadResult::NameNotUtf8;
+    return Picture::LoadResult::NotAPicture;
+}
+
+// A file found shorter than when it was opened was cut while it was read:
+// whatever its decoder made of it is not the picture.
+Picture::LoadResult unlessShrunk(PictureFile& file, Picture::LoadResult result) {
+    return file.shrunk() ? Picture::LoadResult::Damaged : result;
 }
 
 }  // namespace
 
 Picture::LoadResult Picture::probe(const QString& path, QSize* size) {
-    if (!regularFile(path)) return LoadResult::NotAPicture;
-    QImageReader reader(path);
-    return openReader(reader, size);
+    PictureFile file(path);
+    if (!file.openForReading()) return notOpened(path);
+    return probe(file, size);
+}
+
+Picture::LoadResult Picture::probe(PictureFile& file, QSize* size) {
+    const Header h = readHeader(file);
+    if (h.result == LoadResult::Ok && size) *size = h.size;
+    return unlessShrunk(file, h.result);
 }
 
 Picture::LoadResult Picture::loadChecked(const QString& path, QSize fitSize) {
     destroy();
-    if (!regularFile(path)) return LoadResult::NotAPicture;
-    QImageReader reader(path);
-    QSize size;
-    const LoadResult verdict = openReader(reader, &size);
-    if (verdict != LoadResult::Ok) return verdict;
-    const QByteArray format = reader.format();
+    PictureFile file(path);
+    if (!file.openForReading()) return notOpened(path);
+    return loadChecked(file, fitSize);
+}
+
+Picture::LoadResult Picture::loadChecked(PictureFile& file, QSize fitSize) {
+    destroy();
+    const Header h = readHeader(file);
+    if (h.result != LoadResult::Ok) return unlessShrunk(file, h.result);
+    const QSize size = h.size;
     // JPEG decoders can reduce while decoding; the other formats would only
     // scale the whole decoded picture, which the caller does better (after
     // dropping alpha, which Qt's scaling would otherwise blend in).
     const bool reduce = !fitSize.isEmpty() && fitSize.width() <= size.width() &&
-                        fitSize.height() <= size.height() && fitSize != size && format == "jpeg";
+                        fitSize.height() <= size.height() && fitSize != size && h.format == "jpeg";
     if (!reduce && static_cast<qint64>(size.width()) * size.height() > kMaxPixels) return LoadResult::TooLarge;
-    // A JPEG cut short decodes with its missing part grey and no error.
-    if (format == "jpeg" && !readJpegStructure(path, true).complete) return LoadResult::Damaged;
+    // A JPEG cut short decodes with its missing part grey and no error, a
+    // BMP with its missing rows black.
+    if (h.format == "jpeg" && !readJpegStructure(file, true).complete) return LoadResult::Damaged;
+    if (h.format == "bmp" && !bmpComplete(file, file.openedSize())) return LoadResult::Damaged;
 
     QImage img;
-    if (format == "png") {
-        switch (readPng8(path, &img)) {
+    LoadResult result = LoadResult::Ok;
+    if (h.format == "png") {
+        switch (readPng8(file, &img)) {
             case PngReadResult::Ok: break;
-            case PngReadResult::Damaged: return LoadResult::Damaged;
+            case PngReadResult::Damaged: result = LoadResult::Damaged; break;
             case PngReadResult::NotAPng:
-            case PngReadResult::NoMemory: return LoadResult::NotAPicture;
+            case PngReadResult::NoMemory: result = LoadResult::NotAPicture; break;
         }
-    } else {
+    } else if (file.seek(0)) {
+        QImageReader reader(&file, h.format);
+        reader.setAutoTransform(true);
         reader.setAllocationLimit(kAllocationLimitMb);
         // The decoder reduces the picture as it is stored; the turn comes after.
-        if (reduce) reader.setScaledSize(turnedQuarter(reader) ? fitSize.transposed() : fitSize);
+        if (reduce) reader.setScaledSize(h.turned ? fitSize.transposed() : fitSize);
         img = reader.read();
-        if (img.isNull()) return LoadResult::NotAPicture;
+        if (img.isNull()) result = LoadResult::NotAPicture;
+    } else {
+        result = LoadResult::NotAPicture;
     }
-    attach(std::move(img));
-    return LoadResult::Ok;
+    // The checks above saw the whole file; the decoder may have found less.
+    result = unlessShrunk(file, result);
+    if (result == LoadResult::Ok) attach(std::move(img));
+    return result;
 }
 
 void Picture::dropAlpha() {

@@ -4,7 +4,9 @@
 // to hold, or one cut short loads as an empty picture; nothing throws. Only
 // regular files are opened (a FIFO or a device would block the reader), and
 // a picture's orientation tag (a phone photograph's EXIF orientation) is
-// applied on load: sizes are always those of the upright picture.
+// applied on load: sizes are always those of the upright picture. Files are
+// read, never mapped, and a file that another program shortens while it is
+// read is damaged, not a picture with a grey or black part.
 
 #include <QImage>
 #include <QSize>
@@ -14,6 +16,8 @@ class QPainter;
 class QRect;
 
 namespace lk {
+
+class PictureFile;
 
 class Picture {
 public:
@@ -31,7 +35,10 @@ public:
         Ok,
         NotAPicture,  // no picture, not a regular file, or a format we do not read
         TooLarge,     // more pixels than the limit above
-        Damaged,      // a JPEG or PNG that ends before its end marker, or whose data is corrupt
+        Damaged,      // a JPEG or PNG that ends before its end marker, or whose data is
+                      // corrupt; a BMP shorter than its header says; a file cut while read
+        NameNotUtf8,  // no such file, and the name was not UTF-8 before it was decoded
+                      // (its bytes are lost: the file cannot be opened by it)
     };
 
     // The size a file's picture has, upright, read from its header without
@@ -39,6 +46,8 @@ public:
     // picture can be loaded at some fit size: a JPEG of up to
     // kMaxReducedJpegPixels may still be TooLarge for loading whole.
     static LoadResult probe(const QString& path, QSize* size);
+    // The same for a file opened already (PictureFile::openForReading).
+    static LoadResult probe(PictureFile& file, QSize* size);
 
     bool load(const QString& path) { return loadChecked(path) == LoadResult::Ok; }
     // Loads the whole picture, upright. With a fit size (upright, too)
@@ -48,6 +57,9 @@ public:
     // loaded whole, a PNG at 8 bits per channel whatever its depth. The
     // caller compares the loaded size with the fit size.
     LoadResult loadChecked(const QString& path, QSize fitSize = QSize());
+    // The same for a file opened already: the picture is checked against
+    // the size it had when it was opened.
+    LoadResult loadChecked(PictureFile& file, QSize fitSize = QSize());
     void destroy() { attach(QImage()); }
     bool isNull() const { return image_.isNull(); }
     int width() const { return image_.width(); }

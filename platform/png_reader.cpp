@@ -1,11 +1,11 @@
 #include "png_reader.h"
 
-#include <QFile>
+#include <QIODevice>
 
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
+#include <cstring>
 
 namespace lk {
 
@@ -13,26 +13,40 @@ namespace {
 
 // libpng reports errors by a long jump back into decode(); nothing with a
 // destructor may live in the frames it jumps over, so the decoding works on
-// plain pointers only.
+// plain pointers only. Errors and warnings are never printed: the caller
+// says what went wrong, in the user's language.
 [[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void onWarning(png_structp, png_const_charp) {}
 
+// The bytes come from the device; one that ends early is a file cut short.
+void readFromDevice(png_structp png, png_bytep data, png_size_t length) {
+    auto* device = static_cast<QIODevice*>(png_get_io_ptr(png));
+    const qint64 want = static_cast<qint64>(length);
+    if (device->read(reinterpret_cast<char*>(data), want) != want) png_error(png, "the file ends early");
+}
+
 struct Decode {
-    std::FILE* file = nullptr;
+    QIODevice* file = nullptr;
     QImage* image = nullptr;
+    QSize* size = nullptr;    // set: only the header is read
     bool headerRead = false;  // errors from here on mean damaged data
     bool noMemory = false;
 };
 
 bool decode(png_structp png, png_infop info, Decode* d) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, d->file);
+    png_set_read_fn(png, d->file, readFromDevice);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
     d->headerRead = true;
+    if (d->size) {
+        // libpng has checked the sides against its own limits (2^31 - 1).
+        *d->size = QSize(static_cast<int>(width), static_cast<int>(height));
+        return true;
+    }
 
     if (bitDepth == 16) png_set_scale_16(png);
     if (bitDepth < 8) png_set_packing(png);
@@ -71,33 +85,56 @@ bool decode(png_structp png, png_infop info, Decode* d) {
 
 }  // namespace
 
-PngReadResult readPng8(const QString& path, QImage* image) {
-    *image = QImage();
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file) return PngReadResult::NotAPng;
+bool isPng(QIODevice& file) {
     unsigned char signature[8] = {};
-    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0) {
-        std::fclose(file);
-        return PngReadResult::NotAPng;
-    }
+    return file.seek(0) && file.read(reinterpret_cast<char*>(signature), 8) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+}
+
+namespace {
+
+PngReadResult readWith(QIODevice& file, Decode& d) {
+    if (!isPng(file)) return PngReadResult::NotAPng;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
-        std::fclose(file);
         return PngReadResult::NoMemory;
     }
     png_set_sig_bytes(png, 8);
-    Decode d;
-    d.file = file;
-    d.image = image;
+    d.file = &file;
     const bool ok = decode(png, info, &d);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     if (ok) return PngReadResult::Ok;
-    *image = QImage();
     if (d.noMemory) return PngReadResult::NoMemory;
     return d.headerRead ? PngReadResult::Damaged : PngReadResult::NotAPng;
+}
+
+}  // namespace
+
+PngReadResult readPngSize(QIODevice& file, QSize* size) {
+    QSize s;
+    Decode d;
+    d.size = &s;
+    const PngReadResult result = readWith(file, d);
+    if (result == PngReadResult::Ok) *size = s;
+    if (result != PngReadResult::NotAPng) return result;
+    // libpng reads the chunks up to the picture data before it answers: a
+    // file that starts as a PNG (its signature and the header chunk) and
+    // fails there is a damaged PNG.
+    char header[16] = {};
+    const bool started = file.seek(0) && file.read(header, sizeof header) == qint64{sizeof header} &&
+                         png_sig_cmp(reinterpret_cast<png_const_bytep>(header), 0, 8) == 0 &&
+                         std::memcmp(header + 8, "\0\0\0\x0DIHDR", 8) == 0;
+    return started ? PngReadResult::Damaged : result;
+}
+
+PngReadResult readPng8(QIODevice& file, QImage* image) {
+    *image = QImage();
+    Decode d;
+    d.image = image;
+    const PngReadResult result = readWith(file, d);
+    if (result != PngReadResult::Ok) *image = QImage();
+    return result;
 }
 
 }  // namespace lk

@@ -24,7 +24,9 @@
 #include <vector>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -581,6 +583,48 @@ TEST_F(ImportTest, FailuresAreToldOnceAndTheNoticeStillStops) {
                         .isEmpty());
     }
     QFile::remove(QStringLiteral("temp"));
+}
+
+TEST_F(ImportTest, ABrokenBmpAndANameThatIsNotUtf8AreToldForWhatTheyAre) {
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(patterned({320, 200}).save(&buffer, "BMP"));
+    }
+    QByteArray farOffset = bmp;
+    const quint32 past = static_cast<quint32>(bmp.size() + 16);
+    for (int i = 0; i < 4; ++i) farOffset[10 + i] = static_cast<char>((past >> (8 * i)) & 0xFF);
+    // "唛头.png" in GBK bytes, as a zip file made on Chinese Windows names it.
+    const QByteArray gbkName = QFile::encodeName(sources.path()) + QByteArray("/\xdf\xf8\xcd\xb7.png");
+    const struct {
+        const char* what;
+        QString file;
+        QString message;
+    } table[] = {
+        {"a BMP cut in half", writeBytes(sourceFile(QStringLiteral("half.bmp")), bmp.left(bmp.size() / 2)),
+         QStringLiteral("图片文件不完整或已损坏，导入失败！")},
+        {"a BMP whose pixels would start past its end", writeBytes(sourceFile(QStringLiteral("far.bmp")), farOffset),
+         QStringLiteral("图片文件不完整或已损坏，导入失败！")},
+        {"a name in GBK bytes", QFile::decodeName(gbkName), QStringLiteral("文件名不是 UTF-8 编码，请改名后再试")},
+    };
+    const int fd = ::open(gbkName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bmp.constData(), static_cast<size_t>(bmp.size())), bmp.size());
+    ::close(fd);
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.what);
+        QDir(QStringLiteral("temp")).removeRecursively();
+        haveDesign();
+        dialogs.messages.clear();
+        choose(c.file);
+        ASSERT_TRUE(importDone()) << "the import never ended";
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, c.message);
+        EXPECT_TRUE(dlg->m_image.isNull());
+        EXPECT_FALSE(QFileInfo(cacheFile()).isFile());
+    }
+    ::unlink(gbkName.constData());  // the temporary folder cannot name it either
 }
 
 TEST_F(ImportTest, TooLongCurrentDirectoryIsRefusedBeforeAnythingChanges) {

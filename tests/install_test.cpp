@@ -151,4 +151,106 @@ TEST(Install, AMenuStartKeepsThePageCacheInTheDataFolderNotInHome) {
     }
 }
 
+// Writes an executable shell script.
+void writeScript(const QString& path, const QByteArray& body) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+QByteArray readAllOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(Install, TheLauncherStartsTheProgramBesideItInTheDataFolderOrSaysWhyNot) {
+    QTemporaryDir prefix;
+    ASSERT_EQ(installInto(prefix.path()), "");
+    const QString installed = prefix.filePath(QStringLiteral("bin/larkspan-launcher"));
+
+    enum class Home { Set, Unset };
+    const struct {
+        const char* name;
+        const char* folder;   // where it is started, in the case's folder
+        const char* command;  // run by sh there
+        Home home;
+        const char* dataHome;  // XDG_DATA_HOME: "" unset, "file" a file in the case's folder
+        bool starts;
+        const char* says;  // the message, with %1 for the data folder
+    } cases[] = {
+        {"started by a relative path from its folder", "bin", "./larkspan-launcher a b", Home::Set, "", true, ""},
+        {"started by a relative path from elsewhere", ".", "bin/larkspan-launcher a b", Home::Set, "", true, ""},
+        {"started through a link on PATH", "/", "linked a b", Home::Set, "", true, ""},
+        {"HOME unset, an absolute XDG_DATA_HOME", "bin", "./larkspan-launcher a b", Home::Unset, "data", true, ""},
+        {"HOME unset", "bin", "./larkspan-launcher a b", Home::Unset, "", false,
+         "未设置 HOME，Larkspan 无法找到数据文件夹"},
+        {"HOME unset, a relative XDG_DATA_HOME", "bin", "./larkspan-launcher a b", Home::Unset, "data-relative", false,
+         "未设置 HOME，Larkspan 无法找到数据文件夹"},
+        {"a data folder that cannot be made", "bin", "./larkspan-launcher a b", Home::Set, "file", false,
+         "无法使用数据文件夹 %1，Larkspan 无法启动"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("bin")), decoys = root.filePath(QStringLiteral("decoys"));
+        const QString home = root.filePath(QStringLiteral("home")), tmp = root.filePath(QStringLiteral("tmp"));
+        for (const QString& d : {bin, decoys, home, tmp}) ASSERT_TRUE(QDir().mkpath(d));
+        ASSERT_TRUE(QFile::copy(installed, bin + QStringLiteral("/larkspan-launcher")));
+        ASSERT_TRUE(QFile::link(bin + QStringLiteral("/larkspan-launcher"), decoys + QStringLiteral("/linked")));
+        const QString started = root.filePath(QStringLiteral("started")), notified = root.filePath(QStringLiteral("notified"));
+        // The program beside the launcher notes where it started and with
+        // what; another "larkspan" comes first on PATH.
+        writeScript(bin + QStringLiteral("/larkspan"), "printf '%s|%s' \"$(pwd -P)\" \"$*\" > \"$STARTED\"\n");
+        writeScript(decoys + QStringLiteral("/larkspan"), "echo decoy > \"$STARTED\"\n");
+        writeScript(decoys + QStringLiteral("/notify-send"), "for a; do last=$a; done; printf '%s' \"$last\" > \"$NOTIFIED\"\n");
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), decoys + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("STARTED"), started);
+        env.insert(QStringLiteral("NOTIFIED"), notified);
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        if (c.home == Home::Set) env.insert(QStringLiteral("HOME"), home);
+        else env.remove(QStringLiteral("HOME"));
+        QString dataHome = home + QStringLiteral("/.local/share");
+        const QString given = QString::fromUtf8(c.dataHome);
+        if (given.isEmpty()) {
+            env.remove(QStringLiteral("XDG_DATA_HOME"));
+        } else if (given == QLatin1String("file")) {
+            dataHome = root.filePath(QStringLiteral("file"));
+            ASSERT_TRUE(QFile(dataHome).open(QIODevice::WriteOnly));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        } else if (given == QLatin1String("data-relative")) {
+            env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("data"));
+        } else {
+            dataHome = root.filePath(given);
+            env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        }
+        const QString folder = dataHome + QStringLiteral("/larkspan");
+
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromUtf8(c.folder) == QLatin1String("/") ? QStringLiteral("/")
+                                                                                 : root.filePath(QString::fromUtf8(c.folder)));
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(c.command)});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (c.starts) {
+            EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+            EXPECT_EQ(QString::fromUtf8(readAllOf(started)),
+                      QFileInfo(folder).canonicalFilePath() + QStringLiteral("|a b"));
+        } else {
+            QString message = QString::fromUtf8(c.says);
+            message.replace(QStringLiteral("%1"), folder);
+            EXPECT_NE(p.exitCode(), 0);
+            EXPECT_FALSE(QFileInfo::exists(started)) << "a program was started";
+            EXPECT_EQ(err, QStringLiteral("larkspan: ") + message + QLatin1Char('\n'));
+            EXPECT_EQ(QString::fromUtf8(readAllOf(notified)), message);
+        }
+        // Never a temporary folder of its own.
+        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+}
+
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include "carton_number.h"
 #include "command_line.h"
+#include "interruption.h"
 #include "job_settings.h"
 #include "number_font.h"
+#include "pdf_output_file.h"
 #include "print_command_runner.h"
 #include "print_command_support.h"
 #include "print_job.h"
@@ -28,11 +30,18 @@
 
 #include <poppler-qt6.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <utility>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -505,6 +514,125 @@ TEST_F(PrintCommandTest, AnInterruptedJobLeavesNoFileAndNoProcess) {
         EXPECT_EQ(runner->leftInTempFolder(), QStringList());
         EXPECT_NE(kill(pid, 0), 0);
     }
+}
+
+TEST_F(PrintCommandTest, ACrashLeavesNoHiddenFileAndNoTemporaryFolder) {
+    // A picture file cut by another program while it was mapped ended the
+    // run with SIGBUS; any crash is met the same way.
+    for (int sig : {SIGBUS, SIGSEGV}) {
+        SCOPED_TRACE(sig);
+        const pid_t pid = runner->start({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                                         QStringLiteral("--to"), QStringLiteral("999999"), QStringLiteral("--output"),
+                                         QStringLiteral("run.pdf")});
+        ASSERT_GT(pid, 0);
+        const bool printing = waitFor(
+            [&] {
+                for (const QFileInfo& f : QDir(runner->work()).entryInfoList(QDir::Files | QDir::Hidden))
+                    if (f.fileName().startsWith(u'.') && f.size() > 50 * 1024) return true;
+                return false;
+            },
+            120000);
+        kill(pid, sig);
+        const PrintCommandResult r = runner->finish(pid, 30000);
+        ASSERT_TRUE(printing) << r.err.toStdString();
+        EXPECT_EQ(r.signal, sig) << "exit code " << r.exitCode;
+        EXPECT_EQ(workFiles(), QStringList{QStringLiteral("design.png")});
+        EXPECT_EQ(runner->leftInTempFolder(), QStringList());
+    }
+}
+
+// Runs the steps in a child process with the interruption handling
+// installed and its standard error in a file; the child's end status and
+// what it said.
+template <typename Steps>
+std::pair<int, QByteArray> inChildWithInterruption(const QString& folder, Steps steps) {
+    const QByteArray said = QFile::encodeName(folder + QStringLiteral("/said.txt"));
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = ::open(said.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        interruption::install();
+        steps();
+        _exit(99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    QFile f(QFile::decodeName(said));
+    f.open(QIODevice::ReadOnly);
+    return {status, f.readAll()};
+}
+
+TEST(Interruption, AStepHeldOffEndsBeforeTheCleanUpAndItsMessageIsTheOneSaid) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+    const QByteArray hidden = QFile::encodeName(dir.filePath(QStringLiteral(".labels-x.pdf")));
+    const auto [status, said] = inChildWithInterruption(dir.path(), [&] {
+        QFile(QFile::decodeName(hidden)).open(QIODevice::WriteOnly);
+        interruption::removeOnInterrupt(hidden.toStdString());
+        interruption::setMessage("已中断，没有留下输出文件");
+        {
+            // Ctrl+C arrives while the file is being put in place.
+            const interruption::HoldOff puttingInPlace;
+            ::kill(::getpid(), SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::rename(hidden.constData(), QFile::encodeName(pdf).constData());
+            interruption::keepOnInterrupt(hidden.toStdString());
+            interruption::setMessage("已中断，PDF文件已写完");
+        }
+        interruption::waitIfUnderway();
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(QString::fromUtf8(said), QStringLiteral("larkspan-print: 已中断，PDF文件已写完\n"));
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+}
+
+TEST(Interruption, ACrashRemovesTheRegisteredFilesAndFolders) {
+    for (int sig : {SIGBUS, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(sig);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("larkspan-print-run"));
+        const QString file = dir.filePath(QStringLiteral(".labels-x.pdf"));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/deep/deeper")));
+        for (const QString& f : {file, folder + QStringLiteral("/temp.jpg"), folder + QStringLiteral("/deep/deeper/spool")})
+            ASSERT_TRUE(QFile(f).open(QIODevice::WriteOnly));
+        const auto [status, said] = inChildWithInterruption(dir.path(), [&] {
+            interruption::removeOnInterrupt(QFile::encodeName(folder).toStdString());
+            interruption::removeOnInterrupt(QFile::encodeName(file).toStdString());
+            ::raise(sig);
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+}
+
+// Every call of umask() the tests' code makes: umask() can only be read by
+// setting it, and a mask of 0 set for a moment is a mask of 0 for every
+// other thread's new files.
+std::atomic<int> g_zeroMasks{0};
+
+}  // namespace
+
+extern "C" mode_t umask(mode_t mask) {
+    if (mask == 0) ++g_zeroMasks;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+
+namespace {
+
+TEST(PdfOutput, TheFinishedFileGetsTheUsersModeWithoutTheMaskEverBeingCleared) {
+    QTemporaryDir dir;
+    const mode_t before = ::umask(027);
+    g_zeroMasks = 0;
+    PdfOutputFile out;
+    ASSERT_TRUE(out.create(dir.filePath(QStringLiteral("labels.pdf"))));
+    ASSERT_TRUE(out.commit()) << out.error().toStdString();
+    EXPECT_EQ(g_zeroMasks.load(), 0);
+    ::umask(before);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QStringLiteral("labels.pdf"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(PrintCommandTest, ALongJobShowsItsProgressOnATerminal) {

@@ -8,6 +8,7 @@
 #include "message_map.h"
 #include "picture.h"
 #include "picture_fixtures.h"
+#include "picture_file.h"
 #include "single_instance.h"
 #include "test_support.h"
 #include "worker_thread.h"
@@ -20,6 +21,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <atomic>
 #include <cstdio>
@@ -286,6 +288,36 @@ TEST(Workers, RunAtTheOrdinaryPriorityAndSoDoTheProgramsTheyStart) {
     EXPECT_TRUE(waitFor([] { return lk::runningWorkers() == 0; }));
 }
 
+TEST(Workers, HelpersWriteToTheLogOrToNothingAndNeverToTheFirstFileTheyOpen) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("helper.log"));
+    const QString opened = dir.filePath(QStringLiteral("opened.txt"));
+    const QString where = dir.filePath(QStringLiteral("where.txt"));
+    // The helper prints, opens a file as LibreOffice opens its own, prints
+    // again, and notes where its standard output and error go.
+    const QString script = QStringLiteral(
+        "echo hello; exec 3>\"$0\"; echo again; echo oops >&2;"
+        "{ readlink /proc/$$/fd/1; readlink /proc/$$/fd/2; } | cat >\"$1\"");
+    for (const QString& outputFile : {log, QString()}) {
+        SCOPED_TRACE(outputFile.isEmpty() ? "discarded" : "with a log");
+        lk::ChildProcessOptions o;
+        o.program = QStringLiteral("sh");
+        o.arguments = {QStringLiteral("-c"), script, opened, where};
+        o.outputFile = outputFile;
+        ASSERT_TRUE(lk::runChildProcess(o).ok());
+        QFile file(opened), noted(where);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly) && noted.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray()) << "the helper's output went into the file it opened";
+        const QString target = outputFile.isEmpty() ? QStringLiteral("/dev/null") : outputFile;
+        EXPECT_EQ(noted.readAll().toStdString(), (target + QLatin1Char('\n') + target + QLatin1Char('\n')).toStdString())
+            << "where the helper's standard output and error go";
+        if (outputFile.isEmpty()) continue;
+        QFile written(log);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), QByteArray("hello\nagain\noops\n"));
+    }
+}
+
 TEST(Picture, NonPicturesLoadEmptyAndFailedSavesReportFailure) {
     QTemporaryDir dir;
     const QString junk = dir.filePath(QStringLiteral("junk.jpg"));
@@ -549,6 +581,232 @@ TEST(PictureFiles, OnlyRegularFilesAreOpened) {
         EXPECT_EQ(probed, lk::Picture::LoadResult::NotAPicture);
         EXPECT_EQ(loaded, lk::Picture::LoadResult::NotAPicture);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// BMPs cut short, and files that shrink while they are read.
+
+void putLe(QByteArray& b, int at, quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A BMP made by hand: its header of headerSize bytes (12: the old one with
+// 16-bit sides), a two-colour table for 8-bit pixels, then the pixel bytes.
+QByteArray handMadeBmp(int headerSize, int width, int height, int bits, int compression, const QByteArray& pixels) {
+    const int table = bits == 8 ? 2 * (headerSize == 12 ? 3 : 4) : 0;
+    QByteArray b(14 + headerSize + table, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    putLe(b, 2, static_cast<quint32>(b.size() + pixels.size()), 4);
+    putLe(b, 10, static_cast<quint32>(b.size()), 4);
+    putLe(b, 14, static_cast<quint32>(headerSize), 4);
+    if (headerSize == 12) {
+        putLe(b, 18, static_cast<quint32>(width), 2);
+        putLe(b, 20, static_cast<quint32>(height), 2);
+        putLe(b, 22, 1, 2);
+        putLe(b, 24, static_cast<quint32>(bits), 2);
+    } else {
+        putLe(b, 18, static_cast<quint32>(width), 4);
+        putLe(b, 22, static_cast<quint32>(height), 4);
+        putLe(b, 26, 1, 2);
+        putLe(b, 28, static_cast<quint32>(bits), 2);
+        putLe(b, 30, static_cast<quint32>(compression), 4);
+        if (bits == 8) putLe(b, 46, 2, 4);  // two colours
+    }
+    if (bits == 8) {
+        const int entry = headerSize == 12 ? 3 : 4;
+        const int at = 14 + headerSize;
+        b[at + entry] = b[at + entry + 1] = b[at + entry + 2] = static_cast<char>(0xFF);  // colour 1: white
+    }
+    return b + pixels;
+}
+
+TEST(PictureFiles, BmpsThatLackPixelBytesAreDamaged) {
+    QTemporaryDir dir;
+    const QByteArray bmp = encoded(colourful({61, 40}, false), "bmp");  // 24 bits, rows padded
+    const QByteArray indexed = encoded(colourful({61, 40}, false).convertToFormat(QImage::Format_Indexed8), "bmp");
+    QByteArray farOffset = bmp;
+    putLe(farOffset, 10, static_cast<quint32>(bmp.size() + 100), 4);
+    QByteArray topDown = bmp;
+    putLe(topDown, 22, static_cast<quint32>(-40), 4);
+    // 2 by 2 in the old header: rows of 6 bytes padded to 8.
+    const QByteArray old = handMadeBmp(12, 2, 2, 24, 0, QByteArray(16, '\x40'));
+    // Two rows of four pixels, run-length coded: a run, end of row, a run, end of picture.
+    const QByteArray runs = handMadeBmp(40, 4, 2, 8, 1, QByteArray("\x04\x01\x00\x00\x04\x00\x00\x01", 8));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        lk::Picture::LoadResult result;
+    } cases[] = {
+        {"whole", bmp, lk::Picture::LoadResult::Ok},
+        {"cut in half", bmp.left(bmp.size() / 2), lk::Picture::LoadResult::Damaged},
+        {"short of its last byte", bmp.chopped(1), lk::Picture::LoadResult::Damaged},
+        {"pixel data past its end", farOffset, lk::Picture::LoadResult::Damaged},
+        {"top-down, whole", topDown, lk::Picture::LoadResult::Ok},
+        {"top-down, cut", topDown.chopped(200), lk::Picture::LoadResult::Damaged},
+        {"8-bit with a colour table, whole", indexed, lk::Picture::LoadResult::Ok},
+        {"8-bit with a colour table, cut", indexed.chopped(61), lk::Picture::LoadResult::Damaged},
+        {"old header, whole", old, lk::Picture::LoadResult::Ok},
+        {"old header, cut in its last row's padding", old.chopped(1), lk::Picture::LoadResult::Damaged},
+        {"run-length coded, whole", runs, lk::Picture::LoadResult::Ok},
+        {"run-length coded, without its end", runs.chopped(2), lk::Picture::LoadResult::Damaged},
+        {"run-length coded, no pixels at all", runs.left(runs.size() - 8), lk::Picture::LoadResult::Damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeBytes(dir.filePath(QStringLiteral("p.bmp")), c.bytes);
+        lk::Picture p;
+        EXPECT_EQ(p.loadChecked(path), c.result);
+        EXPECT_EQ(p.isNull(), c.result != lk::Picture::LoadResult::Ok);
+    }
+}
+
+// A file another program shortens while it is read: once the reader first
+// reaches its end, or before anything is read.
+class ShrinkingFile : public lk::PictureFile {
+public:
+    ShrinkingFile(const QString& path, qint64 newSize, bool atOnce) : PictureFile(path), newSize_(newSize) {
+        if (atOnce) shrink();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = PictureFile::readData(data, maxSize);
+        if (!shrunk_ && ::lseek(handle(), 0, SEEK_CUR) >= openedSize()) shrink();
+        return n;
+    }
+
+private:
+    void shrink() {
+        shrunk_ = true;
+        EXPECT_EQ(::truncate(QFile::encodeName(fileName()).constData(), newSize_), 0);
+    }
+    qint64 newSize_;
+    bool shrunk_ = false;
+};
+
+// Noise that compresses badly: the file is larger than the reads of the
+// header, so its end is first reached by the checks or by the decoder.
+QImage noise(QSize size) {
+    QImage img(size, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1103515245u + 12345u;
+            img.setPixel(x, y, state >> 8);
+        }
+    return img;
+}
+
+TEST(PictureFiles, AFileThatShrinksWhileItIsReadIsDamaged) {
+    QTemporaryDir dir;
+    const QImage img = noise({600, 400});
+    const struct {
+        const char* format;
+        QByteArray bytes;
+    } formats[] = {{"jpeg", encoded(img, "jpeg")}, {"png", encoded(img, "png")}, {"bmp", encoded(img, "bmp")}};
+    for (const auto& f : formats) {
+        ASSERT_GT(f.bytes.size(), 100'000) << f.format;
+        for (bool atOnce : {false, true}) {
+            SCOPED_TRACE(testing::Message() << f.format << (atOnce ? ", before reading" : ", once its end was read"));
+            const QString path = writeBytes(dir.filePath(QStringLiteral("shrinking.pic")), f.bytes);
+            // A little shorter: the decoders would fill the rest with grey or black.
+            ShrinkingFile file(path, f.bytes.size() - 200, atOnce);
+            ASSERT_TRUE(file.openForReading());
+            lk::Picture p;
+            EXPECT_EQ(p.loadChecked(file), lk::Picture::LoadResult::Damaged);
+            EXPECT_TRUE(p.isNull());
+        }
+        // Unchanged, the same file loads.
+        SCOPED_TRACE(f.format);
+        lk::PictureFile file(writeBytes(dir.filePath(QStringLiteral("whole.pic")), f.bytes));
+        ASSERT_TRUE(file.openForReading());
+        lk::Picture p;
+        EXPECT_EQ(p.loadChecked(file), lk::Picture::LoadResult::Ok);
+        EXPECT_FALSE(file.shrunk());
+    }
+}
+
+// What the code run writes to standard error (descriptor 2).
+template <typename Run>
+QByteArray standardErrorOf(Run run) {
+    std::fflush(stderr);
+    QTemporaryFile capture;
+    EXPECT_TRUE(capture.open());
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+TEST(PictureFiles, DamagedPngsAreDamagedAndSayNothingOnStandardError) {
+    QTemporaryDir dir;
+    const QByteArray png = encoded(colourful({64, 48}, true), "png");
+    QByteArray badHeaderCrc = png;
+    badHeaderCrc[29] = static_cast<char>(badHeaderCrc[29] ^ 0x55);  // IHDR's CRC
+    QByteArray badData = png;
+    const int idat = png.indexOf("IDAT");
+    for (int i = idat + 10; i < idat + 40; ++i) badData[i] = static_cast<char>(badData[i] ^ 0xA5);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut in its data", png.left(png.size() / 2)},
+        {"cut before its picture data", png.left(40)},
+        {"a header whose check sum is wrong", badHeaderCrc},
+        {"corrupt data", badData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeBytes(dir.filePath(QStringLiteral("bad.png")), c.bytes);
+        lk::Picture::LoadResult probed = lk::Picture::LoadResult::Ok, loaded = lk::Picture::LoadResult::Ok;
+        const QByteArray said = standardErrorOf([&] {
+            QSize size;
+            probed = lk::Picture::probe(path, &size);
+            lk::Picture p;
+            loaded = p.loadChecked(path);
+        });
+        EXPECT_EQ(loaded, lk::Picture::LoadResult::Damaged);
+        EXPECT_EQ(said, QByteArray());
+    }
+}
+
+TEST(PictureFiles, ANameThatIsNotUtf8IsToldApart) {
+    QTemporaryDir dir;
+    // "标签.png" in GBK, as a zip file made on Chinese Windows names it.
+    const QByteArray name("\xb1\xea\xc7\xa9.png");
+    const QByteArray raw = QFile::encodeName(dir.path()) + '/' + name;
+    const QByteArray png = encoded(colourful({20, 10}, false), "png");
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, png.constData(), static_cast<size_t>(png.size())), png.size());
+    ::close(fd);
+
+    // The name as a file dialog or the command line hands it over.
+    const QString path = QFile::decodeName(raw);
+    lk::Picture p;
+    const lk::Picture::LoadResult loaded = p.loadChecked(path);
+    QSize size;
+    const lk::Picture::LoadResult probed = lk::Picture::probe(path, &size);
+    if (QFile::encodeName(path) == raw) {
+        // Decoded without loss: the file opens by its name.
+        EXPECT_EQ(loaded, lk::Picture::LoadResult::Ok);
+        EXPECT_EQ(probed, lk::Picture::LoadResult::Ok);
+    } else {
+        EXPECT_EQ(loaded, lk::Picture::LoadResult::NameNotUtf8);
+        EXPECT_EQ(probed, lk::Picture::LoadResult::NameNotUtf8);
+    }
+    // A missing file whose name is whole is just not a picture.
+    EXPECT_EQ(p.loadChecked(dir.filePath(QStringLiteral("标签.png"))), lk::Picture::LoadResult::NotAPicture);
+    ::unlink(raw.constData());  // QTemporaryDir cannot name it either
 }
 
 }  // namespace
