@@ -5,6 +5,7 @@
 #include "exit_cleanup.h"
 #include "larkspan_dlg.h"
 #include "pdf_output_file.h"
+#include "print_hold.h"
 #include "user_dialogs.h"
 
 #include <QDir>
@@ -108,6 +109,7 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) 
 
     // The printer object and its dialog belong to the window's thread; the
     // worker waits while the dialog is open and then paints from here.
+    holdPrintWorker(PrintHoldPoint::BeforePrinterDialog);
     std::unique_ptr<QPrinter> printer;
     bool accepted = false;
     window->runOnWindowThread([&](lk::DialogWindow& w) {
@@ -121,7 +123,10 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) 
     }
 
     const QString file = printer->outputFileName();
-    outcome.result = printSheets(*printer, image, job, [&] { window->runOnWindowThread(enterBusyState); });
+    outcome.result = printSheets(*printer, image, job, [&] { window->runOnWindowThread(enterBusyState); },
+                                 [](long long drawn, long long sheets) {
+                                     if (drawn < sheets) holdPrintWorker(PrintHoldPoint::BetweenSheets);
+                                 });
     outcome.started = outcome.result != PrintResult::NotStarted;
     // Where the labels went, for the done handler.
     outcome.pdfFile = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();

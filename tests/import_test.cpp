@@ -11,11 +11,13 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <array>
 #include <cmath>
@@ -514,6 +516,38 @@ TEST_F(ImportTest, OneImportAtATime) {
     ASSERT_TRUE(importDone());
     dialogs.files.clear();
     EXPECT_EQ(QImage(cacheFile()).size(), QSize(4200, 5940));
+}
+
+// A print clicked while an import runs starts nothing and says nothing:
+// neither while the worker decodes the picture nor once the worker has ended
+// and its done message still waits for the window. 导入文件, 打印, 预览 and
+// 更多设置 come back with that message; 打印 then asks for a printer.
+TEST_F(ImportTest, APrintClickedWhileAnImportRunsStartsNothing) {
+    haveDesign();
+    const int workControls[] = {ctl::kImportFile, ctl::kPrint, ctl::kPreview, ctl::kMoreSettings};
+    choose(writePicture(sourceFile(QStringLiteral("photo.jpg")), solid({6000, 4000}, kInk)));
+    dlg->sendCommand(ctl::kPrint);
+    // No events are processed here: the worker's done message stays queued.
+    QElapsedTimer t;
+    t.start();
+    while (lk::runningWorkers() > 0 && t.elapsed() < 60000) QThread::msleep(5);
+    ASSERT_EQ(lk::runningWorkers(), 0);
+    dlg->sendCommand(ctl::kPrint);
+    EXPECT_EQ(lk::runningWorkers(), 0);
+    for (int id : workControls) EXPECT_FALSE(dlg->isControlEnabled(id)) << id;
+
+    ASSERT_TRUE(importDone());
+    EXPECT_EQ(QImage(cacheFile()).size(), QSize(4200, 5940));
+    for (int id : workControls) EXPECT_TRUE(dlg->isControlEnabled(id)) << id;
+    EXPECT_EQ(dialogs.printDialogs, 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // The import is over: the print asks for a printer (and is cancelled).
+    dlg->sendCommand(ctl::kPrint);
+    ASSERT_TRUE(waitFor([&] { return dialogs.printDialogs == 1 && lk::runningWorkers() == 0; }));
+    settle(50);
+    EXPECT_TRUE(dialogs.messages.empty());
+    for (int id : workControls) EXPECT_TRUE(dlg->isControlEnabled(id)) << id;
 }
 
 TEST_F(ImportTest, FailuresAreToldOnceAndTheNoticeStillStops) {

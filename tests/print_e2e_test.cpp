@@ -1,7 +1,9 @@
 // A person prints labels 1 to 5, two per sheet, from the real program under
 // Xvfb: imports the design, picks the range and the layout, clicks "打印",
 // accepts the print dialog with the keyboard, and gets three sheets from the
-// cups-pdf printer of a private CUPS scheduler.
+// cups-pdf printer of a private CUPS scheduler. A print held by the print
+// worker's test hold shows that an import clicked meanwhile starts nothing,
+// and that quitting in the middle of a print to a PDF file leaves no file.
 
 #include "larkspan_dlg.h"
 #include "print_support.h"
@@ -12,8 +14,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -149,6 +155,138 @@ TEST(PrintEndToEnd, ANumberThatWouldBeCutAtTheEdgeIsRefusedBeforeThePrintDialog)
     EXPECT_TRUE(x.findShownWindow(QStringLiteral("larkspan"), 0).isEmpty());
     QThread::msleep(300);
     x.key(printDialog, QStringLiteral("Escape"));
+}
+
+// --- A print held by the worker's test hold ---------------------------------
+
+// The real program with no print system to reach, so that the print dialog's
+// PDF file entry is its printer (writing "Print Window.pdf" into the current
+// folder), a home of its own, and the print worker held while `holdFile`
+// exists; its main window with the design imported, or "".
+QString startWithDesign(XvfbSession& x, const QTemporaryDir& run, const QString& holdFile) {
+    QProcessEnvironment env = x.environment();
+    env.insert(QStringLiteral("HOME"), run.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("CUPS_SERVER"), run.filePath(QStringLiteral("no-print-system.sock")));
+    env.insert(QStringLiteral("LARKSPAN_TEST_PRINT_HOLD"), holdFile);
+    x.startProgram({}, run.path(), env);
+    const QString id = x.findWindow(productTitle());
+    if (id.isEmpty()) return {};
+    settle(500);
+    const QString design = run.filePath(QStringLiteral("design.png"));
+    if (!markedPicture(1241, 1754).save(design) || !x.importThroughFileDialog(id, design) || !designShown(x, id))
+        return {};
+    return id;
+}
+
+bool makeFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
+const QStringList kPrintDialogTitles{QStringLiteral("Print"), QStringLiteral("打印")};
+
+// A person clicks 打印 and, while the print has not yet shown its dialog,
+// 导入文件: no file dialog opens. Once the print dialog has been cancelled,
+// 导入文件 opens it again.
+TEST(PrintEndToEnd, AnImportClickedWhileAPrintRunsOpensNoFileDialog) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    const QString hold = run.filePath(QStringLiteral("hold"));
+    const QString id = startWithDesign(x, run, hold);
+    ASSERT_FALSE(id.isEmpty()) << "the design was not imported";
+
+    ASSERT_TRUE(makeFile(hold));
+    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
+    x.click(id, print.x(), print.y());
+    ASSERT_TRUE(x.findWindow(kPrintDialogTitles, 1000).isEmpty()) << "the print was not held";
+    EXPECT_FALSE(x.importThroughFileDialog(id, run.filePath(QStringLiteral("design.png")), 3000))
+        << "a file dialog opened while the print ran";
+
+    QFile::remove(hold);
+    const QString printDialog = x.findWindow(kPrintDialogTitles, 20000);
+    ASSERT_FALSE(printDialog.isEmpty());
+    EXPECT_TRUE(x.findShownWindow(QStringLiteral("Open"), 0).isEmpty());
+    EXPECT_TRUE(x.findShownWindow(QStringLiteral("打开"), 0).isEmpty());
+    const QString printTitle = x.windowName(printDialog);
+    QThread::msleep(300);
+    x.key(printDialog, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return x.findShownWindow(printTitle, 0).isEmpty(); }, 10000));
+    EXPECT_TRUE(x.importThroughFileDialog(id, run.filePath(QStringLiteral("design.png"))))
+        << "导入文件 did not come back after the print";
+    EXPECT_TRUE(designShown(x, id));
+}
+
+// The PDF file's name and the hidden file the sheets go to first.
+QStringList pdfFilesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden);
+}
+
+// A person prints labels 1 to 10 to a PDF file and quits after the first
+// sheet: by the exit question, or the session ends the program. Neither the
+// file of the chosen name nor the hidden one is left.
+TEST(PrintEndToEnd, QuittingInTheMiddleOfAPrintToAPdfFileLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void(XvfbSession&, QProcess&, const QString& window)> quit;
+        int signal;  // 0: the program is quit from its window
+    };
+    const Case cases[] = {
+        {"exit question answered yes",
+         [](XvfbSession& x, QProcess&, const QString& window) {
+             x.key(window, QStringLiteral("Escape"));
+             const QString question = x.findShownWindow(QStringLiteral("larkspan"));
+             ASSERT_FALSE(question.isEmpty()) << "no exit question";
+             QThread::msleep(300);
+             x.key(question, QStringLiteral("y"));
+         },
+         0},
+        {"SIGTERM from the session",
+         [](XvfbSession&, QProcess& p, const QString&) { ::kill(static_cast<pid_t>(p.processId()), SIGTERM); },
+         SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct sigaction inherited {};
+        if (c.signal && ::sigaction(c.signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+            std::printf("[ SKIPPED  ] %s: the signal is ignored in this test run\n", c.name);
+            continue;
+        }
+        XvfbSession x;
+        ASSERT_TRUE(x.ok());
+        QTemporaryDir run;
+        const QString hold = run.filePath(QStringLiteral("hold"));
+        const QString id = startWithDesign(x, run, hold);
+        ASSERT_FALSE(id.isEmpty()) << "the design was not imported";
+        QProcess* program = x.lastStarted();
+
+        // The print dialog's PDF file entry, accepted; the worker holds after
+        // the first of ten sheets.
+        const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
+        x.click(id, print.x(), print.y());
+        const QString printDialog = x.findWindow(kPrintDialogTitles, 20000);
+        ASSERT_FALSE(printDialog.isEmpty());
+        ASSERT_TRUE(makeFile(hold));
+        QThread::msleep(500);
+        x.key(printDialog, QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return !pdfFilesIn(run.path()).isEmpty(); }, 20000)) << "no PDF file was started";
+        QThread::msleep(1500);
+        const QStringList during = pdfFilesIn(run.path());
+        ASSERT_EQ(during.size(), 1) << during.join(u' ').toStdString();
+        EXPECT_TRUE(during[0].startsWith(QStringLiteral(".Print Window-"))) << during[0].toStdString();
+        ASSERT_TRUE(x.findShownWindow(QStringLiteral("larkspan"), 0).isEmpty()) << "the print ended";
+
+        c.quit(x, *program, id);
+        ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not end";
+        if (c.signal) {
+            EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);
+        } else {
+            EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program->exitCode(), 0);
+        }
+        EXPECT_TRUE(pdfFilesIn(run.path()).isEmpty()) << pdfFilesIn(run.path()).join(u' ').toStdString();
+    }
 }
 
 }  // namespace

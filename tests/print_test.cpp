@@ -2,9 +2,11 @@
 // a print job from the "打印" button to its completion, printed to PDF files.
 
 #include "font_description.h"
+#include "busy_notice.h"
 #include "import_request.h"
 #include "label_edge.h"
 #include "number_font.h"
+#include "print_hold.h"
 #include "print_job.h"
 #include "print_support.h"
 #include "print_worker.h"
@@ -13,15 +15,18 @@
 #include "worker_thread.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include <sys/resource.h>
 
@@ -537,6 +542,124 @@ TEST_F(PrintCommandTest, JobOutcomes) {
         }
         for (int id : {1000, 1001, 1002, 1018, 1004, 1005, 1006, 1014, 1020}) EXPECT_TRUE(dlg->isControlEnabled(id)) << id;
         EXPECT_FALSE(dlg->timerRunning(1));
+    }
+}
+
+// --- One piece of work at a time -------------------------------------------
+
+// Keeps the window's print worker waiting at one hold point until release();
+// the point's later passes go straight on.
+class HeldPrint {
+public:
+    explicit HeldPrint(PrintHoldPoint at) {
+        setPrintHold([this, at](PrintHoldPoint point) {
+            if (point != at) return;
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        });
+    }
+    ~HeldPrint() {
+        release();
+        setPrintHold({});
+    }
+    HeldPrint(const HeldPrint&) = delete;
+    HeldPrint& operator=(const HeldPrint&) = delete;
+    // Whether the worker has reached the point; the window's thread keeps
+    // running meanwhile (the worker may need it to get there).
+    bool reached() {
+        return waitFor([this] {
+            const std::lock_guard lock(mutex_);
+            return held_;
+        });
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false, released_ = false;
+};
+
+// An import clicked while a print runs, held before its print dialog or
+// half-way through its PDF file: no file dialog, no import, the design stays;
+// 导入文件, 打印, 预览 and 更多设置 come back once, with the print's done
+// message, and the next click on 导入文件 asks for a file again.
+TEST_F(PrintCommandTest, AnImportClickedWhileAPrintRunsStartsNothing) {
+    const int workControls[] = {ctl::kImportFile, ctl::kPrint, ctl::kPreview, ctl::kMoreSettings};
+    struct Case {
+        const char* name;
+        PrintHoldPoint at;
+        bool busyNotice;  // the document has started
+    };
+    const Case cases[] = {
+        {"before the print dialog", PrintHoldPoint::BeforePrinterDialog, false},
+        {"between two sheets", PrintHoldPoint::BetweenSheets, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        const QString pdf = out.filePath(QStringLiteral("labels.pdf"));
+        loadPicture();
+        select(ctl::kRangeTo, QStringLiteral("3"));
+        dialogs.messages.clear();
+        dialogs.fileFilters.clear();
+        dialogs.printDialogs = 0;
+        std::vector<int> enabledInDialog;
+        dialogs.printer = [&](QPrinter& p) {
+            for (int id : workControls)
+                if (dlg->isControlEnabled(id)) enabledInDialog.push_back(id);
+            p.setOutputFileName(pdf);
+            return true;
+        };
+        EnableLog log;
+        log.watch(*dlg, {ctl::kImportFile, ctl::kPrint, ctl::kPreview, ctl::kMoreSettings});
+
+        HeldPrint held(c.at);
+        dlg->sendCommand(ctl::kPrint);
+        ASSERT_TRUE(held.reached());
+        dialogs.files.push_back(picturePath);
+        dlg->sendCommand(ctl::kImportFile);
+        settle(100);
+        EXPECT_TRUE(dialogs.fileFilters.empty()) << "the import asked for a file";
+        EXPECT_EQ(dialogs.files.size(), 1u);
+        EXPECT_EQ(lk::runningWorkers(), 1);
+        EXPECT_FALSE(dlg->m_image.isNull());
+        EXPECT_EQ(dlg->timerRunning(kBusyTimerId), c.busyNotice);
+        for (int id : workControls) EXPECT_FALSE(dlg->isControlEnabled(id)) << id;
+        if (c.at == PrintHoldPoint::BetweenSheets) {
+            // The sheets so far are in a hidden file beside the chosen one.
+            EXPECT_FALSE(QFile::exists(pdf));
+            EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+
+        held.release();
+        ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty() && lk::runningWorkers() == 0; }));
+        settle(50);
+        dialogs.files.clear();
+        EXPECT_TRUE(enabledInDialog.empty());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("已保存为PDF文件：") + pdf);
+        EXPECT_EQ(pdfPages(pdf, 20).size(), 3u);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("labels.pdf")});
+        // Each control went once, with the click, and came back once.
+        const std::vector<std::pair<int, bool>> once = {
+            {ctl::kImportFile, false}, {ctl::kPreview, false},     {ctl::kPrint, false},
+            {ctl::kMoreSettings, false}, {ctl::kImportFile, true}, {ctl::kPreview, true},
+            {ctl::kPrint, true},        {ctl::kMoreSettings, true},
+        };
+        EXPECT_EQ(log.changes, once);
+
+        // The print is over: 导入文件 asks for a file again (and is cancelled).
+        dlg->sendCommand(ctl::kImportFile);
+        EXPECT_EQ(dialogs.fileFilters.size(), 1u);
+        EXPECT_FALSE(dlg->m_image.isNull());
     }
 }
 
