@@ -14,7 +14,7 @@ namespace {
 // What each option takes, as the error messages name it.
 const QString kWholeNumber = QStringLiteral("1 到 999999 的整数");
 const QString kAffixRule = QStringLiteral("最多 %1 个字符，不含控制字符和换行").arg(kNumberAffixMaxLength);
-const QString kDesignTypes = QStringLiteral("jpg、jpeg、png、bmp、doc、docx 文件或唛头文件（.larkspan）");
+const QString kDesignTypes = QStringLiteral("jpg、jpeg、png、bmp、doc 或 docx 文件，或唛头文件（.larkspan）");
 
 // "应为" and what follows, with a space before a Latin letter or digit.
 QString shouldBe(const QString& allowed) {
