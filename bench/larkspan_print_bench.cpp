@@ -1,15 +1,20 @@
 // larkspan-print as a whole process: 1,000 and 100,000 labels of a 2100 by
-// 2970 JPEG design printed to a PDF file, one and two per sheet. Prints the
-// wall time from start to exit, the process's peak resident memory (the
-// child's maximum resident set size, from wait4) and the output's size.
+// 2970 JPEG design printed to a PDF file, one and two per sheet; and a mark
+// file with a number and three text elements over a 1,000-row packing list
+// of 10,000 cartons, from CSV and from .xlsx (beside LibreOffice's own
+// conversion of the same file). Prints the wall time from start to exit,
+// the process's peak resident memory (the child's maximum resident set
+// size, from wait4) and the output's size.
 
 #include "bench_design.h"
+#include "mark_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -122,5 +127,65 @@ int main(int argc, char** argv) {
                     extra.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + extra.join(u' ') + QLatin1Char(')')),
                     f.seconds, f.peakKiB / 1024.0, static_cast<long long>(f.bytes), f.status);
     }
+
+    // A packing list of 1,000 rows, ten cartons each, and a mark with a
+    // number and three text elements that take their fields from it.
+    const QString list = dir.filePath(QStringLiteral("list.csv"));
+    {
+        QFile csv(list);
+        if (!csv.open(QIODevice::WriteOnly)) return 1;
+        csv.write("箱号,PO,款号,毛重\r\n");
+        for (int row = 0; row < 1000; ++row)
+            csv.write(QStringLiteral("%1-%2,PO-%3,ST-%4,%5\r\n")
+                          .arg(row * 10 + 1)
+                          .arg(row * 10 + 10)
+                          .arg(4500 + row)
+                          .arg(row % 37)
+                          .arg(10 + row % 9)
+                          .toUtf8());
+    }
+    Mark mark;
+    mark.designFile = design;
+    mark.from = 1;
+    mark.to = 10000;
+    mark.number.look = {0.1, 0.1, 40, QString(), 0, false};
+    mark.number.format = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+    for (const char* t : {"PO: {PO}", "STYLE {款号}", "G.W. {毛重} KG"})
+        mark.texts.push_back({QString::fromUtf8(t), {0.1, 0.6 + 0.1 * static_cast<double>(mark.texts.size()), 30, QString(), 0, false}});
+    const QString markFile = dir.filePath(QStringLiteral("mark.larkspan"));
+    if (!writeMarkFile(markFile, mark).isEmpty()) return 1;
+    const Figures one = repeat(3, {design, QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
+                                   QStringLiteral("1"), QStringLiteral("--output"), out}, out);
+    const Figures marks = repeat(5, {markFile, QStringLiteral("--data"), list, QStringLiteral("--output"), out}, out);
+    std::printf("mark file, number and three texts, 1,000-row CSV list, 10,000 cartons: %.3f s, peak %.1f MiB, "
+                "%lld bytes (%.0f bytes a label beyond the design), status %d\n",
+                marks.seconds, marks.peakKiB / 1024.0, static_cast<long long>(marks.bytes),
+                static_cast<double>(marks.bytes - one.bytes) / 9999, marks.status);
+
+    // The same list as .xlsx: LibreOffice's conversion alone, then the run.
+    QStringList convert = {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + dir.path() +
+                                                             QStringLiteral("/profile"),
+                           QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), dir.path(), list};
+    if (QProcess::execute(QStringLiteral("soffice"), convert) != 0) {
+        std::printf("no LibreOffice Calc: the .xlsx figures are left out\n");
+        return 0;
+    }
+    const QString xlsx = dir.filePath(QStringLiteral("list.xlsx"));
+    const QString back = dir.filePath(QStringLiteral("back"));
+    QElapsedTimer t;
+    std::vector<double> alone;
+    for (int i = 0; i < 3; ++i) {
+        t.start();
+        QProcess::execute(QStringLiteral("soffice"),
+                          {QStringLiteral("--headless"),
+                           QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
+                           QStringLiteral("--convert-to"), QStringLiteral("csv"), QStringLiteral("--outdir"), back, xlsx});
+        alone.push_back(t.nsecsElapsed() / 1e9);
+    }
+    std::sort(alone.begin(), alone.end());
+    const Figures fromXlsx = repeat(3, {markFile, QStringLiteral("--data"), xlsx, QStringLiteral("--output"), out}, out);
+    std::printf("the same from .xlsx: %.3f s (LibreOffice's conversion alone: %.3f s; the CSV run: %.3f s), "
+                "peak %.1f MiB, status %d\n",
+                fromXlsx.seconds, alone[alone.size() / 2], marks.seconds, fromXlsx.peakKiB / 1024.0, fromXlsx.status);
     return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 // What each option takes, as the error messages name it.
 const QString kWholeNumber = QStringLiteral("1 到 999999 的整数");
 const QString kAffixRule = QStringLiteral("最多 %1 个字符，不含控制字符和换行").arg(kNumberAffixMaxLength);
-const QString kDesignTypes = QStringLiteral("jpg、jpeg、png、bmp、doc 或 docx 文件");
+const QString kDesignTypes = QStringLiteral("jpg、jpeg、png、bmp、doc 或 docx 文件，或唛头文件（.larkspan）");
 
 // "应为" and what follows, with a space before a Latin letter or digit.
 QString shouldBe(const QString& allowed) {
@@ -126,6 +126,13 @@ const std::map<QString, ValueOption>& valueOptions() {
               line.outputFile = t;
               return true;
           }}},
+        {QStringLiteral("--data"),
+         {QStringLiteral("装箱单文件（csv、xlsx、xls、ods 或 et）"),
+          [](CommandLine& line, const QString& t) {
+              if (t.trimmed().isEmpty()) return false;
+              line.dataFile = t;
+              return true;
+          }}},
         {QStringLiteral("--printer"),
          {QStringLiteral("CUPS 打印队列的名称，或 default（默认打印机）"),
           [](CommandLine& line, const QString& t) {
@@ -192,6 +199,7 @@ DesignKind designKind(const QString& path) {
         ending == QLatin1String("bmp"))
         return DesignKind::Picture;
     if (ending == QLatin1String("doc") || ending == QLatin1String("docx")) return DesignKind::Document;
+    if (ending == QLatin1String("larkspan")) return DesignKind::Mark;
     return DesignKind::Unsupported;
 }
 
@@ -264,7 +272,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     if (designKind(line.design) == DesignKind::Unsupported)
         return fail(QStringLiteral("设计文件“%1”的类型不受支持：").arg(line.design) + shouldBe(kDesignTypes));
 
-    if (!line.useSettings) {
+    // A mark file carries its range, and a packing list its cartons.
+    if (!line.useSettings && designKind(line.design) != DesignKind::Mark && line.dataFile.isEmpty()) {
         if (!line.firstNumber) return fail(QStringLiteral("缺少 --from：应为起始箱号，") + kWholeNumber);
         if (!line.lastNumber) return fail(QStringLiteral("缺少 --to：应为结束箱号，") + kWholeNumber);
     }
@@ -289,7 +298,8 @@ QString usageText() {
         "不用窗口、不用显示器，打印一批唛头标签：每个标签都是同一个设计，带着自己的箱号。\n"
         "标签的画法与窗口程序的打印完全相同。\n"
         "\n"
-        "设计文件：图片（jpg、jpeg、png、bmp）或 Word 文档（doc、docx，取第一页），扩展名不分大小写。\n"
+        "设计文件：图片（jpg、jpeg、png、bmp）、Word 文档（doc、docx，取第一页）或唛头文件（.larkspan，\n"
+        "带着设计、箱号和文字元素；命令行给出的值优先），扩展名不分大小写。\n"
         "\n"
         "箱号范围：\n"
         "  --from N           起始箱号，1 到 999999\n"
@@ -314,6 +324,8 @@ QString usageText() {
         "  --offset-y MM      打印校准：整张纸向下移动的毫米数，-20 到 20（默认 0）\n"
         "  --copies K         份数，1 到 999，只用于 --printer（默认 1）\n"
         "  --settings         命令行没有给出的值取自窗口程序记住的设置；没有保存的设置时用默认值\n"
+        "  --data 装箱单      装箱单（csv、xlsx、xls、ods、et）：打印其中的箱号，文字元素的 {列名} 取自各箱所在的行；\n"
+        "                     不给 --from/--to 时打印整张装箱单\n"
         "\n"
         "输出（二选一）：\n"
         "  --output 文件.pdf  写成 PDF 文件（A4）\n"

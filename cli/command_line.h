@@ -43,6 +43,7 @@ struct CommandLine {
     std::optional<int> copies;           // --copies
     bool useSettings = false;            // --settings
 
+    QString dataFile;    // --data: the packing list
     QString outputFile;  // --output
     QString printer;     // --printer ("default": the default queue)
 };
@@ -58,7 +59,7 @@ struct ParsedCommandLine {
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
 // What a design file is, by its ending in any letter case.
-enum class DesignKind { Picture, Document, Unsupported };
+enum class DesignKind { Picture, Document, Mark, Unsupported };
 DesignKind designKind(const QString& path);
 
 // The usage, shown by --help and after every argument error.

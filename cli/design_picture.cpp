@@ -31,6 +31,7 @@ QImage loadDesignPicture(const QString& design, const QString& privateFolder) {
     switch (designKind(design)) {
         case DesignKind::Picture: return pictureDesign(design, privateFolder);
         case DesignKind::Document: return documentDesign(design, privateFolder);
+        case DesignKind::Mark:  // a mark's design is a picture or a document of its own
         case DesignKind::Unsupported: break;
     }
     return QImage();

@@ -1,7 +1,9 @@
 #include "job_settings.h"
 
+#include "element_edge.h"
 #include "font_description.h"
 #include "label_edge.h"
+#include "label_render.h"
 #include "number_font.h"
 #include "preview_area.h"
 
@@ -55,16 +57,54 @@ QString installedFace(const QString& face) {
     return QString();
 }
 
-JobSettings resolveJob(const CommandLine& line, const SavedSettings& start) {
+JobStart markStart(const Mark& mark) {
+    JobStart s;
+    SavedSettings& v = s.values;
+    v.format = mark.number.format;
+    v.offsetXmm = mark.offsetXmm;
+    v.offsetYmm = mark.offsetYmm;
+    v.fontFace = mark.number.look.face;
+    v.fontSize = mark.number.look.size;
+    v.fontColor = mark.number.look.color;
+    v.textDirection = mark.number.look.turned ? 1 : 0;
+    v.firstNumber = mark.from;
+    v.lastNumber = mark.to;
+    v.labelsPerSheet = mark.perSheet;
+    s.x = mark.number.look.x;
+    s.y = mark.number.look.y;
+    s.texts = mark.texts;
+    s.rangeGiven = true;
+    return s;
+}
+
+namespace {
+
+// A face as the start values name it: installed, or the default face.
+QString startFace(const QString& face) {
+    // A remembered face that is no longer installed gives way to the default.
+    const QString installed = face.isEmpty() ? QString() : installedFace(face);
+    return installed.isEmpty() ? lk::desktopFace() : installed;
+}
+
+}  // namespace
+
+JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shared_ptr<const lk::PackingList> list) {
     JobSettings out;
     PrintJobRecord& job = out.job;
-    job.firstNumber = line.firstNumber.value_or(start.firstNumber);
-    job.lastNumber = line.lastNumber.value_or(start.lastNumber);
+    const SavedSettings& start = begin.values;
+    const bool wholeList = list && !begin.rangeGiven;
+    job.firstNumber = line.firstNumber.value_or(wholeList ? list->smallestCarton() : start.firstNumber);
+    job.lastNumber = line.lastNumber.value_or(wholeList ? list->largestCarton() : start.lastNumber);
     if (job.firstNumber > job.lastNumber) {
         out.error = reversedRangeMessage(job.firstNumber, job.lastNumber);
         return out;
     }
+    job.packingList = list;
     job.labelsPerSheet = line.labelsPerSheet.value_or(start.labelsPerSheet);
+    if (list && LabelRun(job).labels() == 0) {
+        out.error = QStringLiteral("装箱单中没有 %1 到 %2 之间的箱号").arg(job.firstNumber).arg(job.lastNumber);
+        return out;
+    }
 
     if (line.face) {
         job.fontFace = installedFace(*line.face);
@@ -74,9 +114,7 @@ JobSettings resolveJob(const CommandLine& line, const SavedSettings& start) {
             return out;
         }
     } else {
-        // A remembered face that is no longer installed gives way to the default.
-        job.fontFace = start.fontFace.isEmpty() ? QString() : installedFace(start.fontFace);
-        if (job.fontFace.isEmpty()) job.fontFace = lk::desktopFace();
+        job.fontFace = startFace(start.fontFace);
     }
     job.fontColor = line.color.value_or(start.fontColor);
     job.textDirection = line.direction.value_or(start.textDirection);
@@ -95,10 +133,10 @@ JobSettings resolveJob(const CommandLine& line, const SavedSettings& start) {
 
     // The number rectangle's corner and the text's height as fractions of the
     // preview area, as the print command takes them from the window.
-    job.xRatio = line.x ? *line.x : static_cast<double>(start.numberLeft) / kPreviewWidth;
-    job.yRatio = line.y ? *line.y : static_cast<double>(start.numberTop) / kPreviewHeight;
+    job.xRatio = line.x ? *line.x : begin.x.value_or(static_cast<double>(start.numberLeft) / kPreviewWidth);
+    job.yRatio = line.y ? *line.y : begin.y.value_or(static_cast<double>(start.numberTop) / kPreviewHeight);
     const int size = line.size.value_or(start.fontSize);
-    const QString sample = cartonNumberText(format, job.firstNumber, job.lastNumber);
+    const QString sample = cartonNumberText(format, job.firstNumber, jobTotal(job));
     job.heightRatio = static_cast<double>(numberTextExtent(job.fontFace, sample, size).height()) / kPreviewHeight;
 
     // A number cut at the label's edge would print as a wrong carton number.
@@ -106,6 +144,29 @@ JobSettings resolveJob(const CommandLine& line, const SavedSettings& start) {
             numberPastLabelEdge(job, job.xRatio * kPreviewWidth, job.yRatio * kPreviewHeight, size,
                                 QSize(kPreviewWidth, kPreviewHeight))) {
         out.error = pastEdgeMessage(job, *cut, size);
+        return out;
+    }
+
+    // The text elements, as the mark placed them; a field the packing list
+    // does not have, or a text past the label's edge, is refused.
+    for (const MarkTextElement& t : begin.texts) {
+        TextElement e;
+        e.text = t.text;
+        e.xRatio = t.look.x;
+        e.yRatio = t.look.y;
+        e.heightRatio = static_cast<double>(t.look.size) / kPreviewHeight;
+        e.fontFace = startFace(t.look.face);
+        e.fontColor = t.look.color;
+        e.textDirection = t.look.turned ? 1 : 0;
+        job.texts.push_back(e);
+    }
+    if (const QString fields = jobFieldError(job); !fields.isEmpty()) {
+        out.error = fields;
+        return out;
+    }
+    if (const std::optional<ElementPastEdge> past =
+            textElementPastLabelEdge(job, QSize(kPreviewWidth, kPreviewHeight))) {
+        out.error = textElementPastEdgeMessage(job, *past);
         return out;
     }
     out.copies = line.copies.value_or(1);

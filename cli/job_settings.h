@@ -6,10 +6,16 @@
 // edge is refused.
 
 #include "command_line.h"
+#include "mark_file.h"
+#include "packing_list.h"
 #include "print_job_record.h"
 #include "saved_settings.h"
 
 #include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 struct JobSettings {
     PrintJobRecord job;
@@ -17,8 +23,21 @@ struct JobSettings {
     QString error;  // an argument error: the job is not to be printed
 };
 
-// Needs the font database (a running application).
-JobSettings resolveJob(const CommandLine& line, const SavedSettings& start);
+// What the job starts from before the command line: the window's start-up
+// defaults, the settings it remembered, or a mark file.
+struct JobStart {
+    SavedSettings values;
+    std::optional<double> x, y;          // a mark file's number place, as fractions of the label
+    std::vector<MarkTextElement> texts;  // a mark file's text elements
+    bool rangeGiven = false;             // the values' range was chosen (remembered, or a mark file's)
+};
+JobStart markStart(const Mark& mark);
+
+// Needs the font database (a running application). With a packing list the
+// run is the list's cartons within the range, which is the whole list unless
+// the command line or the start values choose one.
+JobSettings resolveJob(const CommandLine& line, const JobStart& start,
+                       std::shared_ptr<const lk::PackingList> list = {});
 
 // The installed family a face name stands for, in any letter case or by
 // another of its names (or a name the program maps to an installed face);

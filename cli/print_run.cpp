@@ -7,9 +7,12 @@
 #include "headless_application.h"
 #include "interruption.h"
 #include "job_settings.h"
+#include "label_run.h"
+#include "mark_file.h"
 #include "pdf_output_file.h"
 #include "progress_line.h"
 #include "sheet_output.h"
+#include "spreadsheet_table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +49,10 @@ private:
     // The values the job starts from; none when --settings cannot be read
     // (the argument error is said then).
     std::optional<SavedSettings> startValues();
+    // The packing list of the file; null (and said) when it cannot be read.
+    std::shared_ptr<const lk::PackingList> readPackingList(const QString& path);
+    // A mark file's page picture: embedded, or its design file imported.
+    QImage markPicture(const Mark& mark);
     bool prepareOutput(int* status);
     int print(const QImage& picture, const JobSettings& settings);
     int fail(int status, const QString& message) {
@@ -89,6 +96,31 @@ std::optional<SavedSettings> PrintRun::startValues() {
     }
     // With remembering off, the window restores nothing either.
     return saved.remember ? saved : SavedSettings{};
+}
+
+std::shared_ptr<const lk::PackingList> PrintRun::readPackingList(const QString& path) {
+    const lk::TableFileResult table = lk::readTableFile(path);
+    const QString subject = QStringLiteral("装箱单“%1”：").arg(path);
+    if (!table.ok()) {
+        dialogs_.say(subject + table.error);
+        return nullptr;
+    }
+    lk::PackingListResult list = lk::PackingList::fromTable(table.table);
+    if (!list.ok()) {
+        dialogs_.say(subject + list.error);
+        return nullptr;
+    }
+    return std::make_shared<const lk::PackingList>(std::move(list.list));
+}
+
+QImage PrintRun::markPicture(const Mark& mark) {
+    if (mark.designJpeg.isEmpty()) return loadDesignPicture(mark.designFile, private_->path());
+    // Loaded from a file as the window loads its page picture cache.
+    const QString path = private_->filePath(QStringLiteral("design.jpg"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(mark.designJpeg) != mark.designJpeg.size()) return QImage();
+    file.close();
+    return loadSheetPicture(path);
 }
 
 bool PrintRun::prepareOutput(int* status) {
@@ -136,8 +168,9 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
                                         [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); });
     progress_.finish();
 
-    const long long sheets = sheetCount(job);
-    const long long labels = static_cast<long long>(job.lastNumber) - job.firstNumber + 1;
+    const LabelRun run(job);
+    const long long sheets = run.sheets();
+    const long long labels = run.labels();
     const QString printed = QStringLiteral("已打印 %1 张，%2 个标签，").arg(sheets).arg(labels);
     if (printerName_.isEmpty()) {
         const QString target = QFileInfo(line_.outputFile).absoluteFilePath();
@@ -185,16 +218,37 @@ int PrintRun::run() {
     QGuiApplication::setApplicationName(kProgram);
     lk::setUserDialogs(&dialogs_);
 
-    const std::optional<SavedSettings> start = startValues();
-    if (!start) return exit_status::kBadArguments;
-    const JobSettings settings = resolveJob(line_, *start);
+    // A mark file is the design with its elements and values; the command
+    // line's options go over them.
+    std::optional<Mark> mark;
+    if (designKind(line_.design) == DesignKind::Mark) {
+        MarkReadResult read = readMarkFile(line_.design);
+        if (!read.ok()) return fail(exit_status::kDesignUnreadable, read.error);
+        mark = std::move(read.mark);
+    }
+    JobStart begin;
+    if (mark) {
+        begin = markStart(*mark);
+    } else {
+        const std::optional<SavedSettings> start = startValues();
+        if (!start) return exit_status::kBadArguments;
+        begin.values = *start;
+        begin.rangeGiven = line_.useSettings;
+    }
+    std::shared_ptr<const lk::PackingList> list;
+    const QString data = !line_.dataFile.isEmpty() ? line_.dataFile : mark ? mark->dataFile : QString();
+    if (!data.isEmpty()) {
+        list = readPackingList(data);
+        if (!list) return exit_status::kDesignUnreadable;
+    }
+    const JobSettings settings = resolveJob(line_, begin, list);
     if (!settings.error.isEmpty()) return argumentError(settings.error);
     int status = exit_status::kPrintFailed;
     if (!prepareOutput(&status)) return status;
 
     dialogs_.setSubject(line_.design);
     const int shownBefore = dialogs_.messagesShown();
-    const QImage picture = loadDesignPicture(line_.design, private_->path());
+    const QImage picture = mark ? markPicture(*mark) : loadDesignPicture(line_.design, private_->path());
     if (picture.isNull()) {
         // Every failure gets a word, also one the import passes over in silence.
         if (dialogs_.messagesShown() == shownBefore)

@@ -1,12 +1,14 @@
 #pragma once
-// The one label renderer: every front end (the preview's print, the window's
-// print, larkspan-print, the benchmarks) draws labels and sheets here.
+// The one label renderer: every front end (the preview's elements, the
+// window's print, larkspan-print, the benchmarks) draws labels and sheets
+// here.
 //
 // Each label is drawn straight onto the sheet: one transform maps page
-// picture pixels onto the sheet (sheet_layout.h), and the picture and the
-// number both go through it. Drawing the same picture object on every sheet
+// picture pixels onto the sheet (sheet_layout.h), and the picture and every
+// element go through it. Drawing the same picture object on every sheet
 // lets PDF output embed it once per job instead of once per sheet.
 
+#include "field_template.h"
 #include "font_description.h"
 #include "label_run.h"
 #include "print_job_record.h"
@@ -16,6 +18,8 @@
 #include <QSize>
 #include <QString>
 #include <QTransform>
+
+#include <vector>
 
 class QPainter;
 
@@ -27,19 +31,64 @@ struct LabelNumberStyle {
     QPointF reference;
     lk::ColorRef color = 0;
     CartonNumberFormat format;  // how each number is written
-    int lastNumber = 0;         // the range's last number, for a total taken from the range
+    int lastNumber = 0;         // the total a number's "/total" takes from the run
 };
 LabelNumberStyle labelNumberStyle(const PrintJobRecord& job, int w, int h);
 
 // The text printed for carton `number` of the job.
 QString labelNumberText(const LabelNumberStyle& style, int number);
 
+// A text element as it is drawn on a label of w by h pixels: its template
+// bound to the job's fields, its font (cell height h x heightRatio,
+// truncated), the first line's reference point (placed as the number's is)
+// and the step from one line to the next.
+struct TextElementStyle {
+    lk::FieldTemplate text;
+    lk::FontDescription font;
+    QPointF reference;  // the first line's
+    QPointF lineStep;   // upright: one cell down; turned: one cell to the left
+    lk::ColorRef color = 0;
+};
+
+// Everything drawn over the picture of each label of a job.
+struct LabelStyle {
+    LabelNumberStyle number;
+    std::vector<TextElementStyle> texts;
+    const lk::PackingList* packingList = nullptr;  // the job's, which outlives the style
+    int total = 0;
+};
+// The style of the job's labels at w by h pixels. A template field that the
+// job cannot fill is left empty here; jobFieldError() refuses such a job
+// before it prints.
+LabelStyle labelStyle(const PrintJobRecord& job, int w, int h);
+
+// The fields the job offers its templates.
+lk::AvailableFields jobFields(const PrintJobRecord& job);
+// The first text element whose template names a field the job cannot fill
+// (or cannot be read), with the message; empty when every one can be filled.
+QString jobFieldError(const PrintJobRecord& job);
+
+// What carton `number`'s label says in the style's fields.
+lk::CartonContext cartonContext(const LabelStyle& style, int number);
+// The text element's lines for a carton.
+QStringList textElementLines(const TextElementStyle& text, const lk::CartonContext& carton);
+
 // Draws one label through toSheet: the picture with smooth scaling, clipped
-// to its own rectangle, and the number over it. An empty picture draws
-// nothing.
+// to its own rectangle, and every element over it for carton `number`. An
+// empty picture draws nothing.
+void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelStyle& style, int number);
+// The same with the number alone, written as `number`.
 void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelNumberStyle& style,
                const QString& number);
 
-// Draws the labels of one sheet whose printable area is `sheet` device pixels.
+// Draws the elements other than the number, in label pixels, for a carton:
+// what the preview draws over its picture beside its number.
+void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton);
+
+// Draws the labels of one sheet whose printable area is `sheet` device
+// pixels: the cartons in their places.
+void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelStyle& style,
+               const std::vector<int>& cartons);
+// The same for a plain run's numbers, the number alone on each label.
 void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelNumberStyle& style,
                SheetNumbers numbers);

@@ -1,16 +1,39 @@
 #pragma once
-// The print run: which carton numbers go on which sheet.
+// The print run: which carton numbers go on which sheet. A plain run is the
+// range firstNumber..lastNumber; with a packing list it is the list's
+// cartons within that range, in the list's order.
 
 #include "print_job_record.h"
 
-// The carton numbers on one sheet: `count` numbers from `first` on.
+#include <vector>
+
+// The carton numbers on one sheet of a plain run: `count` numbers from `first` on.
 struct SheetNumbers {
     int first = 0;
     int count = 0;
 };
 
-// Sheets the job prints: none when the first number is above the last or
-// labelsPerSheet is neither 1 nor 2.
+// Sheets the job prints: none when the run is empty or labelsPerSheet is
+// neither 1 nor 2.
 long long sheetCount(const PrintJobRecord& job);
-// The numbers on sheet k (counting from 0) of the job.
+// The numbers on sheet k (counting from 0) of a plain run.
 SheetNumbers sheetNumbers(const PrintJobRecord& job, long long k);
+
+// The cartons of a run, sheet by sheet. A plain run keeps no list.
+class LabelRun {
+public:
+    explicit LabelRun(const PrintJobRecord& job);
+    long long labels() const { return labels_; }
+    long long sheets() const;
+    // The cartons on sheet k, in their places' order.
+    std::vector<int> sheet(long long k) const;
+    // Every carton of the run, in order (for a plain run, made on asking).
+    std::vector<int> cartons() const;
+
+private:
+    int first_ = 0;
+    int perSheet_ = 0;
+    long long labels_ = 0;
+    std::vector<int> listed_;  // the packing list's cartons of the run
+    bool fromList_ = false;
+};

@@ -5,8 +5,13 @@
 
 #include "carton_number.h"
 #include "color_ref.h"
+#include "packing_list.h"
+#include "text_element.h"
 
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 // How far the calibration may move a sheet, either way, in millimetres.
 constexpr double kOffsetLimitMm = 20.0;
@@ -24,4 +29,16 @@ struct PrintJobRecord {
     CartonNumberFormat numberFormat;  // how each carton number is written
     double offsetXmm = 0;        // calibration: the whole sheet moves right by this many millimetres
     double offsetYmm = 0;        // calibration: the whole sheet moves down by this many millimetres
+
+    // Beyond the carton number: the label's text elements, and the packing
+    // list whose rows fill their fields. With a packing list the run is its
+    // cartons from firstNumber to lastNumber, in the list's order, and the
+    // total ({N}, and the number's total taken from the run) is the list's
+    // largest carton.
+    std::vector<TextElement> texts;
+    std::shared_ptr<const lk::PackingList> packingList;
 };
+
+// The total the job's texts and number write: the list's largest carton, or
+// the range's last number.
+int jobTotal(const PrintJobRecord& job);

@@ -14,16 +14,17 @@
 
 bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, const QImage& picture,
                 const PrintJobRecord& job, const SheetProgress& sheetDrawn) {
-    const long long sheets = sheetCount(job);
-    const LabelNumberStyle style = labelNumberStyle(job, picture.width(), picture.height());
-    // Calibration moves everything on the sheet, picture and numbers alike.
+    const LabelRun run(job);
+    const long long sheets = run.sheets();
+    const LabelStyle style = labelStyle(job, picture.width(), picture.height());
+    // Calibration moves everything on the sheet, picture and elements alike.
     const QPoint offset = sheetOffset(job, dpi);
     bool pagesOk = true;
     for (long long k = 0; k < sheets; ++k) {
         if (k > 0 && !device.newPage()) pagesOk = false;
         p.save();
         p.translate(offset);  // no move at all without calibration
-        drawSheet(p, picture, sheet, job.labelsPerSheet, style, sheetNumbers(job, k));
+        drawSheet(p, picture, sheet, job.labelsPerSheet, style, run.sheet(k));
         p.restore();
         if (sheetDrawn) sheetDrawn(k + 1, sheets);
     }

@@ -23,9 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's window-system plugins (loaded, not linked) and a font that covers Chinese.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
-# Documents are converted by LibreOffice Writer; Qt's dialogs speak Chinese
+# Documents are converted by LibreOffice Writer and spreadsheet packing lists
+# by LibreOffice Calc; Qt's dialogs speak Chinese
 # with its translations; printing goes through a CUPS server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "libreoffice-writer-nogui | libreoffice-writer, qt6-translations-l10n, cups, poppler-utils, fonts-liberation2")
+  "libreoffice-writer-nogui | libreoffice-writer, libreoffice-calc-nogui | libreoffice-calc, qt6-translations-l10n, cups, poppler-utils, fonts-liberation2")
 
 include(CPack)

@@ -14,6 +14,9 @@ add_dependencies(larkspan_print_tests larkspan_print_manual larkspan_menu_icons)
 set_tests_properties(larkspan_print_tests PROPERTIES TIMEOUT 900)
 
 # Printing to the cups-pdf queue of a private scheduler (needs root).
+larkspan_add_test(larkspan_print_marks_tests larkspan_print_marks_test.cpp)
+target_link_libraries(larkspan_print_marks_tests PRIVATE larkspan_print_command_support)
+
 larkspan_add_test(larkspan_print_cups_tests larkspan_print_cups_test.cpp)
 target_link_libraries(larkspan_print_cups_tests PRIVATE larkspan_print_command_support larkspan_private_cups)
 set_tests_properties(larkspan_print_cups_tests PROPERTIES RESOURCE_LOCK cups_pdf_output)

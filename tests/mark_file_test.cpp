@@ -1,0 +1,133 @@
+// Mark files: what is written comes back, and what is not a valid mark is
+// refused with a message that names its key, never misread.
+
+#include "mark_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A JPEG's first bytes are all the reader checks of an embedded design.
+const QByteArray kJpeg = QByteArray::fromHex("FFD8FFE000104A46494600") + QByteArray(64, 'x');
+
+Mark sampleMark(const QDir& folder) {
+    Mark m;
+    m.designJpeg = kJpeg;
+    m.perSheet = 2;
+    m.offsetXmm = -1.5;
+    m.offsetYmm = 0.7;
+    m.from = 121;
+    m.to = 300;
+    m.dataFile = folder.absoluteFilePath(QStringLiteral("lists/packing.xlsx"));
+    m.number.look = {0.25, 0.5, 60, QStringLiteral("Liberation Sans"), lk::rgbRef(200, 0, 0), true};
+    m.number.format = {QStringLiteral("C/NO. "), 3, QStringLiteral(" 箱"), true, 0};
+    m.texts.push_back({QStringLiteral("PO: {PO}\n毛重 {毛重} KG"), {0.1, 0.8, 30, QString(), 0, false}});
+    m.texts.push_back({QStringLiteral("{{literal}}"), {0.5, 0.1, 12, QStringLiteral("DejaVu Sans"), 0x00FF00, false}});
+    return m;
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+TEST(MarkFile, WhatIsWrittenComesBackWithPathsRelativeToTheFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir folder(dir.path());
+    const Mark m = sampleMark(folder);
+    const QString path = folder.absoluteFilePath(QStringLiteral("acme.larkspan"));
+    ASSERT_EQ(writeMarkFile(path, m), QString());
+    // Written whole under its own name, with no draft left beside it.
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("acme.larkspan")});
+
+    const MarkReadResult read = readMarkFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(read.mark, m);
+
+    // The packing list's path is kept relative, so the folder can move.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("\"lists/packing.xlsx\""));
+}
+
+TEST(MarkFile, TotalsAndDesignFilesKeepTheirMeaning) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    Mark m = sampleMark(folder);
+    m.designJpeg.clear();
+    m.designFile = folder.absoluteFilePath(QStringLiteral("mark.docx"));
+    for (const CartonNumberFormat& f : {CartonNumberFormat{QString(), 1, QString(), false, 0},
+                                        CartonNumberFormat{QString(), 1, QString(), true, 0},
+                                        CartonNumberFormat{QString(), 1, QString(), true, 250}}) {
+        m.number.format = f;
+        const QString path = folder.absoluteFilePath(QStringLiteral("m.larkspan"));
+        ASSERT_EQ(writeMarkFile(path, m), QString());
+        const MarkReadResult read = readMarkFile(path);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        EXPECT_EQ(read.mark, m);
+    }
+}
+
+TEST(MarkFile, InvalidFilesAreRefusedNamingTheKey) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.larkspan"));
+    const QByteArray design = "\"design\": {\"jpeg\": \"" + kJpeg.toBase64() + "\"}";
+    const QByteArray number =
+        "{\"type\": \"number\", \"x\": 0.5, \"y\": 0.5, \"size\": 50, \"face\": \"\", \"color\": \"#000000\", "
+        "\"turned\": false, \"prefix\": \"\", \"digits\": 1, \"suffix\": \"\", \"total\": false}";
+    const auto file = [&](const QByteArray& version, const QByteArray& rest, const QByteArray& elements) {
+        return "{\"larkspan\": " + version + ", " + design + ", \"perSheet\": 1, \"offset\": {\"x\": 0, \"y\": 0}, " +
+               rest + "\"elements\": [" + elements + "]}";
+    };
+    const QByteArray cartons = "\"cartons\": {\"from\": 1, \"to\": 10}, ";
+    struct Case {
+        QByteArray text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {file("2", cartons, number), "唛头文件的版本较新，请升级 Larkspan"},
+        {file("0", cartons, number), "“larkspan”"},
+        {"not json", "不是 JSON"},
+        {file("1", "", number), "“cartons”缺少"},
+        {file("1", "\"cartons\": {\"from\": 20, \"to\": 10}, ", number), "“cartons.from”"},
+        {file("1", "\"cartons\": {\"from\": 1, \"to\": 1000000}, ", number), "“cartons.to”"},
+        {file("1", cartons + "\"colour\": 1, ", number), "“colour”无法识别"},
+        {file("1", cartons, ""), "缺少箱号"},
+        {file("1", cartons, number + ", " + number), "“elements[1].type”"},
+        {file("1", cartons, QByteArray(number).replace("\"size\": 50", "\"size\": 51")), "“elements[0].size”"},
+        {file("1", cartons, QByteArray(number).replace("\"x\": 0.5", "\"x\": 1.5")), "“elements[0].x”"},
+        {file("1", cartons, QByteArray(number).replace("#000000", "red")), "“elements[0].color”"},
+        {file("1", cartons, QByteArray(number).replace("\"digits\": 1", "\"digits\": 7")), "“elements[0].digits”"},
+        {file("1", cartons, QByteArray(number).replace("\"prefix\": \"\"", "\"prefix\": \"\\u202e\"")),
+         "“elements[0].prefix”"},
+        {file("1", cartons, number + ", {\"type\": \"text\", \"x\": 0, \"y\": 0}"), "“elements[1].text”"},
+        {file("1", cartons, number + ", {\"type\": \"logo\"}"), "“elements[1].type”"},
+        {QByteArray(file("1", cartons, number)).replace(kJpeg.toBase64(), "bm90IGEgcGljdHVyZQ=="), "“design.jpeg”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        writeText(path, c.text);
+        const MarkReadResult read = readMarkFile(path);
+        EXPECT_FALSE(read.ok());
+        EXPECT_TRUE(read.error.contains(QString::fromUtf8(c.says))) << read.error.toStdString();
+        EXPECT_EQ(read.mark, Mark{});
+    }
+    // The same text with every value in range is read.
+    writeText(path, file("1", cartons, number));
+    EXPECT_TRUE(readMarkFile(path).ok()) << readMarkFile(path).error.toStdString();
+}
+
+TEST(MarkFile, AFolderThatCannotTakeTheFileIsSaidAndNothingIsLeft) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/acme.larkspan"));
+    EXPECT_FALSE(writeMarkFile(path, sampleMark(QDir(dir.path()))).isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+}  // namespace
