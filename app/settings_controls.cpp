@@ -3,6 +3,7 @@
 
 #include "color_ref.h"
 #include "decimal_text.h"
+#include "default_face.h"
 #include "font_description.h"
 #include "larkspan_dlg.h"
 #include "more_settings_dlg.h"
@@ -17,7 +18,10 @@ void CLarkspanDlg::FillSettingsLists() {
     addListEntry(ctl::kConverter, QStringLiteral("WPS"));
     setListSelection(ctl::kConverter, 0);
 
-    setListSelection(ctl::kFontFace, addListEntry(ctl::kFontFace, lk::desktopFace()));
+    // The desktop's general font, as the desktop platform gives it to the
+    // running application.
+    const QString general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    setListSelection(ctl::kFontFace, addListEntry(ctl::kFontFace, lk::defaultNumberFace(general)));
     m_lastFontFace.clear();
     // Each face is reported once per writing system it covers, one system
     // after the other; AddFontFaceProc drops the runs of repeats.

@@ -174,14 +174,15 @@ const std::map<QString, Flag>& flags() {
 }  // namespace
 
 QString invalidValueMessage(const QString& option, const QString& value, const QString& allowed) {
-    // The message stays on one line: control characters are shown escaped.
+    // The message stays on one line and reads as typed: control and
+    // invisible format characters are shown escaped.
     QString shown;
     for (QChar c : value) {
         if (c == u'\n') shown += QStringLiteral("\\n");
         else if (c == u'\t') shown += QStringLiteral("\\t");
         else if (c == u'\r') shown += QStringLiteral("\\r");
         else if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-                 c.category() == QChar::Separator_Paragraph)
+                 c.category() == QChar::Separator_Paragraph || c.category() == QChar::Other_Format)
             shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else shown += c;
     }

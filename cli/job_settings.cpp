@@ -1,5 +1,6 @@
 #include "job_settings.h"
 
+#include "default_face.h"
 #include "element_edge.h"
 #include "font_description.h"
 #include "label_edge.h"
@@ -24,17 +25,17 @@ QString fractionDown(double v) {
     return t;
 }
 
-// Why carton `number` does not fit on the label, and which values of the
-// command line would let it.
-QString pastEdgeMessage(const PrintJobRecord& job, int number, int size) {
-    const QString text = cartonNumberText(job.numberFormat, number, job.lastNumber);
-    const QSize onLabel = numberSizeOnLabel(job, number, size);
+// Why the widest carton number does not fit on the label, and which values
+// of the command line would let every number fit.
+QString pastEdgeMessage(const PrintJobRecord& job, const WidestNumber& widest, int size) {
+    const QString text = cartonNumberText(job.numberFormat, widest.number, job.lastNumber);
+    const QSizeF onLabel = widest.onLabel(job.textDirection);
     const QString lead = QStringLiteral("箱号“%1”会超出标签边缘：").arg(text);
     if (onLabel.width() > kPreviewWidth || onLabel.height() > kPreviewHeight)
         return lead + QStringLiteral("在 --size %1 时比标签还大，请减小 --size 或缩短 --prefix、--suffix").arg(size);
     QStringList limits;
-    const double maxX = static_cast<double>(kPreviewWidth - onLabel.width()) / kPreviewWidth;
-    const double maxY = static_cast<double>(kPreviewHeight - onLabel.height()) / kPreviewHeight;
+    const double maxX = (kPreviewWidth - onLabel.width()) / kPreviewWidth;
+    const double maxY = (kPreviewHeight - onLabel.height()) / kPreviewHeight;
     if (job.xRatio > maxX) limits << QStringLiteral("--x 应不大于 ") + fractionDown(maxX);
     if (job.yRatio > maxY) limits << QStringLiteral("--y 应不大于 ") + fractionDown(maxY);
     return lead + limits.join(QStringLiteral("，")) + QStringLiteral("（或减小 --size）");
@@ -83,7 +84,7 @@ namespace {
 QString startFace(const QString& face) {
     // A remembered face that is no longer installed gives way to the default.
     const QString installed = face.isEmpty() ? QString() : installedFace(face);
-    return installed.isEmpty() ? lk::desktopFace() : installed;
+    return installed.isEmpty() ? lk::defaultNumberFace(lk::desktopGeneralFamily()) : installed;
 }
 
 }  // namespace
@@ -139,11 +140,15 @@ JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shar
     const QString sample = cartonNumberText(format, job.firstNumber, jobTotal(job));
     job.heightRatio = static_cast<double>(numberTextExtent(job.fontFace, sample, size).height()) / kPreviewHeight;
 
+    // A total below the last number would print "251/250".
+    if (const std::optional<QString> total = totalBelowLastMessage(format, job.lastNumber)) {
+        out.error = *total;
+        return out;
+    }
     // A number cut at the label's edge would print as a wrong carton number.
-    if (const std::optional<int> cut =
-            numberPastLabelEdge(job, job.xRatio * kPreviewWidth, job.yRatio * kPreviewHeight, size,
-                                QSize(kPreviewWidth, kPreviewHeight))) {
-        out.error = pastEdgeMessage(job, *cut, size);
+    if (numberPastLabelEdge(job, job.xRatio * kPreviewWidth, job.yRatio * kPreviewHeight, size,
+                            QSize(kPreviewWidth, kPreviewHeight))) {
+        out.error = pastEdgeMessage(job, widestNumber(job, size), size);
         return out;
     }
 

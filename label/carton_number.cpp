@@ -1,5 +1,7 @@
 #include "carton_number.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -26,6 +28,7 @@ bool isPrintableNumberAffix(const QString& text) {
         case QChar::Other_Control:        // C0, DEL, C1 (NEL among them)
         case QChar::Separator_Line:       // U+2028
         case QChar::Separator_Paragraph:  // U+2029
+        case QChar::Other_Format:         // U+200B-U+200F, U+202A-U+202E, U+2060-U+2064, U+2066-U+2069, U+FEFF...
             return false;
         default:
             break;
@@ -35,7 +38,13 @@ bool isPrintableNumberAffix(const QString& text) {
 }
 
 bool isAcceptableNumberAffix(const QString& text) {
-    return text.size() <= kNumberAffixMaxLength && isPrintableNumberAffix(text);
+    // Printable text has no lone surrogate: every pair is one character.
+    return isPrintableNumberAffix(text) && text.toUcs4().size() <= kNumberAffixMaxLength;
+}
+
+std::optional<QString> totalBelowLastMessage(const CartonNumberFormat& format, int lastNumber) {
+    if (!format.withTotal || format.total == 0 || format.total >= lastNumber) return std::nullopt;
+    return QStringLiteral("总箱数 %1 小于结束箱号 %2，请改正总箱数").arg(format.total).arg(lastNumber);
 }
 
 bool isValidNumberFormat(const CartonNumberFormat& format) {

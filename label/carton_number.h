@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 struct CartonNumberFormat {
     QString prefix;          // text before the number
     int minDigits = 1;       // the number is zero-padded to this many digits (1 to 6)
@@ -26,13 +28,20 @@ constexpr int kNumberTotalMax = 99999;
 QString cartonNumberText(const CartonNumberFormat& format, int number, int lastNumber);
 
 // Whether a prefix or suffix may be printed: one line of visible text, no
-// control characters and no line or paragraph breaks. Its length is checked
-// apart.
+// control characters, no line or paragraph breaks and no invisible format
+// characters (a right-to-left override would print "12" as "21"). Its length
+// is checked apart.
 bool isPrintableNumberAffix(const QString& text);
 
 // Whether a prefix or suffix may stand in a format: printable, and at most
-// kNumberAffixMaxLength characters.
+// kNumberAffixMaxLength characters (code points: a character outside the
+// Basic Multilingual Plane counts once).
 bool isAcceptableNumberAffix(const QString& text);
+
+// The message refusing a total below the range's last number ("251/250"),
+// when the format has one; nothing otherwise. A total taken from the range
+// is the last number itself.
+std::optional<QString> totalBelowLastMessage(const CartonNumberFormat& format, int lastNumber);
 
 // Whether every part of the format lies within its limits.
 bool isValidNumberFormat(const CartonNumberFormat& format);

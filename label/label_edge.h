@@ -1,29 +1,39 @@
 #pragma once
 // Whether the carton numbers of a job stay on the label. The number
 // rectangle is placed and held inside the preview area with the sample
-// number; a wider number of the range (10, 100, 1000 after 1) may reach past
-// the area's edge, and the print would cut it at the picture's edge.
+// number; another number of the range may be wider (10 after 1, and with
+// kerning "100" is wider than "111"), and the print would cut it at the
+// picture's edge. Every carton of the run is covered, measured in the number
+// font the renderer draws with, kerning included.
 
 #include "print_job_record.h"
 
-#include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
 
-// The room carton `number` of the job takes on the label, in preview pixels
-// at the cell height fontSize: its text, written as the print writes it and
-// measured as the preview measures its number; a turned number's advance
-// runs downwards.
-QSize numberSizeOnLabel(const PrintJobRecord& job, int number, int fontSize);
+// The widest carton number of the job on the label, in preview pixels at the
+// cell height fontSize: its advance in whole pixels, as the preview measures
+// the number rectangle it holds inside the preview area (kerning included),
+// and its cell height across.
+struct WidestNumber {
+    int number = 0;
+    double along = 0;  // the advance
+    int across = 0;    // the cell height
+    // The room it takes on the label: a turned number's advance runs downwards.
+    QSizeF onLabel(int direction) const { return direction == 1 ? QSizeF(across, along) : QSizeF(along, across); }
+};
 
-// The first carton number of the job whose text, written as the print
-// writes it and measured in the number font at the preview's cell height
-// fontSize, would reach past the preview area when it starts at the number
-// rectangle's top-left corner (left, top), in the job's direction: the range's
-// last number, then its first (the widest texts). Nothing when both fit.
-// The corner may lie between preview pixels (the command line places the
-// number by fractions of the label).
+// The carton of the run (first to last number, as the job writes each) whose
+// text reaches furthest; among equally wide texts, the highest number.
+WidestNumber widestNumber(const PrintJobRecord& job, int fontSize);
+
+// The carton number of the job whose text would reach past the preview area
+// when the number rectangle's top-left corner is at (left, top), in the job's
+// direction: the widest one of the run (widestNumber). Nothing when every
+// number fits. The corner may lie between preview pixels (the command line
+// places the number by fractions of the label).
 std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, double top, int fontSize,
                                        QSize previewArea);
 

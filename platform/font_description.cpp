@@ -10,17 +10,6 @@
 
 namespace lk {
 
-QString desktopFace() {
-    const QString face = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
-    // The program's texts are Chinese, and so are the marks its users print.
-    // A desktop face that cannot draw Chinese (a session started without a
-    // Chinese locale) gives way to the Chinese face the program draws its own
-    // texts with; a Chinese desktop keeps its own face.
-    if (QFontDatabase::writingSystems(face).contains(QFontDatabase::SimplifiedChinese)) return face;
-    const QString chinese = mapFaceName(QStringLiteral("微软雅黑"));
-    return QFontDatabase::hasFamily(chinese) ? chinese : face;
-}
-
 QString mapFaceName(const QString& face) {
     static const QStringList kForeign = {
         QStringLiteral("MS Shell Dlg"), QStringLiteral("MS Shell Dlg 2"), QStringLiteral("微软雅黑"),

@@ -22,11 +22,6 @@ struct FontDescription {
     bool swiss = true;     // sans-serif family, used when the face is not installed
 };
 
-// The face the desktop uses for its own texts, resolved to the installed
-// family that actually draws them; when that face cannot draw Chinese, the
-// installed Chinese face the program maps its own dialog faces to.
-QString desktopFace();
-
 // Maps the face names of the other desktop that are not installed here to an
 // installed face that covers Chinese; other names pass unchanged.
 QString mapFaceName(const QString& face);

@@ -43,10 +43,15 @@ void CLarkspanDlg::OnBnClickedPrint() {
     PrintJob.offsetXmm = m_offsetXmm;
     PrintJob.offsetYmm = m_offsetYmm;
 
-    // Before any dialog: a range that runs backwards prints nothing, and a
-    // number cut at the label's edge prints as a wrong carton number.
+    // Before any dialog: a range that runs backwards prints nothing, a total
+    // below the last number prints "251/250", and a number cut at the label's
+    // edge prints as a wrong carton number.
     if (PrintJob.firstNumber > PrintJob.lastNumber) {
         lk::showMessage(this, QStringLiteral("打印范围无效：起始箱号大于结束箱号"));
+        return;
+    }
+    if (const std::optional<QString> total = totalBelowLastMessage(PrintJob.numberFormat, PrintJob.lastNumber)) {
+        lk::showMessage(this, *total);
         return;
     }
     if (const std::optional<int> cut = numberPastLabelEdge(PrintJob, m_numberRect.left, m_numberRect.top, g_fontSize,

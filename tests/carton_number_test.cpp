@@ -2,7 +2,12 @@
 
 #include "carton_number.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -64,6 +69,55 @@ TEST(CartonNumberText, PrefixAndSuffixAreOneLineOfVisibleText) {
     EXPECT_FALSE(isValidNumberFormat({QString(), 7, QString(), false, 0}));
     EXPECT_FALSE(isValidNumberFormat({QString(), 1, QString(), true, 100000}));
     EXPECT_FALSE(isValidNumberFormat({QString(), 1, QString(), true, -1}));
+}
+
+// Invisible format characters (category Cf) would reorder or hide parts of
+// the number; the 16-character limit counts characters, not UTF-16 units.
+TEST(CartonNumberText, FormatCharactersAreRefusedAndLengthsCountCharacters) {
+    auto of = [](std::u32string text) { return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())); };
+    struct Case { QString text; bool acceptable; };
+    const Case cases[] = {
+        {of(U"C/NO.\u202e"), false},  // right-to-left override
+        {of(U"\u202aA"), false},      // left-to-right embedding
+        {of(U"\u200b"), false},       // zero width space
+        {of(U"\u200d"), false},       // zero width joiner
+        {of(U"\u200e"), false},       // left-to-right mark
+        {of(U"\u200f"), false},       // right-to-left mark
+        {of(U"\u2060"), false},       // word joiner
+        {of(U"\u2064"), false},       // invisible plus
+        {of(U"\u2066A\u2069"), false},  // isolates
+        {of(U"A\ufeff"), false},      // zero width no-break space (not first: a first one is taken as a byte-order mark)
+        {of(U"\u00ad"), false},       // soft hyphen
+        {of(U"A\U000E0001"), false},  // language tag, outside the Basic Multilingual Plane
+        {of(U"\u202f\u00a0"), true},  // narrow and plain no-break spaces are visible spacing
+        {of(std::u32string(16, U'\U00020000')), true},
+        {of(std::u32string(17, U'\U00020000')), false},
+        {of(std::u32string(15, U'\U00020000')) + QStringLiteral("x"), true},
+        {QString(16, QChar(0x7bb1)), true},
+        {QString(17, QChar(0x7bb1)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        EXPECT_EQ(isAcceptableNumberAffix(c.text), c.acceptable);
+        EXPECT_EQ(isValidNumberFormat({c.text, 1, QString(), false, 0}), c.acceptable);
+        EXPECT_EQ(isValidNumberFormat({QString(), 1, c.text, false, 0}), c.acceptable);
+    }
+}
+
+TEST(CartonNumberText, ATotalBelowTheLastNumberIsRefused) {
+    struct Case { CartonNumberFormat format; int last; const char* message; };
+    const Case cases[] = {
+        {{"", 1, "", true, 250}, 300, "总箱数 250 小于结束箱号 300，请改正总箱数"},
+        {{"", 1, "", true, 250}, 251, "总箱数 250 小于结束箱号 251，请改正总箱数"},
+        {{"", 1, "", true, 250}, 250, nullptr},
+        {{"", 1, "", true, 0}, 300, nullptr},     // the total is the last number
+        {{"", 1, "", false, 250}, 300, nullptr},  // no total printed
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> m = totalBelowLastMessage(c.format, c.last);
+        if (c.message) EXPECT_EQ(m, QString::fromUtf8(c.message)) << c.last;
+        else EXPECT_EQ(m, std::nullopt) << c.last;
+    }
 }
 
 }  // namespace

@@ -159,6 +159,105 @@ TEST_F(PrintCommandTest, ArgumentErrorsNameTheArgumentAndItsValuesThenShowTheUsa
     EXPECT_TRUE(help.err.isEmpty());
 }
 
+// Values that would print wrong labels: a total below the last number, and
+// invisible format characters or too many characters in a prefix or suffix.
+TEST_F(PrintCommandTest, TotalsBelowTheLastNumberAndFormatCharactersAreRefused) {
+    const QString d = QStringLiteral("design.png");
+    auto job = [&](const QString& from, const QString& to, const QStringList& extra) {
+        return QStringList{d, QStringLiteral("--from"), from, QStringLiteral("--to"), to} + extra +
+               QStringList{QStringLiteral("--output"), QStringLiteral("run.pdf")};
+    };
+    const QString rlo(QChar(0x202e));
+    QString sixteenExtB, seventeenExtB;  // U+20000 and on: two UTF-16 units each
+    for (int i = 0; i < 17; ++i) {
+        const QString c = QString::fromUcs4(std::u32string(1, char32_t(0x20000 + i)).data(), 1);
+        if (i < 16) sixteenExtB += c;
+        seventeenExtB += c;
+    }
+    struct Case {
+        QStringList args;
+        QString says;  // empty: printed
+    };
+    const Case cases[] = {
+        {job("1", "300", {"--total-of", "250"}), QStringLiteral("总箱数 250 小于结束箱号 300，请改正总箱数")},
+        {job("1", "251", {"--total-of", "250"}), QStringLiteral("总箱数 250 小于结束箱号 251，请改正总箱数")},
+        {job("248", "250", {"--total-of", "250", "--size", "20"}), QString()},
+        {job("1", "3", {"--total-of", "250", "--size", "20"}), QString()},
+        // The reversed range is said first.
+        {job("300", "1", {"--total-of", "250"}), QStringLiteral("--from 300 大于 --to 1")},
+        {job("1", "3", {"--prefix", QStringLiteral("C/NO.") + rlo}), QStringLiteral("--prefix 的值“C/NO.\\u202e”无效")},
+        {job("1", "3", {"--suffix", QString(QChar(0x200b))}), QStringLiteral("--suffix 的值“\\u200b”无效")},
+        {job("1", "3", {"--prefix", QString(QChar(0x2066)) + "A"}), QStringLiteral("--prefix 的值")},
+        {job("1", "3", {"--suffix", QStringLiteral("A") + QChar(0xfeff)}), QStringLiteral("--suffix 的值“A\\ufeff”无效")},
+        {job("1", "3", {"--prefix", seventeenExtB}), QStringLiteral("最多 16 个字符")},
+        {job("1", "3", {"--prefix", sixteenExtB, "--size", "10", "--x", "0"}), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const PrintCommandResult r = runner->run(c.args);
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            QFile::remove(runner->workFile(QStringLiteral("run.pdf")));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, exit_status::kBadArguments);
+        EXPECT_TRUE(r.firstErrorLine().startsWith(QStringLiteral("larkspan-print: ") + c.says) ||
+                    r.firstErrorLine().contains(c.says))
+            << r.err.toStdString();
+        EXPECT_EQ(workFiles(), QStringList{QStringLiteral("design.png")});
+    }
+}
+
+// Liberation Sans kerns "11": "111" is narrower than "100" to "110", and the
+// range's first and last numbers are not its widest. Every carton of the run
+// is measured: the place that used to pass is refused, the place the
+// refusal suggests prints every number whole.
+TEST_F(PrintCommandTest, KernedMiddleNumbersAreKeptOffTheLabelsEdge) {
+    const QStringList common = {QStringLiteral("design.png"), QStringLiteral("--face"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("--color"), QStringLiteral("FF0000"), QStringLiteral("--output"),
+                                QStringLiteral("run.pdf")};
+    struct Run {
+        QStringList args;
+        int widestFrom, widestTo;  // the refusal names a carton between these
+    };
+    const Run runs[] = {
+        {common + QStringList{"--from", "11", "--to", "111", "--x", "0.853"}, 100, 110},
+        // "10888" and its neighbours are wider than "10850" and "11111".
+        {common + QStringList{"--from", "10850", "--to", "11111", "--size", "120", "--x", "0.5"}, 10851, 11110},
+    };
+    static const QRegularExpression suggested(QStringLiteral("--x 应不大于 ([0-9.]+)"));
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.args.join(u' ').toStdString());
+        const PrintCommandResult refused = runner->run(run.args);
+        ASSERT_EQ(refused.exitCode, exit_status::kBadArguments) << refused.err.toStdString();
+        static const QRegularExpression named(QStringLiteral("箱号“([0-9]+)”会超出标签边缘"));
+        const QRegularExpressionMatch n = named.match(refused.firstErrorLine());
+        ASSERT_TRUE(n.hasMatch()) << refused.err.toStdString();
+        EXPECT_GE(n.captured(1).toInt(), run.widestFrom);
+        EXPECT_LE(n.captured(1).toInt(), run.widestTo);
+        const QRegularExpressionMatch x = suggested.match(refused.firstErrorLine());
+        ASSERT_TRUE(x.hasMatch()) << refused.err.toStdString();
+
+        QStringList args = run.args;
+        args[args.indexOf(QStringLiteral("--x")) + 1] = x.captured(1);
+        const PrintCommandResult printed = runner->run(args);
+        ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+        const QString pdf = runner->workFile(QStringLiteral("run.pdf"));
+        // One label per sheet: the label's right edge is the page's. No
+        // number's ink reaches the last columns of the page.
+        const std::vector<QImage> pages = pdfPages(pdf, 100);
+        const int first = args[args.indexOf(QStringLiteral("--from")) + 1].toInt();
+        const int last = args[args.indexOf(QStringLiteral("--to")) + 1].toInt();
+        ASSERT_EQ(static_cast<int>(pages.size()), last - first + 1);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const QRect red = inkBounds(pages[i], pages[i].rect(), isRed);
+            ASSERT_FALSE(red.isEmpty()) << "carton " << first + i;
+            EXPECT_LT(red.right(), pages[i].width() - 2) << "carton " << first + i;
+        }
+        QFile::remove(pdf);
+    }
+}
+
 // --- PDF files ------------------------------------------------------------
 
 TEST_F(PrintCommandTest, ARunOfAThousandGivesFiveHundredSheetsWithTheirFormattedNumbers) {

@@ -3,6 +3,7 @@
 
 #include "child_process.h"
 #include "decimal_text.h"
+#include "default_face.h"
 #include "dialogs.h"
 #include "font_description.h"
 #include "message_map.h"
@@ -12,10 +13,14 @@
 #include "single_instance.h"
 #include "test_support.h"
 #include "worker_thread.h"
+#include "xvfb_session.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImageWriter>
@@ -580,6 +585,95 @@ TEST(PictureFiles, OnlyRegularFilesAreOpened) {
         EXPECT_TRUE(returned);
         EXPECT_EQ(probed, lk::Picture::LoadResult::NotAPicture);
         EXPECT_EQ(loaded, lk::Picture::LoadResult::NotAPicture);
+    }
+}
+
+// --- The default face ---------------------------------------------------
+
+// A desktop's font settings in a system configuration folder (XDG_CONFIG_DIRS),
+// which both Qt's desktop platform and desktopGeneralFamily read.
+struct DesktopSetup {
+    const char* name;
+    QStringList variables;  // NAME=value
+    const char* file;       // under the folder; nullptr: none
+    const char* content;
+    const char* family;     // what desktopGeneralFamily says
+};
+
+const DesktopSetup kDesktops[] = {
+    {"no desktop", {}, nullptr, nullptr, "Sans Serif"},
+    {"Plasma with a Chinese face", {"XDG_CURRENT_DESKTOP=KDE", "KDE_SESSION_VERSION=5"}, "kdeglobals",
+     "[General]\nfont=WenQuanYi Micro Hei Mono,10,-1,5,50,0,0,0,0,0\n", "WenQuanYi Micro Hei Mono"},
+    {"Plasma with a Latin face", {"XDG_CURRENT_DESKTOP=KDE", "KDE_SESSION_VERSION=5"}, "kdeglobals",
+     "[General]\nfont=Liberation Serif,10,-1,5,50,0,0,0,0,0\n", "Liberation Serif"},
+    {"GNOME with a Chinese face", {"XDG_CURRENT_DESKTOP=ubuntu:GNOME"}, "gtk-3.0/settings.ini",
+     "[Settings]\ngtk-font-name=WenQuanYi Micro Hei Mono 11\n", "WenQuanYi Micro Hei Mono"},
+    {"Xfce without settings", {"XDG_CURRENT_DESKTOP=XFCE"}, nullptr, nullptr, "Sans"},
+    {"GTK asked for on another desktop", {"QT_QPA_PLATFORMTHEME=gtk3", "XDG_CURRENT_DESKTOP=X-Generic"},
+     "gtk-3.0/settings.ini", "[Settings]\ngtk-font-name=DejaVu Serif Bold 9\n", "DejaVu Serif Bold"},
+};
+
+// The environment of a desktop with its settings written into `folder`.
+QProcessEnvironment desktopEnvironment(QProcessEnvironment env, const DesktopSetup& d, const QString& folder) {
+    for (const char* v : {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "KDE_SESSION_VERSION", "KDE_FULL_SESSION",
+                          "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "KDEHOME"})
+        env.remove(QString::fromLatin1(v));
+    for (const QString& v : d.variables) env.insert(v.section(u'=', 0, 0), v.section(u'=', 1));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), folder);
+    if (d.file) {
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(d.file);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(d.content);
+    }
+    return env;
+}
+
+TEST(DefaultFace, TheDesktopsGeneralFamilyComesFromItsSettings) {
+    for (const DesktopSetup& d : kDesktops) {
+        SCOPED_TRACE(d.name);
+        QTemporaryDir folder;
+        const QProcessEnvironment env = desktopEnvironment(QProcessEnvironment::systemEnvironment(), d, folder.path());
+        EXPECT_EQ(lk::desktopGeneralFamily(env), QString::fromLatin1(d.family));
+    }
+}
+
+// Run by the test below in an X session: the face the window picks there.
+TEST(DefaultFace, WindowsChoiceOnTheDesktopPlatform) {
+    const QString out = qEnvironmentVariable("LARKSPAN_WINDOW_FACE_FILE");
+    if (out.isEmpty()) GTEST_SKIP() << "run by TheWindowAndTheCommandLinePickTheSameFace";
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QString general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    f.write((QGuiApplication::platformName() + QLatin1Char('\n') + lk::defaultNumberFace(general)).toUtf8());
+}
+
+// The window reads the general font from its desktop platform (xcb), and
+// larkspan-print, on the offscreen platform, from the desktop's settings:
+// the same desktop gives both the same default face.
+TEST(DefaultFace, TheWindowAndTheCommandLinePickTheSameFace) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    for (const DesktopSetup& d : kDesktops) {
+        SCOPED_TRACE(d.name);
+        QTemporaryDir folder;
+        QProcessEnvironment env = desktopEnvironment(x.environment(), d, folder.path());
+        const QString file = folder.filePath(QStringLiteral("window-face"));
+        env.insert(QStringLiteral("LARKSPAN_WINDOW_FACE_FILE"), file);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess* child = x.startCommand(QCoreApplication::applicationFilePath(),
+                                         {QStringLiteral("--gtest_filter=DefaultFace.WindowsChoiceOnTheDesktopPlatform")},
+                                         QString(), env);
+        ASSERT_TRUE(child->waitForFinished(60000));
+        EXPECT_EQ(child->exitCode(), 0);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList window = QString::fromUtf8(f.readAll()).split(u'\n');
+        ASSERT_EQ(window.size(), 2);
+        EXPECT_EQ(window[0], QStringLiteral("xcb"));
+        // What larkspan-print does, in this (offscreen) process.
+        const QString commandLine = lk::defaultNumberFace(lk::desktopGeneralFamily(env));
+        EXPECT_EQ(commandLine, window[1]);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "font_description.h"
 #include "busy_notice.h"
+#include "carton_number.h"
 #include "import_request.h"
 #include "label_edge.h"
 #include "number_font.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -384,6 +386,149 @@ TEST(LabelEdge, NumbersAreMeasuredAsTheJobWritesThem) {
     // The range's first number when it is the wider one.
     job = testJob(-100, 5, 1, 0);
     EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), -100);
+}
+
+// A total below the range's last number is refused after a reversed range
+// and before a number past the edge, before any dialog.
+TEST_F(PrintCommandTest, ATotalBelowTheLastNumberIsRefusedBeforeAnyDialog) {
+    const QString below = QStringLiteral("总箱数 250 小于结束箱号 300，请改正总箱数");
+    auto dragRight = [&] {
+        const lk::Rect r = dlg->m_numberRect;
+        dlg->OnLButtonDown(0, QPoint(r.left + 1, r.top + 1));
+        dlg->OnMouseMove(0, QPoint(5000, 300));
+        dlg->OnLButtonUp(0, QPoint(5000, 300));
+    };
+    struct Case {
+        const char* name;
+        int total, first, last;
+        bool pastEdge;
+        QString message;  // empty: the print dialog opens
+    };
+    const Case cases[] = {
+        {"250 of 300", 250, 1, 300, false, below},
+        {"a reversed range comes first", 250, 300, 10, false, QStringLiteral("打印范围无效：起始箱号大于结束箱号")},
+        {"before the edge", 250, 1, 300, true, below},
+        {"300 of 300", 300, 290, 300, false, QString()},
+        {"the total taken from the range", 0, 1, 300, false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadPicture();
+        dlg->m_numberFormat.withTotal = true;
+        dlg->m_numberFormat.total = c.total;
+        dlg->m_numberRect = {0, 332, dlg->m_numberExtent.cx, 332 + dlg->m_numberExtent.cy};
+        if (c.pastEdge) dragRight();
+        select(1006, QString::number(c.first));
+        select(1014, QString::number(c.last));
+        dialogs.messages.clear();
+        const int dialogsBefore = dialogs.printDialogs;
+        dlg->sendCommand(1018);
+        ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0; }));
+        settle(20);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_EQ(dialogs.printDialogs, dialogsBefore + 1);
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, c.message);
+        EXPECT_EQ(dialogs.printDialogs, dialogsBefore);
+    }
+}
+
+// Liberation Sans kerns "11", so "111" and "1111" are narrower than the
+// numbers between them: every carton of the run is measured, short runs text
+// by text and long runs digit by digit.
+TEST(LabelEdge, EveryCartonOfTheRunIsMeasuredKerningIncluded) {
+    const QSize area(470, 665);
+    auto job = [](int first, int last, int direction) {
+        PrintJobRecord j = testJob(first, last, 1, direction);
+        j.fontFace = QStringLiteral("Liberation Sans");
+        return j;
+    };
+    // The number's width as the preview measures it.
+    auto reach = [](const PrintJobRecord& j, int size, int number) {
+        return lk::textExtent(numberFont(j.fontFace, size, 0), cartonNumberText(j.numberFormat, number, j.lastNumber))
+            .width();
+    };
+    // The place where the first and the last number just fit.
+    auto endsFit = [&](const PrintJobRecord& j, int size) {
+        return 470.0 - std::max(reach(j, size, j.firstNumber), reach(j, size, j.lastNumber));
+    };
+    struct Case {
+        const char* name;
+        PrintJobRecord job;
+        int size;
+        double left, top;
+        int widestFrom, widestTo;  // refused, naming a carton between these; 0: accepted
+    };
+    const PrintJobRecord short3 = job(11, 111, 0), long5 = job(1111, 11111, 0), turned = job(11, 111, 1);
+    const WidestNumber w3 = widestNumber(short3, 50), w5 = widestNumber(long5, 120), wt = widestNumber(turned, 50);
+    const Case cases[] = {
+        {"11 to 111 at the place that used to pass", short3, 50, 0.853 * 470, 300, 100, 110},
+        {"11 to 111 where its first and last fit", short3, 50, endsFit(short3, 50), 300, 100, 110},
+        {"11 to 111 where its widest fits", short3, 50, 470 - w3.along, 300, 0, 0},
+        {"11 to 111 half a pixel further", short3, 50, 470.5 - w3.along, 300, 100, 110},
+        {"1111 to 11111 where its first and last fit", long5, 120, endsFit(long5, 120), 300, 10000, 11110},
+        {"1111 to 11111 where its widest fits", long5, 120, 470 - w5.along, 300, 0, 0},
+        {"turned 11 to 111 where its first and last fit", turned, 50, 200,
+         665.0 - std::max(reach(turned, 50, 11), reach(turned, 50, 111)), 100, 110},
+        {"turned 11 to 111 where its widest fits", turned, 50, 200, 665 - wt.along, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<int> cut = numberPastLabelEdge(c.job, c.left, c.top, c.size, area);
+        if (c.widestFrom == 0) {
+            EXPECT_EQ(cut, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(cut);
+        EXPECT_GE(*cut, c.widestFrom);
+        EXPECT_LE(*cut, c.widestTo);
+        // The carton named really reaches past the edge.
+        const double along = c.job.textDirection == 1 ? c.top : c.left;
+        const int room = c.job.textDirection == 1 ? 665 : 470;
+        EXPECT_GT(along + reach(c.job, c.size, *cut), room);
+    }
+}
+
+// Long runs are measured digit by digit: the widest text found so is the
+// widest of every text of the run, measured one by one.
+TEST(LabelEdge, TheDigitSearchFindsTheWidestTextOfLongRuns) {
+    CartonNumberFormat marked;
+    marked.prefix = QStringLiteral("C/NO. ");
+    marked.suffix = QStringLiteral(" 箱");
+    marked.withTotal = true;
+    marked.total = 99999;
+    CartonNumberFormat padded;
+    padded.minDigits = 6;
+    struct Case {
+        const char* face;
+        int first, last;
+        CartonNumberFormat format;
+    };
+    const Case cases[] = {
+        {"Liberation Sans", 1, 99999, {}},
+        {"Liberation Serif", 10500, 31234, {}},
+        {"Liberation Sans", 870, 25000, marked},
+        {"DejaVu Sans", 5, 20017, padded},
+        {"Liberation Serif", -15000, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.first) + " " + std::to_string(c.last));
+        PrintJobRecord job = testJob(c.first, c.last, 1, 0);
+        job.fontFace = QString::fromLatin1(c.face);
+        job.numberFormat = c.format;
+        const QFontMetrics fm(lk::makeFont(numberFont(job.fontFace, 50, 0)));
+        auto reach = [&](int n) { return fm.horizontalAdvance(cartonNumberText(c.format, n, c.last)); };
+        int widest = -1;
+        for (int n = c.first; n <= c.last; ++n) widest = std::max(widest, reach(n));
+        const WidestNumber found = widestNumber(job, 50);
+        EXPECT_NEAR(found.along, widest, 1e-6);
+        EXPECT_GE(found.number, c.first);
+        EXPECT_LE(found.number, c.last);
+        EXPECT_NEAR(reach(found.number), widest, 1e-6);
+    }
 }
 
 // Records every change of a control's enabled state, in order, and whether

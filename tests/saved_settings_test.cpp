@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
 #include <ostream>
 #include <thread>
 
@@ -158,6 +159,38 @@ TEST_F(SavedSettingsTest, ValuesMissingOrOutOfRangeKeepTheirDefaults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        writeTestFile(path, QByteArray("Remember=true\n") + c.line + '\n');
+        SavedSettings read;
+        ASSERT_EQ(readSavedSettings(read), SavedSettingsStatus::Found);
+        SavedSettings want;
+        want.remember = true;
+        if (c.expect) c.expect(want);
+        EXPECT_EQ(read, want);
+    }
+}
+
+// A prefix or suffix with an invisible format character (which would turn
+// "12" into "21"), or longer than 16 characters counted as characters, is
+// out of range; 16 characters outside the Basic Multilingual Plane are not.
+TEST_F(SavedSettingsTest, AffixesWithFormatCharactersOrMoreThanSixteenCharactersKeepTheirDefaults) {
+    QByteArray sixteen, seventeen;  // U+20000 and on, four bytes each in UTF-8
+    for (int i = 0; i < 17; ++i) {
+        const QByteArray c = QString::fromUcs4(std::u32string(1, char32_t(0x20000 + i)).data(), 1).toUtf8();
+        if (i < 16) sixteen += c;
+        seventeen += c;
+    }
+    struct Case { QByteArray line; std::function<void(SavedSettings&)> expect; };
+    const Case cases[] = {
+        {"Number/Prefix=\"C/NO.\\x202e\"", {}},
+        {"Number/Prefix=\"\\x200b\"", {}},
+        {"Number/Suffix=\"\\x200e\"", {}},
+        {"Number/Suffix=\"\\x2066A\\x2069\"", {}},
+        {"Number/Prefix=\"A\\xfeff\"", {}},
+        {"Number/Prefix=" + seventeen, {}},
+        {"Number/Prefix=" + sixteen, [&](SavedSettings& s) { s.format.prefix = QString::fromUtf8(sixteen); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
         writeTestFile(path, QByteArray("Remember=true\n") + c.line + '\n');
         SavedSettings read;
         ASSERT_EQ(readSavedSettings(read), SavedSettingsStatus::Found);
