@@ -155,10 +155,16 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
         return exit_status::kPrinted;
     }
     // A job with no sheet puts nothing out of the printer.
-    const bool delivered =
-        written && (sheets == 0 || lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies).ok);
-    if (!delivered)
-        return fail(exit_status::kPrintFailed, QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_);
+    lk::PrintSubmission submission;
+    submission.ok = written;
+    if (!written) submission.reason = QStringLiteral("PDF文件没有写完整");
+    else if (sheets > 0) submission = lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies);
+    if (!submission.ok) {
+        QString why = QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_;
+        // The print system's own words; messages on standard error take one line.
+        if (!submission.reason.isEmpty()) why += QStringLiteral("；原因：") + submission.reason;
+        return fail(exit_status::kPrintFailed, why);
+    }
     interruption::setMessage("已中断，打印作业已交给打印机");
     QString line = printed + QStringLiteral("已发送至打印机：") + printerName_;
     if (settings.copies > 1) line += QStringLiteral("，%1 份").arg(settings.copies);

@@ -1,7 +1,6 @@
 #include "label_edge.h"
 
 #include "carton_number.h"
-#include "decimal_text.h"
 #include "number_font.h"
 
 QSize numberSizeOnLabel(const PrintJobRecord& job, int number, int fontSize) {
@@ -21,6 +20,7 @@ std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, d
     return std::nullopt;
 }
 
-QString numberPastLabelEdgeMessage(int number) {
-    return QStringLiteral("箱号 ") + intToDecimal(number) + QStringLiteral(" 会超出标签边缘，请把箱号移向标签内侧后再打印");
+QString numberPastLabelEdgeMessage(const PrintJobRecord& job, int number) {
+    return QStringLiteral("箱号 ") + cartonNumberText(job.numberFormat, number, job.lastNumber) +
+           QStringLiteral(" 会超出标签边缘，请把箱号移向标签内侧后再打印");
 }

@@ -480,7 +480,8 @@ TEST_F(PrintCommandTest, JobOutcomes) {
          {QStringLiteral("已保存为PDF文件：") + dir.filePath(QStringLiteral("labels.pdf"))}, 1},
         {"picture gone: nothing printed", true, QStringLiteral("blank.pdf"), 0, -1,
          {QStringLiteral("无法读取页面图像，请重新导入设计后再打印")}, 0},
-        {"disk full: the partial file is removed", false, QStringLiteral("full.pdf"), 4096, -1, {failed}, 1},
+        {"disk full: the partial file is removed", false, QStringLiteral("full.pdf"), 4096, -1,
+         {failed + QStringLiteral("\n原因：PDF文件没有写完整")}, 1},
         {"output that takes no data", false, QStringLiteral("/dev/full"), 0, -1, {failed}, 1},
         {"document cannot start", false, QStringLiteral("missing/folder/out.pdf"), 0, -1, {}, 1},
     };
