@@ -1,6 +1,7 @@
 // The import command and its completion.
 
 #include "busy_notice.h"
+#include "file_dialog_folder.h"
 #include "import_request.h"
 #include "import_workers.h"
 #include "larkspan_dlg.h"
@@ -48,9 +49,12 @@ void CLarkspanDlg::OnBnClickedImportFile() {
     // a print runs, and a command arriving anyway is ignored.
     if (!isControlEnabled(ctl::kImportFile) || m_work.busy()) return;
 
-    const std::optional<QString> chosen = lk::userDialogs().openFile(this, kImportFilter);
+    const std::optional<QString> chosen =
+        lk::userDialogs().openFile(this, kImportFilter, lk::fileDialogFolder(m_lastImportFolder));
     if (!chosen) return;
     const QString path = *chosen;
+    // The next import opens where this one was chosen.
+    m_lastImportFolder = QFileInfo(path).absolutePath();
 
     // A file that cannot be imported is refused before anything is thrown
     // away: the design shown and its page picture stay.

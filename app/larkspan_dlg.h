@@ -38,6 +38,9 @@ constexpr int kAbout = 1023;
 constexpr int kWebSite = 1024;
 constexpr int kConverter = 1026;
 constexpr int kMoreSettings = 1027;
+// Below the preview buttons, shown in preview mode only: where the number
+// shown stands in the range.
+constexpr int kPreviewPosition = 1028;
 }  // namespace ctl
 
 // Command id of the About entry of the window menu.
@@ -93,10 +96,15 @@ public:
     void OnBnClickedPreview();
     void OnBnClickedNextPage();
     void OnBnClickedPreviousPage();
+    // Shows where m_previewNumber stands in the range ("第 3 / 20 个").
+    void ShowPreviewPosition();
     int MeasureNumberText(const QString& face, const QString& text, int size);
     // The number rectangle with its top-left corner at (left, top), as large
     // as the measured text in the chosen direction (turned, it runs downwards).
     lk::Rect NumberRectAt(int left, int top) const;
+    // The same rectangle held inside the preview area, as a drag holds it:
+    // a side that would reach past the area's edge is moved onto it.
+    lk::Rect NumberRectInPreview(int left, int top) const;
     // The carton number's text as the window shows it: the number in the
     // current format, with the last number of the range for a total.
     QString NumberTextFor(int number) const;
@@ -139,6 +147,10 @@ public:
     bool m_rememberSettings = false;
     // The import or print that runs, if any: one at a time.
     WorkOwner m_work{*this};
+    // The folders of the last imported design and the last PDF file saved
+    // (empty before the first), where the next dialogs open.
+    QString m_lastImportFolder;
+    QString m_lastPdfFolder;
 
 protected:
     bool onInitDialog() override;

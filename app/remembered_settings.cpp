@@ -58,8 +58,9 @@ void CLarkspanDlg::RestoreSettings() {
     selectText(*this, ctl::kDirection, saved.textDirection == 1 ? kDirectionTurned : kDirectionUpright);
     g_textDirection = controlText(ctl::kDirection) == kDirectionTurned ? 1 : 0;
     g_fontColor = saved.fontColor;
-    selectText(*this, ctl::kRangeFrom, intToDecimal(saved.firstNumber));
-    selectText(*this, ctl::kRangeTo, intToDecimal(saved.lastNumber));
+    // Typed numbers beyond the lists' entries come back as typed.
+    setListText(ctl::kRangeFrom, intToDecimal(saved.firstNumber));
+    setListText(ctl::kRangeTo, intToDecimal(saved.lastNumber));
     setChecked(saved.labelsPerSheet == 2 ? ctl::kTwoPerSheet : ctl::kOnePerSheet, true);
 
     // The number in its restored face, size and text, where it was left.
@@ -68,6 +69,8 @@ void CLarkspanDlg::RestoreSettings() {
     g_numberText = FirstNumberText();
     MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
     m_numberRect = NumberRectAt(saved.numberLeft, saved.numberTop);
+    m_lastImportFolder = saved.importFolder;
+    m_lastPdfFolder = saved.pdfFolder;
 
     // The last design, as after its import, while the cache still holds it.
     const PageCacheFolder cache = pageCacheFolder();
@@ -89,6 +92,8 @@ bool CLarkspanDlg::SaveSettings() {
     s.labelsPerSheet = isChecked(ctl::kTwoPerSheet) ? 2 : 1;
     s.numberLeft = m_numberRect.left;
     s.numberTop = m_numberRect.top;
+    s.importFolder = m_lastImportFolder;
+    s.pdfFolder = m_lastPdfFolder;
     if (writeSavedSettings(s)) return true;
     lk::showMessage(this, unwritableSettingsMessage());
     return false;

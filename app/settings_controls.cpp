@@ -68,7 +68,7 @@ void CLarkspanDlg::OnCbnSelchangeFont() { invalidate(QRect(0, 0, m_previewWidth,
 void CLarkspanDlg::OnCbnSelchangeRangeFrom() {
     const int first = decimalToInt(controlText(ctl::kRangeFrom));
     const int last = decimalToInt(controlText(ctl::kRangeTo));
-    if (first >= last) setListSelection(ctl::kRangeFrom, last - 1);
+    if (first >= last) setListText(ctl::kRangeFrom, intToDecimal(last));
     g_numberText = FirstNumberText();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
@@ -103,6 +103,10 @@ void CLarkspanDlg::OnBnClickedMoreSettings() {
     m_rememberSettings = more.m_remember;
     // The button is locked in preview mode: the preview shows the first number.
     g_numberText = FirstNumberText();
+    // A number that the new format makes wider stays on the label: it moves
+    // in as far as a drag would hold it.
+    MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
+    m_numberRect = NumberRectInPreview(m_numberRect.left, m_numberRect.top);
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 
     if (m_rememberSettings) {

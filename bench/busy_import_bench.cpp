@@ -43,8 +43,8 @@ public:
         return lk::MessageAnswer::Ok;
     }
     std::optional<QColor> chooseColor(QWidget*, QColor) override { return std::nullopt; }
-    std::optional<QString> openFile(QWidget*, const QString&) override { return file; }
-    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return file; }
+    bool choosePrinter(QWidget*, QPrinter&, const QString&) override { return false; }
 };
 
 // Two ordinary busy loops, ended when this goes.

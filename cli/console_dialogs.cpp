@@ -26,6 +26,6 @@ lk::MessageAnswer ConsoleDialogs::messageBox(QWidget*, const QString& text, cons
 
 std::optional<QColor> ConsoleDialogs::chooseColor(QWidget*, QColor) { return std::nullopt; }
 
-std::optional<QString> ConsoleDialogs::openFile(QWidget*, const QString&) { return std::nullopt; }
+std::optional<QString> ConsoleDialogs::openFile(QWidget*, const QString&, const QString&) { return std::nullopt; }
 
-bool ConsoleDialogs::choosePrinter(QWidget*, QPrinter&) { return false; }
+bool ConsoleDialogs::choosePrinter(QWidget*, QPrinter&, const QString&) { return false; }

@@ -26,8 +26,8 @@ public:
     lk::MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
                                  lk::MessageButtons buttons) override;
     std::optional<QColor> chooseColor(QWidget* owner, QColor initial) override;
-    std::optional<QString> openFile(QWidget* owner, const QString& filter) override;
-    bool choosePrinter(QWidget* owner, QPrinter& printer) override;
+    std::optional<QString> openFile(QWidget* owner, const QString& filter, const QString& startFolder) override;
+    bool choosePrinter(QWidget* owner, QPrinter& printer, const QString& pdfFile) override;
 
 private:
     QString program_;

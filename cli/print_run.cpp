@@ -195,16 +195,23 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     // A job with no sheet puts nothing out of the printer. The hand-over is
     // one step for an interruption, which waits for its outcome so that its
     // message says what happened.
-    bool delivered = written && sheets == 0;
-    if (written && sheets > 0) {
+    lk::PrintSubmission submission;
+    submission.ok = written;
+    if (!written) {
+        submission.reason = QStringLiteral("PDF文件没有写完整");
+    } else if (sheets > 0) {
         const interruption::HoldOff handingOver;
         // Said only if the print system keeps the run waiting too long.
         interruption::setMessage("已中断，打印作业可能已经发出（lpstat -o 可列出打印作业）");
-        delivered = lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies).ok;
-        interruption::setMessage(delivered ? "已中断，打印作业已交给打印机" : "已中断，打印作业没有发出");
+        submission = lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies);
+        interruption::setMessage(submission.ok ? "已中断，打印作业已交给打印机" : "已中断，打印作业没有发出");
     }
-    if (!delivered)
-        return fail(exit_status::kPrintFailed, QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_);
+    if (!submission.ok) {
+        QString why = QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_;
+        // The print system's own words; messages on standard error take one line.
+        if (!submission.reason.isEmpty()) why += QStringLiteral("；原因：") + submission.reason;
+        return fail(exit_status::kPrintFailed, why);
+    }
     QString line = printed + QStringLiteral("已发送至打印机：") + printerName_;
     if (settings.copies > 1) line += QStringLiteral("，%1 份").arg(settings.copies);
     write(stdout, line + QLatin1Char('\n'));

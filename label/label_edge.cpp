@@ -167,6 +167,7 @@ std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, d
     return widest.number;
 }
 
-QString numberPastLabelEdgeMessage(int number) {
-    return QStringLiteral("箱号 ") + intToDecimal(number) + QStringLiteral(" 会超出标签边缘，请把箱号移向标签内侧后再打印");
+QString numberPastLabelEdgeMessage(const PrintJobRecord& job, int number) {
+    return QStringLiteral("箱号 ") + cartonNumberText(job.numberFormat, number, jobTotal(job)) +
+           QStringLiteral(" 会超出标签边缘，请把箱号移向标签内侧后再打印");
 }

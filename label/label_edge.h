@@ -37,5 +37,6 @@ WidestNumber widestNumber(const PrintJobRecord& job, int fontSize);
 std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, double top, int fontSize,
                                        QSize previewArea);
 
-// The message that names it.
-QString numberPastLabelEdgeMessage(int number);
+// The message that names carton `number` of the job by its text as the
+// print writes it ("箱号 C/NO. 500/500 会超出标签边缘…").
+QString numberPastLabelEdgeMessage(const PrintJobRecord& job, int number);

@@ -1,5 +1,6 @@
 #include "saved_settings.h"
 
+#include "carton_range.h"
 #include "preview_area.h"
 #include "print_job_record.h"
 
@@ -36,6 +37,8 @@ const QString kDirection = QStringLiteral("Font/Direction");
 const QString kLabelsPerSheet = QStringLiteral("Print/LabelsPerSheet");
 const QString kOffsetX = QStringLiteral("Print/OffsetXmm");
 const QString kOffsetY = QStringLiteral("Print/OffsetYmm");
+const QString kImportFolder = QStringLiteral("Folders/Import");
+const QString kPdfFolder = QStringLiteral("Folders/Pdf");
 }  // namespace key
 
 
@@ -105,6 +108,13 @@ std::optional<lk::ColorRef> colorValue(const QSettings& s, const QString& k) {
     const uint rgb = t->mid(1).toUInt(&ok, 16);
     if (!ok) return std::nullopt;
     return lk::rgbRef((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// An absolute folder path; whether it still exists is for the user of it.
+std::optional<QString> folderValue(const QSettings& s, const QString& k) {
+    const std::optional<QString> t = textValue(s, k);
+    if (!t || t->isEmpty() || !QDir::isAbsolutePath(*t)) return std::nullopt;
+    return QDir::cleanPath(*t);
 }
 
 template <class T>
@@ -182,11 +192,14 @@ SavedSettingsStatus readSavedSettings(const QString& path, SavedSettings& settin
     take(r.fontColor, colorValue(s, key::kColor));
     take(r.textDirection, intValue(s, key::kDirection, 0, 1));
 
-    take(r.firstNumber, intValue(s, key::kFirst, 1, 1000));
-    take(r.lastNumber, intValue(s, key::kLast, 1, 1000));
+    // Files of earlier versions hold 1 to 1000; a typed range goes further.
+    take(r.firstNumber, intValue(s, key::kFirst, 1, lk::kLargestCartonNumber));
+    take(r.lastNumber, intValue(s, key::kLast, 1, lk::kLargestCartonNumber));
     take(r.labelsPerSheet, intValue(s, key::kLabelsPerSheet, 1, 2));
     take(r.numberLeft, intValue(s, key::kLeft, 0, kPreviewWidth - 1));
     take(r.numberTop, intValue(s, key::kTop, 0, kPreviewHeight - 1));
+    take(r.importFolder, folderValue(s, key::kImportFolder));
+    take(r.pdfFolder, folderValue(s, key::kPdfFolder));
 
     settings = r;
     return SavedSettingsStatus::Found;
@@ -212,6 +225,9 @@ bool writeSavedSettings(const QString& path, const SavedSettings& v) {
         // One decimal, as the dialog shows them.
         s.setValue(key::kOffsetX, QString::number(v.offsetXmm, 'f', 1));
         s.setValue(key::kOffsetY, QString::number(v.offsetYmm, 'f', 1));
+        // Only folders there were: a file without them reads as before.
+        if (!v.importFolder.isEmpty()) s.setValue(key::kImportFolder, v.importFolder);
+        if (!v.pdfFolder.isEmpty()) s.setValue(key::kPdfFolder, v.pdfFolder);
     });
 }
 

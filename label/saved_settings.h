@@ -26,14 +26,19 @@ struct SavedSettings {
     int textDirection = 0;       // 0: upright ("文字竖排"), 1: turned ("文字横排")
 
     // The range and the layout of the sheets.
-    int firstNumber = 1;     // 1 to 1000
-    int lastNumber = 10;     // 1 to 1000
+    int firstNumber = 1;     // 1 to 999999 (the lists hold 1 to 1000; more is typed)
+    int lastNumber = 10;     // 1 to 999999
     int labelsPerSheet = 1;  // 1 or 2
 
     // The number rectangle's top-left corner in preview pixels, inside the
     // 470 by 665 preview area.
     int numberLeft = 235;
     int numberTop = 332;
+
+    // The folders the last import and the last PDF file were in; empty when
+    // there was none. An absolute path.
+    QString importFolder;
+    QString pdfFolder;
 
     bool operator==(const SavedSettings&) const = default;
 };

@@ -28,6 +28,8 @@ enum ControlStyle : unsigned {
     kSorted = 1u << 3,     // a list that inserts each entry at its sorted place
     kVScroll = 1u << 4,    // a list with a vertical scroll bar
     kDisabled = 1u << 5,   // created disabled
+    kTypedNumber = 1u << 6,  // a drop-down list that also takes a typed whole number
+                             // from limits.minimum to limits.maximum
 };
 
 // What an edit control accepts.
@@ -44,7 +46,7 @@ struct ControlTemplate {
     const char* text;    // UTF-8
     int x, y, cx, cy;    // dialog units
     unsigned style;
-    ControlLimits limits = {};  // line edits and spin boxes
+    ControlLimits limits = {};  // line edits, spin boxes and lists that take typed numbers
 };
 
 // Window style bits of a dialog.

@@ -1,6 +1,7 @@
 #include "dialog_window.h"
 
 #include "font_description.h"
+#include "typed_number_list.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -219,12 +220,20 @@ QWidget* DialogWindow::makeControl(const ControlTemplate& c) {
         auto* cb = new QComboBox(this);
         cb->setEditable(false);
         cb->setMaxVisibleItems(30);
-        connect(cb, &QComboBox::activated, this, [this, id = c.id] { sendCommand(id, notify::kSelectionChanged); });
+        // A list that takes typed numbers becomes editable once the tab order
+        // is set (buildControls); its edit field keeps a margin of two
+        // pixels where the label keeps one.
+        const int typingRoom = (c.style & kTypedNumber) ? 2 : 0;
+        connect(cb, &QComboBox::activated, this, [this, id = c.id] {
+            // The list knows its new value before the handler reads it.
+            if (auto typed = typedLists_.find(id); typed != typedLists_.end()) typed->second->selectionSet();
+            sendCommand(id, notify::kSelectionChanged);
+        });
         // The template's height includes the dropped-down list; the field takes the style's height.
         // Qt's frame and arrow take more room than the template allows for:
         // the field grows to the right until four digits show in full.
         const int height = cb->sizeHint().height();
-        cb->setGeometry(r.x(), r.y(), std::max(r.width(), listWidthForDigits(*cb, height, 4)), height);
+        cb->setGeometry(r.x(), r.y(), std::max(r.width(), listWidthForDigits(*cb, height, 4) + typingRoom), height);
         w = cb;
         break;
     }
@@ -279,6 +288,15 @@ void DialogWindow::buildControls() {
     }
     // Frames sit behind the controls they frame.
     for (QWidget* f : frames) f->lower();
+    // The edit field a typed-number list makes joins the focus chain at its
+    // end, so the lists keep their neighbours in the tab order; Tab passes
+    // over the field (the list is its focus proxy).
+    for (const ControlTemplate& c : tmpl_.controls) {
+        if (c.kind != ControlKind::DropDownList || !(c.style & kTypedNumber)) continue;
+        typedLists_[c.id] = new TypedNumberList(*comboBox(c.id), static_cast<int>(c.limits.minimum),
+                                                static_cast<int>(c.limits.maximum),
+                                                [this, id = c.id] { sendCommand(id, notify::kSelectionChanged); });
+    }
 }
 
 void DialogWindow::create() {
@@ -319,6 +337,7 @@ QAbstractButton* DialogWindow::button(int id) const { return qobject_cast<QAbstr
 
 QString DialogWindow::controlText(int id) const {
     QWidget* w = control(id);
+    if (auto typed = typedLists_.find(id); typed != typedLists_.end()) return typed->second->value();
     if (auto* cb = qobject_cast<QComboBox*>(w)) return cb->currentIndex() >= 0 ? cb->currentText() : QString();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -406,7 +425,16 @@ void DialogWindow::setListSelection(int id, int index) {
     if (QComboBox* cb = comboBox(id)) {
         const QSignalBlocker block(cb);
         cb->setCurrentIndex(index >= 0 && index < cb->count() ? index : -1);
+        if (auto typed = typedLists_.find(id); typed != typedLists_.end()) typed->second->selectionSet();
     }
+}
+
+void DialogWindow::setListText(int id, const QString& text) {
+    if (auto typed = typedLists_.find(id); typed != typedLists_.end()) return typed->second->show(text);
+    QComboBox* cb = comboBox(id);
+    if (!cb) return;
+    const int entry = cb->findText(text, Qt::MatchExactly);
+    if (entry >= 0) setListSelection(id, entry);
 }
 
 QString DialogWindow::listEntry(int id, int index) const {

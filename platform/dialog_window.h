@@ -28,6 +28,8 @@ class QTimer;
 
 namespace lk {
 
+class TypedNumberList;
+
 // Makes Qt's dialogs the default user dialogs, owned by the main window when
 // a worker asks (qt_dialogs.cpp). Every window's constructor calls it.
 void useQtDialogs();
@@ -56,7 +58,7 @@ public:
     const std::vector<QWidget*>& templateControls() const { return built_; }
     QComboBox* comboBox(int id) const;
     QAbstractButton* button(int id) const;
-    QString controlText(int id) const;            // caption, a list's selected text, or an edit's text
+    QString controlText(int id) const;            // caption, a list's selected (or typed and taken) text, or an edit's text
     void setControlText(int id, const QString& text);
     // Spin boxes: the number shown (0 for other controls); a value set is
     // held to the control's limits.
@@ -70,6 +72,10 @@ public:
     int addListEntry(int id, const QString& text);
     int listSelection(int id) const;              // -1 when nothing is selected
     void setListSelection(int id, int index);
+    // Lists: selects the entry with this text; a list that takes typed
+    // numbers also shows a number it allows but holds no entry for. Any
+    // other text keeps the selection. Runs no handler.
+    void setListText(int id, const QString& text);
     QString listEntry(int id, int index) const;
     int listCount(int id) const;
 
@@ -161,6 +167,7 @@ private:
     std::vector<QButtonGroup*> radioGroups_;
     std::map<unsigned, QTimer*> timers_;
     std::vector<MenuItem> menu_;
+    std::map<int, TypedNumberList*> typedLists_;
     QEventLoop* loop_ = nullptr;
 };
 

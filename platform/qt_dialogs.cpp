@@ -4,7 +4,9 @@
 #include "user_dialogs.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -47,20 +49,29 @@ public:
         return dlg.selectedColor();
     }
 
-    std::optional<QString> openFile(QWidget* owner, const QString& filter) override {
-        const std::unique_ptr<QFileDialog> dlg = makeOpenFileDialog(owner, filter);
+    std::optional<QString> openFile(QWidget* owner, const QString& filter, const QString& startFolder) override {
+        const std::unique_ptr<QFileDialog> dlg = makeOpenFileDialog(owner, filter, startFolder);
         if (dlg->exec() != QDialog::Accepted) return std::nullopt;
         const QStringList files = dlg->selectedFiles();
         if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
         return files.first();
     }
 
-    bool choosePrinter(QWidget* owner, QPrinter& printer) override {
+    bool choosePrinter(QWidget* owner, QPrinter& printer, const QString& pdfFile) override {
         QPrintDialog dlg(&printer, owner);
         dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
         dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
         dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
         dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+        // Qt's dialog proposes the current folder and the job's name for its
+        // "print to file" entry. Giving the printer an output file instead
+        // would make that entry the dialog's choice (Return would then write
+        // a file rather than print), so the proposal goes into the entry's
+        // file field, which the dialog fills once, when it is made.
+        if (!pdfFile.isEmpty()) {
+            if (auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("filename")))
+                field->setText(QDir::toNativeSeparators(pdfFile));
+        }
         return dlg.exec() == QDialog::Accepted;
     }
 };
@@ -75,8 +86,8 @@ QWidget* mainWindowWidget() {
 
 }  // namespace
 
-std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& filter) {
-    auto dlg = std::make_unique<QFileDialog>(owner, QString(), QString(), qtFilter(filter));
+std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& filter, const QString& startFolder) {
+    auto dlg = std::make_unique<QFileDialog>(owner, QString(), startFolder, qtFilter(filter));
     dlg->setAcceptMode(QFileDialog::AcceptOpen);
     dlg->setFileMode(QFileDialog::ExistingFile);
     dlg->setOption(QFileDialog::HideNameFilterDetails, true);

@@ -21,8 +21,8 @@ public:
         return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     }
     std::optional<QColor> chooseColor(QWidget*, QColor) override { return std::nullopt; }
-    std::optional<QString> openFile(QWidget*, const QString&) override { return std::nullopt; }
-    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    bool choosePrinter(QWidget*, QPrinter&, const QString&) override { return false; }
 };
 
 StandardErrorDialogs g_standardError;

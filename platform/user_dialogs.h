@@ -25,17 +25,22 @@ public:
     // The colour chosen, or nothing when the person cancelled.
     virtual std::optional<QColor> chooseColor(QWidget* owner, QColor initial) = 0;
     // The full path of the chosen file, or nothing when the person cancelled.
-    // The filter is "label|patterns||" with patterns separated by ';'.
-    virtual std::optional<QString> openFile(QWidget* owner, const QString& filter) = 0;
+    // The filter is "label|patterns||" with patterns separated by ';'. The
+    // dialog opens in startFolder (see fileDialogFolder).
+    virtual std::optional<QString> openFile(QWidget* owner, const QString& filter, const QString& startFolder) = 0;
     // The print dialog: printer choice and copies only. False when cancelled.
-    virtual bool choosePrinter(QWidget* owner, QPrinter& printer) = 0;
+    // Its output to a PDF file proposes pdfFile (nothing set when empty);
+    // the printer chosen stays the default one.
+    virtual bool choosePrinter(QWidget* owner, QPrinter& printer, const QString& pdfFile) = 0;
 };
 
 // The open dialog that openFile shows, set up but not yet shown: one entry of
 // its file-type list per label of the filter, each label shown exactly as the
 // filter writes it (Qt would repeat the patterns after it). Defined with Qt's
 // dialogs, in the window's part of the platform (qt_dialogs.cpp).
-std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& filter);
+// It opens in startFolder (the dialog's own choice when empty).
+std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& filter,
+                                                const QString& startFolder = QString());
 
 // The dialogs in use; a test may install its own (nullptr restores the
 // default). The default is Qt's dialogs once a window program has set them

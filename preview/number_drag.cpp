@@ -15,23 +15,7 @@ void CLarkspanDlg::OnMouseMove(unsigned, QPoint point) {
     if (!m_dragging) return;
     const int newLeft = point.x() - m_dragOffsetX;
     const int newTop = point.y() - m_dragOffsetY;
-    m_numberRect = NumberRectAt(newLeft, newTop);
-    const int w = m_numberRect.width();
-    const int h = m_numberRect.height();
-    if (newLeft <= 0) {
-        m_numberRect.left = 0;
-        m_numberRect.right = w;
-    } else if (newLeft >= m_previewWidth - w) {
-        m_numberRect.left = m_previewWidth - w;
-        m_numberRect.right = m_previewWidth;
-    }
-    if (newTop <= 0) {
-        m_numberRect.top = 0;
-        m_numberRect.bottom = h;
-    } else if (newTop >= m_previewHeight - h) {
-        m_numberRect.top = m_previewHeight - h;
-        m_numberRect.bottom = m_previewHeight;
-    }
+    m_numberRect = NumberRectInPreview(newLeft, newTop);
     DrawNumberPreview(m_numberRect);
 }
 
@@ -39,4 +23,25 @@ void CLarkspanDlg::OnLButtonUp(unsigned, QPoint) {
     if (!m_dragging) return;
     m_dragging = false;
     releaseMouseCapture();
+}
+
+lk::Rect CLarkspanDlg::NumberRectInPreview(int left, int top) const {
+    lk::Rect r = NumberRectAt(left, top);
+    const int w = r.width();
+    const int h = r.height();
+    if (left <= 0) {
+        r.left = 0;
+        r.right = w;
+    } else if (left >= m_previewWidth - w) {
+        r.left = m_previewWidth - w;
+        r.right = m_previewWidth;
+    }
+    if (top <= 0) {
+        r.top = 0;
+        r.bottom = h;
+    } else if (top >= m_previewHeight - h) {
+        r.top = m_previewHeight - h;
+        r.bottom = m_previewHeight;
+    }
+    return r;
 }

@@ -20,7 +20,25 @@ constexpr int kLockedInPreview[] = {
 // Usable only while preview mode is on.
 constexpr int kStepButtons[] = {ctl::kNextPage, ctl::kPreviousPage};
 
+// Where `number` stands in first..last, and whether the end is reached.
+QString previewPositionText(int number, int first, int last) {
+    const long long count = static_cast<long long>(last) - first + 1;
+    const long long at = static_cast<long long>(number) - first + 1;
+    QString text = QStringLiteral("第 %1 / %2 个").arg(at).arg(count);
+    if (at >= count) text += QStringLiteral("，已到最后一个");
+    return text;
+}
+
 }  // namespace
+
+void CLarkspanDlg::ShowPreviewPosition() {
+    const int first = decimalToInt(controlText(ctl::kRangeFrom));
+    const int last = decimalToInt(controlText(ctl::kRangeTo));
+    // A range that runs backwards has no place to show.
+    const bool shown = controlText(ctl::kPreview) == kPreviewOn && first <= last;
+    if (shown) setControlText(ctl::kPreviewPosition, previewPositionText(m_previewNumber, first, last));
+    if (QWidget* label = control(ctl::kPreviewPosition)) label->setVisible(shown);
+}
 
 void CLarkspanDlg::OnBnClickedPreview() {
     // Without a picture there is nothing to preview: not even the caption changes.
@@ -40,6 +58,7 @@ void CLarkspanDlg::OnBnClickedPreview() {
         g_numberText = FirstNumberText();
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     }
+    ShowPreviewPosition();
 }
 
 void CLarkspanDlg::OnBnClickedNextPage() {
@@ -49,6 +68,7 @@ void CLarkspanDlg::OnBnClickedNextPage() {
         g_numberText = NumberTextFor(m_previewNumber);
     }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    ShowPreviewPosition();
 }
 
 void CLarkspanDlg::OnBnClickedPreviousPage() {
@@ -59,4 +79,5 @@ void CLarkspanDlg::OnBnClickedPreviousPage() {
         g_numberText = NumberTextFor(m_previewNumber);
     }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    ShowPreviewPosition();
 }

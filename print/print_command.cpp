@@ -3,6 +3,7 @@
 // labels, and starts the print worker as the window's one piece of work.
 
 #include "decimal_text.h"
+#include "file_dialog_folder.h"
 #include "import_request.h"
 #include "label_edge.h"
 #include "larkspan_dlg.h"
@@ -11,6 +12,8 @@
 #include "settings.h"
 #include "user_dialogs.h"
 #include "worker_thread.h"
+
+#include <QDir>
 
 PrintJobRecord PrintJob;
 
@@ -56,14 +59,17 @@ void CLarkspanDlg::OnBnClickedPrint() {
     }
     if (const std::optional<int> cut = numberPastLabelEdge(PrintJob, m_numberRect.left, m_numberRect.top, g_fontSize,
                                                            QSize(m_previewWidth, m_previewHeight))) {
-        lk::showMessage(this, numberPastLabelEdgeMessage(*cut));
+        lk::showMessage(this, numberPastLabelEdgeMessage(PrintJob, *cut));
         return;
     }
 
     // The worker gets its own copies: nothing it reads can change under it.
     // The work ends with its done message.
     m_work.start(WorkOwner::Work::Print);
-    lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath] {
-        PrintWorker(window, job, path);
+    // A PDF file goes where the last one went, or where designs come from.
+    const QString folder = lk::fileDialogFolder(m_lastPdfFolder.isEmpty() ? m_lastImportFolder : m_lastPdfFolder);
+    const QString pdfFile = QDir(folder).filePath(proposedPdfName(PrintJob.firstNumber, PrintJob.lastNumber));
+    lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath, pdfFile] {
+        PrintWorker(window, job, path, pdfFile);
     });
 }

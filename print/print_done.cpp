@@ -9,10 +9,11 @@
 #include "user_dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     const auto* given = std::any_cast<PrintOutcome>(&m.payload);
-    const PrintOutcome outcome = given ? *given : PrintOutcome{true, PrintResult::Failed, QString()};
+    const PrintOutcome outcome = given ? *given : PrintOutcome{true, PrintResult::Failed, QString(), QString()};
     // A cancelled dialog, or a job that could not start: the window is as it was.
     if (!outcome.started) {
         m_work.finish(WorkOwner::Work::Print);
@@ -42,9 +43,11 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     m_work.finish(WorkOwner::Work::Print, WorkOwner::Controls::LeaveAsSet);
 
     if (outcome.result == PrintResult::FileNotWritten) lk::showMessage(this, pdfFileNotWritableMessage(outcome.pdfFile));
-    else if (m.wParam != kPrintDelivered) lk::showMessage(this, QStringLiteral("打印失败，文件未能传输至打印机"));
-    else if (!outcome.pdfFile.isEmpty())
+    else if (m.wParam != kPrintDelivered) lk::showMessage(this, printFailedMessage(outcome.reason));
+    else if (!outcome.pdfFile.isEmpty()) {
+        // The next PDF file is proposed beside this one.
+        m_lastPdfFolder = QFileInfo(outcome.pdfFile).absolutePath();
         lk::showMessage(this, QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(outcome.pdfFile));
-    else lk::showMessage(this, QStringLiteral("完成文件传输至打印机"));
+    } else lk::showMessage(this, QStringLiteral("完成文件传输至打印机"));
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QStorageInfo>
 
 #include <cups/cups.h>
 
@@ -22,6 +23,25 @@ QString pagePictureUnreadableMessage() { return QStringLiteral("无法读取页�
 
 QString pdfFileNotWritableMessage(const QString& path) {
     return QStringLiteral("无法写入PDF文件：") + QDir::toNativeSeparators(path);
+}
+
+QString printFailedMessage(const QString& reason) {
+    QString text = QStringLiteral("打印失败，文件未能传输至打印机");
+    if (!reason.isEmpty()) text += QStringLiteral("\n原因：") + reason;
+    return text;
+}
+
+QString printSystemReason() {
+    // libcups keeps the last answer, and its text, for the calling thread.
+    if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return {};
+    return QString::fromUtf8(cupsLastErrorString()).trimmed();
+}
+
+QString pdfFailureReason(const QString& pdfFile) {
+    const QStorageInfo volume(QFileInfo(pdfFile).absolutePath());
+    if (volume.isValid() && volume.bytesAvailable() == 0) return QStringLiteral("磁盘已满");
+    if (volume.isValid() && volume.isReadOnly()) return QStringLiteral("磁盘为只读");
+    return QStringLiteral("PDF文件没有写完整");
 }
 
 namespace {
@@ -41,7 +61,7 @@ void enterBusyState(lk::DialogWindow& w) { StartBusyNotice(w); }
 
 // The sheets on a printer whose output is set: the document itself.
 PrintResult printDocument(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                          const std::function<void()>& started, const SheetProgress& sheetDrawn) {
+                          const std::function<void()>& started, const SheetProgress& sheetDrawn, QString& reason) {
     if (sheetCount(job) == 0) {
         // Starting a document would put a blank sheet out of the printer.
         if (started) started();
@@ -58,13 +78,19 @@ PrintResult printDocument(QPrinter& printer, const QImage& picture, const PrintJ
         const lk::HandOverGuard handOver;
         ended = p.end();
     }
-    return ended && pagesOk && delivered(printer) ? PrintResult::Delivered : PrintResult::Failed;
+    if (ended && pagesOk && delivered(printer)) return PrintResult::Delivered;
+    reason = printer.outputFileName().isEmpty() ? printSystemReason() : pdfFailureReason(printer.outputFileName());
+    return PrintResult::Failed;
 }
 
 }  // namespace
 
 PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                        const std::function<void()>& started, const SheetProgress& sheetDrawn) {
+                        const std::function<void()>& started, const SheetProgress& sheetDrawn,
+                        QString* failureReason) {
+    QString unused;
+    QString& reason = failureReason ? *failureReason : unused;
+    reason.clear();
     printer.setDocName(kPrintDocumentName);
     printer.setFullPage(false);
     // Qt's default margins are its own; the printer's minimum makes the
@@ -73,25 +99,33 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     printer.setPageMargins(layout.minimumMargins(), layout.units());
 
     const QString target = printer.outputFileName();
-    if (target.isEmpty()) return printDocument(printer, picture, job, started, sheetDrawn);
+    if (target.isEmpty()) return printDocument(printer, picture, job, started, sheetDrawn, reason);
 
     // A PDF file is written under a hidden name beside the chosen one, so a
     // job that fails or is ended half-way never leaves a file that looks like
     // a result; the program's end removes the hidden file.
     PdfOutputFile file;
-    if (!file.create(target)) return PrintResult::FileNotWritten;
+    if (!file.create(target)) {
+        reason = file.error();
+        return PrintResult::FileNotWritten;
+    }
     const QString hidden = file.path();
     const bool ownFile = !file.isDirect();
     if (ownFile) lk::removeAtExit(hidden);
     printer.setOutputFileName(hidden);
-    PrintResult result = printDocument(printer, picture, job, started, sheetDrawn);
+    PrintResult result = printDocument(printer, picture, job, started, sheetDrawn, reason);
     printer.setOutputFileName(target);
-    if (result == PrintResult::Delivered && sheetCount(job) > 0 && !file.commit()) result = PrintResult::Failed;
+    if (result == PrintResult::Delivered && sheetCount(job) > 0 && !file.commit()) {
+        result = PrintResult::Failed;
+        reason = file.error();
+    }
     if (ownFile) lk::keepAtExit(hidden);
     return result;
 }
 
-void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) {
+QString proposedPdfName(int first, int last) { return QStringLiteral("唛头_%1-%2.pdf").arg(first).arg(last); }
+
+void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile) {
     if (!window) return;
     PrintOutcome outcome;
     const auto done = [&] {
@@ -115,7 +149,7 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) 
     window->runOnWindowThread([&](lk::DialogWindow& w) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(kPrintDocumentName);
-        accepted = lk::userDialogs().choosePrinter(&w, *printer);
+        accepted = lk::userDialogs().choosePrinter(&w, *printer, pdfFile);
     });
     if (!accepted) {
         done();
@@ -123,10 +157,12 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath) 
     }
 
     const QString file = printer->outputFileName();
-    outcome.result = printSheets(*printer, image, job, [&] { window->runOnWindowThread(enterBusyState); },
-                                 [](long long drawn, long long sheets) {
-                                     if (drawn < sheets) holdPrintWorker(PrintHoldPoint::BetweenSheets);
-                                 });
+    outcome.result = printSheets(
+        *printer, image, job, [&] { window->runOnWindowThread(enterBusyState); },
+        [](long long drawn, long long sheets) {
+            if (drawn < sheets) holdPrintWorker(PrintHoldPoint::BetweenSheets);
+        },
+        &outcome.reason);
     outcome.started = outcome.result != PrintResult::NotStarted;
     // Where the labels went, for the done handler.
     outcome.pdfFile = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();

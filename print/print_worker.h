@@ -34,6 +34,7 @@ struct PrintOutcome {
     bool started = false;  // false: the dialog was cancelled or nothing could start; nothing to say
     PrintResult result = PrintResult::NotStarted;
     QString pdfFile;       // the PDF file the labels were saved to; empty when they went to a printer
+    QString reason;        // Failed, FileNotWritten: the print system's or the file system's own words
 };
 
 // Prints the job's sheets on a printer the user has chosen: margins at the
@@ -45,9 +46,12 @@ struct PrintOutcome {
 // job's sheet count. PDF output is written to a hidden file beside the chosen
 // one and takes its name only once it is complete; a folder that cannot take
 // the file gives FileNotWritten before anything starts.
+// A job that fails gives the reason in `failureReason` when one is asked for:
+// the print system's status text, or what kept the PDF file from being written.
 PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
                         const std::function<void()>& started = {},
-                        const std::function<void(long long drawn, long long sheets)>& sheetDrawn = {});
+                        const std::function<void(long long drawn, long long sheets)>& sheetDrawn = {},
+                        QString* failureReason = nullptr);
 
 // The worker thread's job: loads its own copy of the page picture, asks for
 // a printer on the window's thread, disables the window's controls and
@@ -56,8 +60,19 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
 // A cancelled dialog or a document that cannot start posts an outcome that
 // was not started. A page picture that cannot be read ends it before the
 // dialog, with the message below owned by the window.
-void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath);
+// The print dialog's "print to file" entry proposes pdfFile.
+void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile = QString());
+
+// The PDF file's name the print dialog proposes for a run: "唛头_1-20.pdf".
+QString proposedPdfName(int first, int last);
 QString pagePictureUnreadableMessage();
 
 // The message for a PDF file that cannot be created.
 QString pdfFileNotWritableMessage(const QString& path);
+// The message for a job that did not reach the printer (or the PDF file),
+// with the reason on a line of its own when there is one.
+QString printFailedMessage(const QString& reason);
+// What a failing job gives as its reason: the PDF file's (for PDF output)
+// or the print system's last status text on this thread.
+QString pdfFailureReason(const QString& pdfFile);
+QString printSystemReason();

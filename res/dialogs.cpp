@@ -15,8 +15,8 @@ constexpr ControlTemplate kMainControls[] = {
     {1003, ControlKind::PushButton, "下一页", 110, 387, 50, 14, kTabStop},
     {1004, ControlKind::DropDownList, "", 332, 83, 48, 30, kTabStop | kSorted | kVScroll},
     {1005, ControlKind::DropDownList, "", 332, 101, 48, 30, kTabStop | kVScroll},
-    {1006, ControlKind::DropDownList, "", 305, 175, 28, 13, kTabStop | kVScroll},
-    {1014, ControlKind::DropDownList, "", 359, 175, 28, 30, kTabStop | kVScroll},
+    {1006, ControlKind::DropDownList, "", 305, 175, 28, 13, kTabStop | kVScroll | kTypedNumber, {1, 999999}},
+    {1014, ControlKind::DropDownList, "", 359, 175, 28, 30, kTabStop | kVScroll | kTypedNumber, {1, 999999}},
     {1027, ControlKind::PushButton, "更多设置", 345, 203, 50, 14, kTabStop},
     {1015, ControlKind::PushButton, "上一页", 175, 387, 50, 14, kTabStop},
     {-1, ControlKind::Label, "打印范围：", 290, 155, 35, 8, kGroup},
@@ -35,6 +35,7 @@ constexpr ControlTemplate kMainControls[] = {
     {1024, ControlKind::PushButton, "访问官网", 345, 300, 50, 14, kTabStop},
     {-1, ControlKind::Label, "Word版本：", 290, 139, 39, 8, kGroup},
     {1026, ControlKind::DropDownList, "", 332, 137, 48, 30, kTabStop | kVScroll},
+    {1028, ControlKind::Label, "", 45, 402, 200, 8, kHidden},
 };
 
 constexpr DialogTemplate kMain{

@@ -16,3 +16,8 @@ target_compile_definitions(package_tests PRIVATE LARKSPAN_BUILD_DIR="${PROJECT_B
   CMAKE_COMMAND_PATH="${CMAKE_COMMAND}" CPACK_COMMAND_PATH="${CMAKE_CPACK_COMMAND}")
 add_dependencies(package_tests larkspan_menu_icons)
 set_tests_properties(package_tests PROPERTIES TIMEOUT 900)
+# Typing a number into the range lists.
+larkspan_add_test(typed_range_tests typed_range_test.cpp)
+# Where the file dialogs open and the PDF file the print dialog proposes.
+larkspan_add_test(file_folders_tests file_folders_test.cpp)
+target_link_libraries(file_folders_tests PRIVATE larkspan_print_test_support)

@@ -96,7 +96,9 @@ TEST(EndToEnd, AFormattedRunIsPrintedAndTheSettingsAreThereAtTheNextStart) {
     // left so it fits on the label.
     const QRect wide = numberInk(x.screenshot(main));
     ASSERT_FALSE(wide.isEmpty());
-    EXPECT_EQ(wide.right(), 469);  // runs on past the preview's right edge
+    // Moved in from the preview's right edge when the dialog was confirmed.
+    EXPECT_LE(wide.right(), 469);
+    EXPECT_GE(wide.right(), 460);
     x.drag(main, QPoint(wide.left() + 10, wide.center().y()), QPoint(30, wide.center().y() + 150));
     const QImage formatted = x.screenshot(main);
     const QRect placed = numberInk(formatted);
@@ -115,7 +117,8 @@ TEST(EndToEnd, AFormattedRunIsPrintedAndTheSettingsAreThereAtTheNextStart) {
     x.key(printDialog, QStringLiteral("Return"));
     const QString done = visibleWindow(x, QStringLiteral("larkspan"), 60000);
     ASSERT_FALSE(done.isEmpty());
-    const QString pdf = run.filePath(QStringLiteral("Print Window.pdf"));
+    // The dialog proposes the run's name in the design's folder.
+    const QString pdf = run.filePath(QStringLiteral("唛头_1-3.pdf"));
     EXPECT_EQ(pdfPageTexts(pdf), (std::vector<QString>{QStringLiteral("C/NO. 001/3"), QStringLiteral("C/NO. 002/3"),
                                                        QStringLiteral("C/NO. 003/3")}));
     x.key(done, QStringLiteral("Return"));

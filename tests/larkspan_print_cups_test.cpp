@@ -84,14 +84,16 @@ TEST_F(PrintCommandCupsTest, AQueueThatRefusesOrDoesNotExistFailsWithStatusFour)
     };
     const Case cases[] = {
         {PrivateCups::rejectingPrinter(),
-         QStringLiteral("打印失败，文件未能传输至打印机：") + PrivateCups::rejectingPrinter()},
+         QStringLiteral("打印失败，文件未能传输至打印机：") + PrivateCups::rejectingPrinter() +
+             QStringLiteral("；原因：Destination \"") + PrivateCups::rejectingPrinter() +
+             QStringLiteral("\" is not accepting jobs.")},
         {QStringLiteral("NoSuchQueue"), QStringLiteral("打印机“NoSuchQueue”不存在（lpstat -p 可列出打印机）")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.queue.toStdString());
         const PrintCommandResult r = runner->run(job(1, 2, {QStringLiteral("--printer"), c.queue}));
         EXPECT_EQ(r.exitCode, 4);
-        EXPECT_EQ(r.err, QStringLiteral("larkspan-print: ") + c.says + QLatin1Char('\n'));
+        EXPECT_EQ(r.err, QStringLiteral("larkspan-print: ") + c.says + QLatin1Char('\n')) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
 }

@@ -302,3 +302,46 @@ TEST_F(MoreSettingsTest, PreviewModeStepsThroughFormattedNumbersAndLocksTheButto
 }
 
 }  // namespace
+
+namespace {
+
+// A format that makes the number reach past the preview's right edge moves
+// it in when the dialog is confirmed, as far as a drag would hold it; the
+// whole text then shows.
+TEST_F(MoreSettingsTest, ANumberTheNewFormatWidensPastTheEdgeMovesIn) {
+    repaint();
+    const lk::Rect start = dlg->m_numberRect;
+    confirm({QStringLiteral("C/NO. "), 3, QString(), true, 0});
+    EXPECT_EQ(g_numberText, QStringLiteral("C/NO. 001/10"));
+    repaint();
+    const lk::Rect moved = dlg->m_numberRect;
+    const QSize extent = lk::textExtent(numberFont(g_fontFace, g_fontSize, 0), g_numberText);
+    ASSERT_GT(start.left + extent.width(), 470) << "the format does not reach the edge at the start place";
+    EXPECT_EQ(moved.right, 470);
+    EXPECT_EQ(moved.width(), extent.width());
+    EXPECT_EQ(moved.top, start.top);
+    // The same place a drag towards the edge ends at.
+    const lk::Rect dragged = dlg->NumberRectInPreview(start.left + 1000, start.top);
+    EXPECT_EQ(moved.left, dragged.left);
+    const QRect ink = inkBounds(dlg->clientImage(), QRect(0, 0, 470, 665), isDark);
+    // Inside the preview and uncut: the ink spans nearly the whole text.
+    EXPECT_TRUE(moved.toQRect().contains(ink));
+    EXPECT_GT(ink.width(), extent.width() - 12);
+
+    // Turned, the number runs downwards: near the bottom it moves up.
+    dlg->setListText(ctl::kDirection, kDirectionTurned);
+    dlg->sendCommand(ctl::kDirection, lk::notify::kSelectionChanged);
+    repaint();
+    dlg->m_numberRect = dlg->NumberRectAt(100, 600);
+    confirm({QStringLiteral("C/NO. "), 3, QStringLiteral(" CTN"), true, 0});
+    EXPECT_EQ(dlg->m_numberRect.bottom, 665);
+    EXPECT_EQ(dlg->m_numberRect.left, 100);
+
+    // A format that fits leaves the number where it is.
+    dlg->m_numberRect = dlg->NumberRectAt(20, 30);
+    confirm({QString(), 1, QString(), false, 0});
+    EXPECT_EQ(dlg->m_numberRect.left, 20);
+    EXPECT_EQ(dlg->m_numberRect.top, 30);
+}
+
+}  // namespace

@@ -163,3 +163,48 @@ TEST_F(PreviewModeTest, LeavingShowsTheFirstNumberAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Below the preview buttons, preview mode tells where the number shown
+// stands in the range and when the last one is reached; the preview area
+// itself is drawn as without it.
+TEST_F(PreviewModeTest, TheCounterShowsThePlaceInTheRangeAndTheEnd) {
+    QWidget* counter = dlg->control(ctl::kPreviewPosition);
+    ASSERT_NE(counter, nullptr);
+    pickRange(1, 20);
+    repaint();
+    const QImage before = previewArea();
+    EXPECT_TRUE(counter->isHidden());
+
+    click(1002);
+    EXPECT_FALSE(counter->isHidden());
+    EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 1 / 20 个"));
+    repaint();
+    EXPECT_EQ(previewArea(), before);
+    // Clear of the preview area and of every button.
+    EXPECT_GE(counter->geometry().top(), 666);
+    for (const std::string& overlap : layoutOverlaps(*dlg)) ADD_FAILURE() << overlap;
+
+    click(1003);
+    click(1003);
+    EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 3 / 20 个"));
+    for (int n = 4; n <= 20; ++n) click(1003);
+    EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 20 / 20 个，已到最后一个"));
+    click(1003);  // nothing further: the counter still says so
+    EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 20 / 20 个，已到最后一个"));
+    EXPECT_EQ(g_numberText, QStringLiteral("20"));
+    click(1015);
+    EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 19 / 20 个"));
+
+    click(1002);
+    EXPECT_TRUE(counter->isHidden());
+}
+
+TEST_F(PreviewModeTest, ARangeOfOneNumberIsAtItsEndAtOnce) {
+    pickRange(7, 7);
+    click(1002);
+    EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 1 / 1 个，已到最后一个"));
+}
+
+}  // namespace

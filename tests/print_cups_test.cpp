@@ -151,7 +151,13 @@ TEST_F(CupsPrintTest, LabelsReachTheCupsPdfPrinterAndMatchQtsPdfOutput) {
 TEST_F(CupsPrintTest, AJobThePrinterRefusesIsReportedAsAFailure) {
     std::vector<QString> shown;
     print(1, 2, 1, 0, [](QPrinter& p) { p.setPrinterName(PrivateCups::rejectingPrinter()); }, &shown);
-    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("打印失败，文件未能传输至打印机")});
+    // The message says why, in the print system's own words, on a second line.
+    ASSERT_EQ(shown.size(), 1u);
+    const QStringList lines = shown[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << shown[0].toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("打印失败，文件未能传输至打印机"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("原因："))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("not accepting jobs"))) << lines[1].toStdString();
     for (int id : {1000, 1001, 1002, 1018, 1004, 1005, 1006, 1014, 1020}) EXPECT_TRUE(dlg->isControlEnabled(id)) << id;
     EXPECT_FALSE(dlg->isControlEnabled(1003));
     EXPECT_FALSE(dlg->timerRunning(1));

@@ -18,3 +18,8 @@ target_link_libraries(e2e_print_tests PRIVATE larkspan_print_test_support larksp
 
 # Both print to the job owner's cups-pdf folder: one at a time.
 set_tests_properties(print_cups_tests e2e_print_tests PROPERTIES RESOURCE_LOCK cups_pdf_output)
+
+# Typing the range into the real program and printing it to the cups-pdf queue.
+larkspan_add_test(e2e_typed_range_tests e2e_typed_range_test.cpp)
+target_link_libraries(e2e_typed_range_tests PRIVATE larkspan_print_test_support larkspan_private_cups)
+set_tests_properties(e2e_typed_range_tests PROPERTIES RESOURCE_LOCK cups_pdf_output)

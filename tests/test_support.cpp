@@ -33,8 +33,9 @@ std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, QColor) {
     return c;
 }
 
-std::optional<QString> ScriptedDialogs::openFile(QWidget*, const QString& filter) {
+std::optional<QString> ScriptedDialogs::openFile(QWidget*, const QString& filter, const QString& startFolder) {
     fileFilters.push_back(filter);
+    startFolders.push_back(startFolder);
     if (files.empty()) return std::nullopt;
     const QString f = files.front();
     files.pop_front();
@@ -42,8 +43,9 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*, const QString& filter
     return f;
 }
 
-bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& p) {
+bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& p, const QString& pdfFile) {
     ++printDialogs;
+    proposedPdfFiles.push_back(pdfFile);
     return printer ? printer(p) : false;
 }
 

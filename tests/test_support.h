@@ -32,14 +32,16 @@ public:
     std::deque<std::optional<QColor>> colors;          // default: cancel
     std::deque<QString> files;                          // a null text or none: cancel
     std::vector<QString> fileFilters;
+    std::vector<QString> startFolders;                  // where each file dialog opened
     std::function<bool(QPrinter&)> printer;            // default: cancel
     int printDialogs = 0;
+    std::vector<QString> proposedPdfFiles;              // what each print dialog proposed for a PDF file
 
     lk::MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
                                  lk::MessageButtons buttons) override;
     std::optional<QColor> chooseColor(QWidget* owner, QColor initial) override;
-    std::optional<QString> openFile(QWidget* owner, const QString& filter) override;
-    bool choosePrinter(QWidget* owner, QPrinter& printer) override;
+    std::optional<QString> openFile(QWidget* owner, const QString& filter, const QString& startFolder) override;
+    bool choosePrinter(QWidget* owner, QPrinter& printer, const QString& pdfFile) override;
 };
 
 // Processes pending events (posted messages, paints) for a while.
