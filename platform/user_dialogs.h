@@ -27,6 +27,13 @@ public:
     // The full path of the chosen file, or nothing when the person cancelled.
     // The filter is "label|patterns||" with patterns separated by ';'.
     virtual std::optional<QString> openFile(QWidget* owner, const QString& filter) = 0;
+    // The full path of the file to save to, or nothing when the person
+    // cancelled; `suggested` is the name the dialog starts with. A program
+    // without a save dialog answers nothing.
+    virtual std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& suggested) {
+        (void)owner, (void)filter, (void)suggested;
+        return std::nullopt;
+    }
     // The print dialog: printer choice and copies only. False when cancelled.
     virtual bool choosePrinter(QWidget* owner, QPrinter& printer) = 0;
 };

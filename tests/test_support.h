@@ -32,6 +32,8 @@ public:
     std::deque<std::optional<QColor>> colors;          // default: cancel
     std::deque<QString> files;                          // a null text or none: cancel
     std::vector<QString> fileFilters;
+    std::deque<QString> saveFiles;                      // a null text or none: cancel
+    std::vector<QString> saveFilters;
     std::function<bool(QPrinter&)> printer;            // default: cancel
     int printDialogs = 0;
 
@@ -39,6 +41,7 @@ public:
                                  lk::MessageButtons buttons) override;
     std::optional<QColor> chooseColor(QWidget* owner, QColor initial) override;
     std::optional<QString> openFile(QWidget* owner, const QString& filter) override;
+    std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& suggested) override;
     bool choosePrinter(QWidget* owner, QPrinter& printer) override;
 };
 
