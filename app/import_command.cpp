@@ -50,7 +50,11 @@ void CLarkspanDlg::OnBnClickedImportFile() {
 
     const std::optional<QString> chosen = lk::userDialogs().openFile(this, kImportFilter);
     if (!chosen) return;
-    const QString path = *chosen;
+    StartImport(*chosen);
+}
+
+void CLarkspanDlg::StartImport(const QString& path) {
+    if (m_work.busy()) return;
 
     // A file that cannot be imported is refused before anything is thrown
     // away: the design shown and its page picture stay.
@@ -96,6 +100,8 @@ long CLarkspanDlg::OnImportDone(const lk::WindowMessage& m) {
     if (!m_image.isNull()) m_image.destroy();
     m_image.load(ImportRequest.pagePicturePath);
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    // A new design starts with the number selected.
+    if (m_selectedElement != 0) SelectElement(0);
     // The import is over: the next piece of work may start.
     m_work.finish(WorkOwner::Work::Import);
     return 0;

@@ -4,33 +4,49 @@
 #include "settings.h"
 
 void CLarkspanDlg::OnLButtonDown(unsigned, QPoint point) {
-    if (!m_numberRect.contains(point.x(), point.y())) return;
-    m_dragOffsetX = point.x() - m_numberRect.left;
-    m_dragOffsetY = point.y() - m_numberRect.top;
+    const int hit = ElementAt(point);
+    if (hit < 0) return;
+    if (hit != m_selectedElement) SelectElement(hit);
+    const lk::Rect r = hit == 0 ? m_numberRect : TextElementRect(hit);
+    m_dragOffsetX = point.x() - r.left;
+    m_dragOffsetY = point.y() - r.top;
     m_dragging = true;
     captureMouse();
+}
+
+lk::Rect CLarkspanDlg::ClampedToPreview(int left, int top, int w, int h) const {
+    lk::Rect r{left, top, left + w, top + h};
+    if (left <= 0) {
+        r.left = 0;
+        r.right = w;
+    } else if (left >= m_previewWidth - w) {
+        r.left = m_previewWidth - w;
+        r.right = m_previewWidth;
+    }
+    if (top <= 0) {
+        r.top = 0;
+        r.bottom = h;
+    } else if (top >= m_previewHeight - h) {
+        r.top = m_previewHeight - h;
+        r.bottom = m_previewHeight;
+    }
+    return r;
 }
 
 void CLarkspanDlg::OnMouseMove(unsigned, QPoint point) {
     if (!m_dragging) return;
     const int newLeft = point.x() - m_dragOffsetX;
     const int newTop = point.y() - m_dragOffsetY;
-    m_numberRect = NumberRectAt(newLeft, newTop);
-    const int w = m_numberRect.width();
-    const int h = m_numberRect.height();
-    if (newLeft <= 0) {
-        m_numberRect.left = 0;
-        m_numberRect.right = w;
-    } else if (newLeft >= m_previewWidth - w) {
-        m_numberRect.left = m_previewWidth - w;
-        m_numberRect.right = m_previewWidth;
-    }
-    if (newTop <= 0) {
-        m_numberRect.top = 0;
-        m_numberRect.bottom = h;
-    } else if (newTop >= m_previewHeight - h) {
-        m_numberRect.top = m_previewHeight - h;
-        m_numberRect.bottom = m_previewHeight;
+    if (m_selectedElement > 0) {
+        // The text moves by its top-left corner, kept inside the preview.
+        const lk::Rect box = TextElementRect(m_selectedElement);
+        const lk::Rect r = ClampedToPreview(newLeft, newTop, box.width(), box.height());
+        TextElement& t = m_texts[static_cast<std::size_t>(m_selectedElement - 1)];
+        t.xRatio = static_cast<double>(r.left) / m_previewWidth;
+        t.yRatio = static_cast<double>(r.top) / m_previewHeight;
+    } else {
+        const lk::Rect sized = NumberRectAt(newLeft, newTop);
+        m_numberRect = ClampedToPreview(newLeft, newTop, sized.width(), sized.height());
     }
     DrawNumberPreview(m_numberRect);
 }
