@@ -18,3 +18,6 @@ target_link_libraries(e2e_print_tests PRIVATE larkspan_print_test_support larksp
 
 # Both print to the job owner's cups-pdf folder: one at a time.
 set_tests_properties(print_cups_tests e2e_print_tests PROPERTIES RESOURCE_LOCK cups_pdf_output)
+# The label's elements in the window: 标签内容, selection and drag, mark files, printing texts.
+larkspan_add_test(label_content_tests label_content_test.cpp)
+target_link_libraries(label_content_tests PRIVATE larkspan_print_test_support)
