@@ -115,18 +115,31 @@ QStringList CLarkspanDlg::ElementNames() const {
     return names;
 }
 
-QString CLarkspanDlg::LoadPackingList(const QString& path) {
+std::shared_ptr<const lk::PackingList> CLarkspanDlg::ReadPackingList(const QString& path, QString* error) {
     // A spreadsheet goes through LibreOffice: a few seconds under the wait cursor.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const lk::TableFileResult table = lk::readTableFile(path);
     QApplication::restoreOverrideCursor();
     const QString subject = QStringLiteral("装箱单“%1”：").arg(path);
-    if (!table.ok()) return subject + table.error;
+    if (!table.ok()) {
+        *error = subject + table.error;
+        return nullptr;
+    }
     lk::PackingListResult list = lk::PackingList::fromTable(table.table);
-    if (!list.ok()) return subject + list.error;
+    if (!list.ok()) {
+        *error = subject + list.error;
+        return nullptr;
+    }
+    return std::make_shared<const lk::PackingList>(std::move(list.list));
+}
+
+QString CLarkspanDlg::LoadPackingList(const QString& path) {
+    QString error;
+    std::shared_ptr<const lk::PackingList> list = ReadPackingList(path, &error);
+    if (!list) return error;
     const int first = decimalToInt(controlText(ctl::kRangeFrom));
     const int last = decimalToInt(controlText(ctl::kRangeTo));
-    m_packingList = std::make_shared<const lk::PackingList>(std::move(list.list));
+    m_packingList = std::move(list);
     m_packingListPath = path;
     FillRangeLists(first, last);
     g_numberText = FirstNumberText();

@@ -99,6 +99,8 @@ public:
     // Reads a packing list and puts its cartons into the range lists: the
     // empty string, or the message why not (the list shown stays).
     QString LoadPackingList(const QString& path);
+    // The packing list of a file, or null and the message why not.
+    static std::shared_ptr<const lk::PackingList> ReadPackingList(const QString& path, QString* error);
     void ClearPackingList();
     // The packing list's summary, or the words for none.
     QString PackingListStatus() const;

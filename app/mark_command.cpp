@@ -92,17 +92,12 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
     const Mark& m = read.mark;
     std::shared_ptr<const lk::PackingList> list;
     if (!m.dataFile.isEmpty()) {
-        // Loaded into the window only once the rest of the file is taken.
-        const std::shared_ptr<const lk::PackingList> before = m_packingList;
-        const QString beforePath = m_packingListPath;
-        const QString error = LoadPackingList(m.dataFile);
-        if (!error.isEmpty()) {
+        QString error;
+        list = ReadPackingList(m.dataFile, &error);
+        if (!list) {
             lk::showMessage(this, error);
             return false;
         }
-        list = m_packingList;
-        m_packingList = before;
-        m_packingListPath = beforePath;
     }
     if (!m.designJpeg.isEmpty()) {
         if (QImage::fromData(m.designJpeg).isNull()) {
