@@ -52,9 +52,13 @@ void CLarkspanDlg::OnBnClickedImportFile() {
     const std::optional<QString> chosen =
         lk::userDialogs().openFile(this, kImportFilter, lk::fileDialogFolder(m_lastImportFolder));
     if (!chosen) return;
-    const QString path = *chosen;
     // The next import opens where this one was chosen.
-    m_lastImportFolder = QFileInfo(path).absolutePath();
+    m_lastImportFolder = QFileInfo(*chosen).absolutePath();
+    StartImport(*chosen);
+}
+
+void CLarkspanDlg::StartImport(const QString& path) {
+    if (m_work.busy()) return;
 
     // A file that cannot be imported is refused before anything is thrown
     // away: the design shown and its page picture stay.
@@ -100,6 +104,8 @@ long CLarkspanDlg::OnImportDone(const lk::WindowMessage& m) {
     if (!m_image.isNull()) m_image.destroy();
     m_image.load(ImportRequest.pagePicturePath);
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    // A new design starts with the number selected.
+    if (m_selectedElement != 0) SelectElement(0);
     // The import is over: the next piece of work may start.
     m_work.finish(WorkOwner::Work::Import);
     return 0;

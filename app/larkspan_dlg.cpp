@@ -8,6 +8,7 @@
 #include "user_dialogs.h"
 
 #include <QComboBox>
+#include <QShortcut>
 
 using lk::MessageBinding;
 namespace msg = lk::msg;
@@ -53,6 +54,7 @@ const MessageBinding<D> kMessageMap[] = {
     {msg::kCommand, lk::kIdOk, kClicked, &D::OnOK},
     {msg::kCommand, ctl::kWebSite, kClicked, &D::OnBnClickedWebSite},
     {msg::kCommand, ctl::kMoreSettings, kClicked, &D::OnBnClickedMoreSettings},
+    {msg::kCommand, ctl::kLabelContent, kClicked, &D::OnBnClickedLabelContent},
 };
 
 }  // namespace
@@ -102,6 +104,9 @@ bool CLarkspanDlg::onInitDialog() {
     m_numberRect.bottom = static_cast<int>(m_previewHeight * 0.5 + m_numberExtent.cy);
 
     setWindowTitle(productTitle());
+    // Mark files: Ctrl+S saves the shown mark, Ctrl+O opens one.
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { SaveMark(); });
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, [this] { OpenMark(); });
     RestoreSettings();
     return true;
 }

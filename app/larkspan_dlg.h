@@ -11,11 +11,17 @@
 #include "dialog_window.h"
 #include "geometry.h"
 #include "message_map.h"
+#include "packing_list.h"
 #include "picture.h"
+#include "print_job_record.h"
+#include "text_element.h"
 #include "work_owner.h"
 
 #include <QIcon>
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 class QComboBox;
 
@@ -38,9 +44,10 @@ constexpr int kAbout = 1023;
 constexpr int kWebSite = 1024;
 constexpr int kConverter = 1026;
 constexpr int kMoreSettings = 1027;
+constexpr int kLabelContent = 1028;
 // Below the preview buttons, shown in preview mode only: where the number
 // shown stands in the range.
-constexpr int kPreviewPosition = 1028;
+constexpr int kPreviewPosition = 1029;
 }  // namespace ctl
 
 // Command id of the About entry of the window menu.
@@ -82,6 +89,54 @@ public:
     void AddFontFaceProc(const QString& face);
     void OnBnClickedMoreSettings();
 
+    // The label's elements (app/label_elements.cpp): the number is element 0,
+    // the text elements follow from 1 on. The selected element is the one the
+    // face, size, colour and direction controls show and change.
+    void OnBnClickedLabelContent();
+    void SelectElement(int index);
+    int AddTextElement();
+    void SetTextTemplate(int index, const QString& text);
+    void DeleteTextElement(int index);
+    // The elements as the 标签内容 list names them.
+    QStringList ElementNames() const;
+    // Reads a packing list and puts its cartons into the range lists: the
+    // empty string, or the message why not (the list shown stays).
+    QString LoadPackingList(const QString& path);
+    // The packing list of a file, or null and the message why not.
+    static std::shared_ptr<const lk::PackingList> ReadPackingList(const QString& path, QString* error);
+    void ClearPackingList();
+    // The packing list's summary, or the words for none.
+    QString PackingListStatus() const;
+    // The job the window's settings make, over `base` (the values the window
+    // does not set come from it): what the print command prints and what the
+    // preview draws its text elements from.
+    PrintJobRecord LabelJob(const PrintJobRecord& base = {}) const;
+    // The number's face and direction, also while a text element holds the controls.
+    QString NumberFace() const;
+    int NumberDirection() const;
+    // The total the number and {N} write: the packing list's largest carton,
+    // or the range's last number.
+    int NumberTotal() const;
+    // The carton the preview shows: preview mode's, else the range's first.
+    int ShownCarton() const;
+    // The text element's box in the preview at its place, for the carton shown.
+    lk::Rect TextElementRect(int index) const;
+    // The element under a point of the preview, texts over the number: -1 for none.
+    int ElementAt(QPoint point) const;
+    // A rectangle of its size moved to (left, top), held inside the preview
+    // area as a dragged element is.
+    lk::Rect ClampedToPreview(int left, int top, int width, int height) const;
+    bool InPreviewMode() const;
+
+    // Mark files (app/mark_command.cpp): Ctrl+S and Ctrl+O too.
+    void SaveMark();
+    void OpenMark();
+    // Saves the current mark to `path`; false (and said) when it could not.
+    bool SaveMarkFile(const QString& path);
+    // Opens the mark file at `path`; a refused file leaves everything as it
+    // was and is said.
+    bool OpenMarkFile(const QString& path);
+
     // Remembered settings (app/).
     // Restores what the last run saved, when it was asked to remember.
     void RestoreSettings();
@@ -115,6 +170,8 @@ public:
 
     // Import (app/import_command.cpp); the outcome comes with the message.
     void OnBnClickedImportFile();
+    // Imports a design file as 导入文件 does after its dialog.
+    void StartImport(const QString& path);
     long OnImportDone(const lk::WindowMessage& m);
 
     // Printing (print/) and the busy notice (app/busy_notice.cpp).
@@ -145,12 +202,21 @@ public:
     double m_offsetXmm = 0;
     double m_offsetYmm = 0;
     bool m_rememberSettings = false;
+    // The label's text elements, the packing list whose rows fill their
+    // fields (and its file), and the selected element (0: the number).
+    std::vector<TextElement> m_texts;
+    std::shared_ptr<const lk::PackingList> m_packingList;
+    QString m_packingListPath;
+    int m_selectedElement = 0;
     // The import or print that runs, if any: one at a time.
     WorkOwner m_work{*this};
     // The folders of the last imported design and the last PDF file saved
     // (empty before the first), where the next dialogs open.
     QString m_lastImportFolder;
     QString m_lastPdfFolder;
+    // Likewise for mark files and packing lists.
+    QString m_lastMarkFolder;
+    QString m_lastPackingListFolder;
 
 protected:
     bool onInitDialog() override;
@@ -158,6 +224,15 @@ protected:
 
 private:
     void FillSettingsLists();
+    // The range lists: the packing list's cartons, or 1 to 1000; the range
+    // chosen is kept where the lists still hold it.
+    void FillRangeLists(int first, int last);
+    // The face, size and direction controls show the selected element.
+    void ShowSelectedLook();
+    lk::ColorRef SelectedColor() const;
+    // Takes the number's face and size from the controls while they show it.
+    void TakeNumberLook();
+    void DrawTextElements(QPainter& p);
     // The exit question; after Yes the program ends. Every way out of the
     // window through a command goes here.
     void ConfirmExit();

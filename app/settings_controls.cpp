@@ -11,6 +11,7 @@
 #include "settings.h"
 #include "user_dialogs.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 
 void CLarkspanDlg::FillSettingsLists() {
@@ -55,15 +56,29 @@ void CLarkspanDlg::AddFontFaceProc(const QString& face) {
 }
 
 void CLarkspanDlg::OnBnClickedFontColor() {
-    const std::optional<QColor> chosen = lk::userDialogs().chooseColor(this, lk::toQColor(g_fontColor));
+    const std::optional<QColor> chosen = lk::userDialogs().chooseColor(this, lk::toQColor(SelectedColor()));
     if (!chosen) return;
     const QRect client = clientRect();
     const int right = client.x() + client.width();
     invalidate(QRect(QPoint(right - 200, 110), QPoint(right - 160 - 1, 135 - 1)), true);
+    if (m_selectedElement > 0) {
+        // The selected text's colour; the number keeps its own.
+        m_texts[static_cast<std::size_t>(m_selectedElement - 1)].fontColor = lk::toColorRef(*chosen);
+        invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+        return;
+    }
     g_fontColor = lk::toColorRef(*chosen);
 }
 
-void CLarkspanDlg::OnCbnSelchangeFont() { invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true); }
+void CLarkspanDlg::OnCbnSelchangeFont() {
+    if (m_selectedElement > 0) {
+        TextElement& t = m_texts[static_cast<std::size_t>(m_selectedElement - 1)];
+        if (m_comboFont->currentIndex() >= 0) t.fontFace = m_comboFont->currentText();
+        if (m_comboSize->currentIndex() >= 0)
+            t.heightRatio = static_cast<double>(decimalToInt(m_comboSize->currentText())) / m_previewHeight;
+    }
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+}
 
 void CLarkspanDlg::OnCbnSelchangeRangeFrom() {
     const int first = decimalToInt(controlText(ctl::kRangeFrom));
@@ -83,6 +98,11 @@ void CLarkspanDlg::OnCbnSelchangeRangeTo() {
 
 void CLarkspanDlg::OnCbnSelchangeDirection() {
     const QString text = controlText(ctl::kDirection);
+    if (m_selectedElement > 0) {
+        m_texts[static_cast<std::size_t>(m_selectedElement - 1)].textDirection = text == kDirectionTurned ? 1 : 0;
+        invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+        return;
+    }
     if (text == kDirectionUpright) g_textDirection = 0;
     else if (text == kDirectionTurned) g_textDirection = 1;
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);

@@ -5,6 +5,7 @@
 #include "font_description.h"
 #include "label_edge.h"
 #include "label_render.h"
+#include "mark_text_element.h"
 #include "number_font.h"
 #include "preview_area.h"
 
@@ -155,14 +156,8 @@ JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shar
     // The text elements, as the mark placed them; a field the packing list
     // does not have, or a text past the label's edge, is refused.
     for (const MarkTextElement& t : begin.texts) {
-        TextElement e;
-        e.text = t.text;
-        e.xRatio = t.look.x;
-        e.yRatio = t.look.y;
-        e.heightRatio = static_cast<double>(t.look.size) / kPreviewHeight;
+        TextElement e = textElementFromMark(t);
         e.fontFace = startFace(t.look.face);
-        e.fontColor = t.look.color;
-        e.textDirection = t.look.turned ? 1 : 0;
         job.texts.push_back(e);
     }
     if (const QString fields = jobFieldError(job); !fields.isEmpty()) {

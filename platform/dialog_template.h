@@ -17,6 +17,8 @@ enum class ControlKind {
     LineEdit,       // one line of text, at most limits.maximum characters (no limit when 0)
     SpinBox,        // a whole number from limits.minimum to limits.maximum, in steps of limits.step
     DoubleSpinBox,  // a number with limits.decimals decimals, likewise
+    ListBox,        // a list of entries always shown, one selected
+    MultiLineEdit,  // text of several lines
 };
 
 // Style bits of a control.

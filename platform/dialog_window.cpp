@@ -16,6 +16,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -237,6 +239,26 @@ QWidget* DialogWindow::makeControl(const ControlTemplate& c) {
         w = cb;
         break;
     }
+    case ControlKind::ListBox: {
+        auto* l = new QListWidget(this);
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        connect(l, &QListWidget::currentRowChanged, this, [this, id = c.id](int) {
+            if (!fillingList_) sendCommand(id, notify::kSelectionChanged);
+        });
+        l->setGeometry(r);
+        w = l;
+        break;
+    }
+    case ControlKind::MultiLineEdit: {
+        auto* e = new QPlainTextEdit(text, this);
+        e->setTabChangesFocus(true);
+        connect(e, &QPlainTextEdit::textChanged, this, [this, id = c.id] {
+            if (!settingText_) sendCommand(id, notify::kTextChanged);
+        });
+        e->setGeometry(r);
+        w = e;
+        break;
+    }
     case ControlKind::Label: {
         auto* l = new QLabel(text, this);
         l->setTextFormat(Qt::PlainText);
@@ -341,6 +363,8 @@ QString DialogWindow::controlText(int id) const {
     if (auto* cb = qobject_cast<QComboBox*>(w)) return cb->currentIndex() >= 0 ? cb->currentText() : QString();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->toPlainText();
+    if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentItem() ? l->currentItem()->text() : QString();
     if (auto* sb = qobject_cast<QAbstractSpinBox*>(w)) return sb->text();
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
@@ -351,6 +375,12 @@ void DialogWindow::setControlText(int id, const QString& text) {
     QWidget* w = control(id);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
     else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+        // Set by the program, not typed: no change notification.
+        settingText_ = true;
+        pe->setPlainText(text);
+        settingText_ = false;
+    }
     else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
 }
@@ -393,6 +423,12 @@ void DialogWindow::setChecked(int id, bool checked) {
 }
 
 int DialogWindow::addListEntry(int id, const QString& text) {
+    if (auto* l = qobject_cast<QListWidget*>(control(id))) {
+        fillingList_ = true;
+        l->addItem(text);
+        fillingList_ = false;
+        return l->count() - 1;
+    }
     QComboBox* cb = comboBox(id);
     if (!cb) return -1;
     int at = cb->count();
@@ -417,11 +453,18 @@ int DialogWindow::addListEntry(int id, const QString& text) {
 }
 
 int DialogWindow::listSelection(int id) const {
+    if (auto* l = qobject_cast<QListWidget*>(control(id))) return l->currentRow();
     QComboBox* cb = comboBox(id);
     return cb ? cb->currentIndex() : -1;
 }
 
 void DialogWindow::setListSelection(int id, int index) {
+    if (auto* l = qobject_cast<QListWidget*>(control(id))) {
+        fillingList_ = true;
+        l->setCurrentRow(index >= 0 && index < l->count() ? index : -1);
+        fillingList_ = false;
+        return;
+    }
     if (QComboBox* cb = comboBox(id)) {
         const QSignalBlocker block(cb);
         cb->setCurrentIndex(index >= 0 && index < cb->count() ? index : -1);
@@ -438,13 +481,34 @@ void DialogWindow::setListText(int id, const QString& text) {
 }
 
 QString DialogWindow::listEntry(int id, int index) const {
+    if (auto* l = qobject_cast<QListWidget*>(control(id))) return l->item(index) ? l->item(index)->text() : QString();
     QComboBox* cb = comboBox(id);
     return cb ? cb->itemText(index) : QString();
 }
 
 int DialogWindow::listCount(int id) const {
+    if (auto* l = qobject_cast<QListWidget*>(control(id))) return l->count();
     QComboBox* cb = comboBox(id);
     return cb ? cb->count() : 0;
+}
+
+void DialogWindow::clearList(int id) {
+    if (auto* l = qobject_cast<QListWidget*>(control(id))) {
+        fillingList_ = true;
+        l->clear();
+        fillingList_ = false;
+    } else if (QComboBox* cb = comboBox(id)) {
+        const QSignalBlocker block(cb);
+        cb->clear();
+    }
+}
+
+void DialogWindow::setListEntry(int id, int index, const QString& text) {
+    if (auto* l = qobject_cast<QListWidget*>(control(id))) {
+        if (QListWidgetItem* item = l->item(index)) item->setText(text);
+    } else if (QComboBox* cb = comboBox(id)) {
+        cb->setItemText(index, text);
+    }
 }
 
 void DialogWindow::sendCommand(int controlId, unsigned code) {

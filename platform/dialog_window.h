@@ -68,7 +68,7 @@ public:
     bool isControlEnabled(int id) const;
     bool isChecked(int id) const;
     void setChecked(int id, bool checked);
-    // Lists: adds an entry (at its sorted place for sorted lists) and returns its index.
+    // Lists (drop-down lists and list boxes): adds an entry (at its sorted place for sorted lists) and returns its index.
     int addListEntry(int id, const QString& text);
     int listSelection(int id) const;              // -1 when nothing is selected
     void setListSelection(int id, int index);
@@ -78,6 +78,10 @@ public:
     void setListText(int id, const QString& text);
     QString listEntry(int id, int index) const;
     int listCount(int id) const;
+    // Removes every entry of a list.
+    void clearList(int id);
+    // Replaces the text of entry `index` of a list.
+    void setListEntry(int id, int index, const QString& text);
 
     // Simulates the user acting on a control: the notification reaches the handlers.
     void sendCommand(int controlId, unsigned code = notify::kClicked);
@@ -161,6 +165,8 @@ private:
     bool created_ = false;
     bool ended_ = false;
     bool captured_ = false;
+    bool fillingList_ = false;   // a list box changed by the program: no notification
+    bool settingText_ = false;   // an edit's text set by the program: no notification
     int result_ = 0;
     std::map<int, QWidget*> controls_;
     std::vector<QWidget*> built_;

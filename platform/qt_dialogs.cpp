@@ -57,6 +57,21 @@ public:
         return files.first();
     }
 
+    std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& suggested) override {
+        QFileDialog dlg(owner, QString(), suggested, qtFilter(filter));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setOption(QFileDialog::HideNameFilterDetails, true);
+        // A name typed without its ending gets the filter's first.
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        if (parts.size() > 1 && parts[1].startsWith(QLatin1String("*.")))
+            dlg.setDefaultSuffix(parts[1].mid(2).section(QLatin1Char(';'), 0, 0));
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        const QStringList files = dlg.selectedFiles();
+        if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+        return files.first();
+    }
+
     bool choosePrinter(QWidget* owner, QPrinter& printer, const QString& pdfFile) override {
         QPrintDialog dlg(&printer, owner);
         dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);

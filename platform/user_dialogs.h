@@ -28,6 +28,13 @@ public:
     // The filter is "label|patterns||" with patterns separated by ';'. The
     // dialog opens in startFolder (see fileDialogFolder).
     virtual std::optional<QString> openFile(QWidget* owner, const QString& filter, const QString& startFolder) = 0;
+    // The full path of the file to save to, or nothing when the person
+    // cancelled; `suggested` is the name the dialog starts with. A program
+    // without a save dialog answers nothing.
+    virtual std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& suggested) {
+        (void)owner, (void)filter, (void)suggested;
+        return std::nullopt;
+    }
     // The print dialog: printer choice and copies only. False when cancelled.
     // Its output to a PDF file proposes pdfFile (nothing set when empty);
     // the printer chosen stays the default one.

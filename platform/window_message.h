@@ -30,6 +30,7 @@ constexpr unsigned kUser = 0x0400;
 namespace notify {
 constexpr unsigned kClicked = 0;
 constexpr unsigned kSelectionChanged = 1;
+constexpr unsigned kTextChanged = 2;  // an edit's text was changed by the user
 }  // namespace notify
 
 // Command ids every dialog understands.

@@ -5,7 +5,10 @@
 
 #include "decimal_text.h"
 #include "larkspan_dlg.h"
+#include "label_run.h"
 #include "settings.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -15,7 +18,7 @@ const QString kPreviewOn = QStringLiteral("取消预览");
 // Locked while preview mode is on.
 constexpr int kLockedInPreview[] = {
     ctl::kImportFile, ctl::kFontColor, ctl::kPrint,   ctl::kFontFace,     ctl::kFontSize,
-    ctl::kRangeFrom,  ctl::kRangeTo,   ctl::kDirection, ctl::kMoreSettings,
+    ctl::kRangeFrom,  ctl::kRangeTo,   ctl::kDirection, ctl::kMoreSettings, ctl::kLabelContent,
 };
 // Usable only while preview mode is on.
 constexpr int kStepButtons[] = {ctl::kNextPage, ctl::kPreviousPage};
@@ -61,7 +64,30 @@ void CLarkspanDlg::OnBnClickedPreview() {
     ShowPreviewPosition();
 }
 
+bool CLarkspanDlg::InPreviewMode() const { return controlText(ctl::kPreview) == kPreviewOn; }
+
+namespace {
+
+// The carton `step` places from `shown` in the packing list's run (its
+// cartons within the range, in the list's order); `shown` itself at either end.
+int steppedCarton(const PrintJobRecord& job, int shown, int step) {
+    const std::vector<int> cartons = LabelRun(job).cartons();
+    const auto at = std::find(cartons.begin(), cartons.end(), shown);
+    if (at == cartons.end()) return shown;
+    const auto index = (at - cartons.begin()) + step;
+    if (index < 0 || index >= static_cast<long>(cartons.size())) return shown;
+    return cartons[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
 void CLarkspanDlg::OnBnClickedNextPage() {
+    if (m_packingList) {
+        m_previewNumber = steppedCarton(LabelJob(), m_previewNumber, 1);
+        g_numberText = NumberTextFor(m_previewNumber);
+        invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+        return;
+    }
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     if (m_previewNumber < last) {
         ++m_previewNumber;
@@ -72,6 +98,12 @@ void CLarkspanDlg::OnBnClickedNextPage() {
 }
 
 void CLarkspanDlg::OnBnClickedPreviousPage() {
+    if (m_packingList) {
+        m_previewNumber = steppedCarton(LabelJob(), m_previewNumber, -1);
+        g_numberText = NumberTextFor(m_previewNumber);
+        invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+        return;
+    }
     const int first = decimalToInt(controlText(ctl::kRangeFrom));
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     if (first < m_previewNumber && m_previewNumber <= last) {

@@ -2,6 +2,7 @@
 // its borders, the colour swatch and the carton number.
 
 #include "decimal_text.h"
+#include "label_render.h"
 #include "larkspan_dlg.h"
 #include "number_font.h"
 #include "settings.h"
@@ -27,9 +28,9 @@ void CLarkspanDlg::OnPaint() {
         s->fillRect(QRect(m_previewWidth, 0, 1, m_previewHeight), Qt::black);
         s->fillRect(QRect(1, m_previewHeight, m_previewWidth, 1), Qt::black);
     }
-    DrawColorSwatch(g_fontColor);
-    if (m_comboFont && m_comboFont->currentIndex() >= 0) g_fontFace = m_comboFont->currentText();
-    if (m_comboSize && m_comboSize->currentIndex() >= 0) g_fontSize = decimalToInt(m_comboSize->currentText());
+    DrawColorSwatch(SelectedColor());
+    // The controls show the number unless a text element is selected.
+    TakeNumberLook();
     MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
     m_numberRect = NumberRectAt(m_numberRect.left, m_numberRect.top);
     DrawNumberPreview(m_numberRect);
@@ -48,7 +49,7 @@ int CLarkspanDlg::MeasureNumberText(const QString& face, const QString& text, in
 }
 
 QString CLarkspanDlg::NumberTextFor(int number) const {
-    return cartonNumberText(m_numberFormat, number, decimalToInt(controlText(ctl::kRangeTo)));
+    return cartonNumberText(m_numberFormat, number, NumberTotal());
 }
 
 QString CLarkspanDlg::FirstNumberText() const { return NumberTextFor(decimalToInt(controlText(ctl::kRangeFrom))); }
@@ -71,6 +72,22 @@ void CLarkspanDlg::DrawNumberPreview(lk::Rect rect) {
         p.setClipRect(QRect(rect.left, rect.top, x0 - rect.left, rect.height()));
         drawNumber(p, font, QPointF(x0, rect.top), g_numberText, g_fontColor);
     }
+    if (!m_texts.empty()) DrawTextElements(p);
+}
+
+void CLarkspanDlg::DrawTextElements(QPainter& p) {
+    const QRect area(0, 0, m_previewWidth, m_previewHeight);
+    p.setClipRect(area);
+    const PrintJobRecord job = LabelJob();
+    const LabelStyle style = labelStyle(job, m_previewWidth, m_previewHeight);
+    drawTextElements(p, style, cartonContext(style, ShownCarton()));
+    // The selected element's thin dotted frame: on screen only, and only
+    // while there is more than the number to choose from.
+    const lk::Rect r = m_selectedElement > 0 ? TextElementRect(m_selectedElement) : m_numberRect;
+    p.setPen(QPen(QColor(0x40, 0x80, 0xFF), 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawRect(QRect(r.left, r.top, r.width(), r.height()).adjusted(-1, -1, 0, 0));
 }
 
 void CLarkspanDlg::DrawColorSwatch(lk::ColorRef color) {

@@ -5,7 +5,9 @@
 #include "decimal_text.h"
 #include "file_dialog_folder.h"
 #include "import_request.h"
+#include "element_edge.h"
 #include "label_edge.h"
+#include "label_render.h"
 #include "larkspan_dlg.h"
 #include "print_job.h"
 #include "print_worker.h"
@@ -26,25 +28,7 @@ void CLarkspanDlg::OnBnClickedPrint() {
         lk::showMessage(this, QStringLiteral("无可打印的内容"));
         return;
     }
-    const QString face = controlText(ctl::kFontFace);
-    const QString first = controlText(ctl::kRangeFrom);
-    const QString last = controlText(ctl::kRangeTo);
-    const QString direction = controlText(ctl::kDirection);
-
-    if (direction == kDirectionUpright) PrintJob.textDirection = 0;
-    else if (direction == kDirectionTurned) PrintJob.textDirection = 1;
-    PrintJob.fontColor = g_fontColor;
-    PrintJob.fontFace = face;
-    PrintJob.firstNumber = decimalToInt(first);
-    PrintJob.lastNumber = decimalToInt(last);
-    if (isChecked(ctl::kOnePerSheet)) PrintJob.labelsPerSheet = 1;
-    else if (isChecked(ctl::kTwoPerSheet)) PrintJob.labelsPerSheet = 2;
-    PrintJob.xRatio = static_cast<double>(m_numberRect.left) / m_previewWidth;
-    PrintJob.yRatio = static_cast<double>(m_numberRect.top) / m_previewHeight;
-    PrintJob.heightRatio = static_cast<double>(m_numberExtent.cy) / m_previewHeight;
-    PrintJob.numberFormat = m_numberFormat;
-    PrintJob.offsetXmm = m_offsetXmm;
-    PrintJob.offsetYmm = m_offsetYmm;
+    PrintJob = LabelJob(PrintJob);
 
     // Before any dialog: a range that runs backwards prints nothing, a total
     // below the last number prints "251/250", and a number cut at the label's
@@ -60,6 +44,17 @@ void CLarkspanDlg::OnBnClickedPrint() {
     if (const std::optional<int> cut = numberPastLabelEdge(PrintJob, m_numberRect.left, m_numberRect.top, g_fontSize,
                                                            QSize(m_previewWidth, m_previewHeight))) {
         lk::showMessage(this, numberPastLabelEdgeMessage(PrintJob, *cut));
+        return;
+    }
+    // A template field the packing list lacks would print empty, and a text
+    // cut at the label's edge would print cut.
+    if (const QString fields = jobFieldError(PrintJob); !fields.isEmpty()) {
+        lk::showMessage(this, fields);
+        return;
+    }
+    if (const std::optional<ElementPastEdge> past =
+            textElementPastLabelEdge(PrintJob, QSize(m_previewWidth, m_previewHeight))) {
+        lk::showMessage(this, textElementPastEdgeMessage(PrintJob, *past));
         return;
     }
 

@@ -18,6 +18,7 @@ constexpr ControlTemplate kMainControls[] = {
     {1006, ControlKind::DropDownList, "", 305, 175, 28, 13, kTabStop | kVScroll | kTypedNumber, {1, 999999}},
     {1014, ControlKind::DropDownList, "", 359, 175, 28, 30, kTabStop | kVScroll | kTypedNumber, {1, 999999}},
     {1027, ControlKind::PushButton, "更多设置", 345, 203, 50, 14, kTabStop},
+    {1028, ControlKind::PushButton, "标签内容", 290, 203, 50, 14, kTabStop},
     {1015, ControlKind::PushButton, "上一页", 175, 387, 50, 14, kTabStop},
     {-1, ControlKind::Label, "打印范围：", 290, 155, 35, 8, kGroup},
     {-1, ControlKind::Label, "——", 340, 176, 14, 8, kGroup},
@@ -35,7 +36,7 @@ constexpr ControlTemplate kMainControls[] = {
     {1024, ControlKind::PushButton, "访问官网", 345, 300, 50, 14, kTabStop},
     {-1, ControlKind::Label, "Word版本：", 290, 139, 39, 8, kGroup},
     {1026, ControlKind::DropDownList, "", 332, 137, 48, 30, kTabStop | kVScroll},
-    {1028, ControlKind::Label, "", 45, 402, 200, 8, kHidden},
+    {1029, ControlKind::Label, "", 45, 402, 200, 8, kHidden},
 };
 
 constexpr DialogTemplate kMain{
@@ -78,8 +79,31 @@ constexpr DialogTemplate kMoreSettings{
     kMoreSettingsDialog, "更多设置", 175, 174, "MS Shell Dlg", 9, kSystemMenu, kMoreSettingsControls,
 };
 
+// "标签内容": the label's elements, the selected text's template, the
+// packing list, and the mark files.
+constexpr ControlTemplate kLabelContentControls[] = {
+    {-1, ControlKind::Label, "标签上的内容（在预览中点选、拖动）：", 10, 8, 200, 8, kNone},
+    {1200, ControlKind::ListBox, "", 10, 20, 160, 80, kTabStop},
+    {1201, ControlKind::PushButton, "添加文字", 178, 20, 60, 14, kTabStop},
+    {1202, ControlKind::PushButton, "删除", 178, 38, 60, 14, kTabStop},
+    {-1, ControlKind::Label, "文字内容（可多行；字段：{箱号} {n} {N} 及装箱单的列名）：", 10, 106, 228, 8, kNone},
+    {1203, ControlKind::MultiLineEdit, "", 10, 117, 228, 40, kTabStop},
+    {-1, ControlKind::GroupBox, "装箱单", 6, 163, 236, 50, kNone},
+    {1204, ControlKind::Label, "未选择装箱单", 12, 176, 224, 16, kNone},
+    {1205, ControlKind::PushButton, "选择装箱单…", 12, 194, 60, 14, kTabStop},
+    {1206, ControlKind::PushButton, "清除装箱单", 78, 194, 60, 14, kTabStop},
+    {1207, ControlKind::PushButton, "打开唛头…", 10, 222, 60, 14, kTabStop},
+    {1208, ControlKind::PushButton, "保存唛头…", 76, 222, 60, 14, kTabStop},
+    {2, ControlKind::PushButton, "关闭", 188, 222, 50, 14, kTabStop},
+};
+
+constexpr DialogTemplate kLabelContent{
+    kLabelContentDialog, "标签内容", 248, 244, "MS Shell Dlg", 9, kSystemMenu, kLabelContentControls,
+};
+
 }  // namespace
 
+const DialogTemplate& labelContentDialog() { return kLabelContent; }
 const DialogTemplate& mainDialog() { return kMain; }
 const DialogTemplate& aboutDialog() { return kAbout; }
 const DialogTemplate& moreSettingsDialog() { return kMoreSettings; }

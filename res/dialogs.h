@@ -8,12 +8,14 @@ namespace res {
 constexpr int kAboutDialog = 100;
 constexpr int kMainDialog = 102;
 constexpr int kMoreSettingsDialog = 103;
+constexpr int kLabelContentDialog = 104;
 constexpr int kAppIcon = 131;
 constexpr int kLogoBitmap = 134;
 
 const lk::DialogTemplate& mainDialog();
 const lk::DialogTemplate& aboutDialog();
 const lk::DialogTemplate& moreSettingsDialog();
+const lk::DialogTemplate& labelContentDialog();
 
 // String 101: the About entry of the window menu.
 const char* aboutMenuText();

@@ -23,3 +23,7 @@ set_tests_properties(print_cups_tests e2e_print_tests PROPERTIES RESOURCE_LOCK c
 larkspan_add_test(e2e_typed_range_tests e2e_typed_range_test.cpp)
 target_link_libraries(e2e_typed_range_tests PRIVATE larkspan_print_test_support larkspan_private_cups)
 set_tests_properties(e2e_typed_range_tests PROPERTIES RESOURCE_LOCK cups_pdf_output)
+
+# The label's elements in the window: 标签内容, selection and drag, mark files, printing texts.
+larkspan_add_test(label_content_tests label_content_test.cpp)
+target_link_libraries(label_content_tests PRIVATE larkspan_print_test_support)

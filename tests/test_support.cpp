@@ -43,6 +43,15 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*, const QString& filter
     return f;
 }
 
+std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const QString& filter, const QString&) {
+    saveFilters.push_back(filter);
+    if (saveFiles.empty()) return std::nullopt;
+    const QString f = saveFiles.front();
+    saveFiles.pop_front();
+    if (f.isNull()) return std::nullopt;
+    return f;
+}
+
 bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& p, const QString& pdfFile) {
     ++printDialogs;
     proposedPdfFiles.push_back(pdfFile);

@@ -33,6 +33,8 @@ public:
     std::deque<QString> files;                          // a null text or none: cancel
     std::vector<QString> fileFilters;
     std::vector<QString> startFolders;                  // where each file dialog opened
+    std::deque<QString> saveFiles;                      // a null text or none: cancel
+    std::vector<QString> saveFilters;
     std::function<bool(QPrinter&)> printer;            // default: cancel
     int printDialogs = 0;
     std::vector<QString> proposedPdfFiles;              // what each print dialog proposed for a PDF file
@@ -41,6 +43,7 @@ public:
                                  lk::MessageButtons buttons) override;
     std::optional<QColor> chooseColor(QWidget* owner, QColor initial) override;
     std::optional<QString> openFile(QWidget* owner, const QString& filter, const QString& startFolder) override;
+    std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& suggested) override;
     bool choosePrinter(QWidget* owner, QPrinter& printer, const QString& pdfFile) override;
 };
 

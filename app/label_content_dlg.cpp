@@ -1,0 +1,101 @@
+#include "file_dialog_folder.h"
+#include "label_content_dlg.h"
+
+#include "dialogs.h"
+#include "larkspan_dlg.h"
+#include "user_dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+using C = CLabelContentDlg;
+const lk::MessageBinding<C> kLabelContentMap[] = {
+    {lk::msg::kCommand, content::kElements, lk::notify::kSelectionChanged, &C::OnSelchangeElements},
+    {lk::msg::kCommand, content::kAddText, lk::notify::kClicked, &C::OnBnClickedAddText},
+    {lk::msg::kCommand, content::kDelete, lk::notify::kClicked, &C::OnBnClickedDelete},
+    {lk::msg::kCommand, content::kTemplate, lk::notify::kTextChanged, &C::OnTemplateChanged},
+    {lk::msg::kCommand, content::kChoosePackingList, lk::notify::kClicked, &C::OnBnClickedChoosePackingList},
+    {lk::msg::kCommand, content::kClearPackingList, lk::notify::kClicked, &C::OnBnClickedClearPackingList},
+    {lk::msg::kCommand, content::kOpenMark, lk::notify::kClicked, &C::OnBnClickedOpenMark},
+    {lk::msg::kCommand, content::kSaveMark, lk::notify::kClicked, &C::OnBnClickedSaveMark},
+};
+
+const QString kPackingListFilter = QStringLiteral("装箱单 (*.xlsx;*.xls;*.ods;*.et;*.csv)|*.xlsx;*.xls;*.ods;*.et;*.csv||");
+}  // namespace
+
+CLabelContentDlg::CLabelContentDlg(CLarkspanDlg& window)
+    : lk::DialogWindow(res::labelContentDialog(), &window), window_(window) {}
+
+bool CLabelContentDlg::routeMessage(lk::WindowMessage& m) { return lk::routeMessage<C>(*this, kLabelContentMap, m); }
+
+bool CLabelContentDlg::onInitDialog() {
+    // A refusal names the row and may take two lines.
+    static_cast<QLabel*>(control(content::kPackingList))->setWordWrap(true);
+    ShowElements();
+    return true;
+}
+
+void CLabelContentDlg::ShowElements() {
+    clearList(content::kElements);
+    for (const QString& name : window_.ElementNames()) addListEntry(content::kElements, name);
+    setListSelection(content::kElements, window_.m_selectedElement);
+    ShowSelected();
+    setControlText(content::kPackingList, window_.PackingListStatus());
+    enableControl(content::kClearPackingList, window_.m_packingList != nullptr);
+}
+
+void CLabelContentDlg::ShowSelected() {
+    const int selected = window_.m_selectedElement;
+    const bool text = selected > 0;
+    setControlText(content::kTemplate, text ? window_.m_texts[static_cast<std::size_t>(selected - 1)].text : QString());
+    enableControl(content::kTemplate, text);
+    enableControl(content::kDelete, text);
+}
+
+void CLabelContentDlg::OnSelchangeElements() {
+    window_.SelectElement(listSelection(content::kElements));
+    ShowSelected();
+}
+
+void CLabelContentDlg::OnBnClickedAddText() {
+    window_.AddTextElement();
+    ShowElements();
+    control(content::kTemplate)->setFocus();
+}
+
+void CLabelContentDlg::OnBnClickedDelete() {
+    window_.DeleteTextElement(window_.m_selectedElement);
+    ShowElements();
+}
+
+void CLabelContentDlg::OnTemplateChanged() {
+    const int selected = window_.m_selectedElement;
+    if (selected < 1) return;
+    window_.SetTextTemplate(selected, controlText(content::kTemplate));
+    setListEntry(content::kElements, selected, window_.ElementNames().at(selected));
+}
+
+void CLabelContentDlg::OnBnClickedChoosePackingList() {
+    const std::optional<QString> path =
+        lk::userDialogs().openFile(this, kPackingListFilter, lk::fileDialogFolder(window_.m_lastPackingListFolder));
+    if (!path) return;
+    window_.m_lastPackingListFolder = QFileInfo(*path).absolutePath();
+    const QString error = window_.LoadPackingList(*path);
+    ShowElements();
+    // A refused list keeps the one before; the refusal, naming the row, shows in its place.
+    if (!error.isEmpty()) setControlText(content::kPackingList, error);
+}
+
+void CLabelContentDlg::OnBnClickedClearPackingList() {
+    window_.ClearPackingList();
+    ShowElements();
+}
+
+void CLabelContentDlg::OnBnClickedOpenMark() {
+    window_.OpenMark();
+    ShowElements();
+}
+
+void CLabelContentDlg::OnBnClickedSaveMark() { window_.SaveMark(); }

@@ -1,0 +1,49 @@
+#pragma once
+// "标签内容": the label's elements (箱号 first, then the texts with their
+// templates), the selected text's template, the packing list, and opening
+// and saving mark files. Every change goes to the main window at once, so
+// the preview behind the dialog shows it as it is made.
+
+#include "dialog_window.h"
+#include "message_map.h"
+
+class CLarkspanDlg;
+
+// Control ids of the dialog.
+namespace content {
+constexpr int kElements = 1200;
+constexpr int kAddText = 1201;
+constexpr int kDelete = 1202;
+constexpr int kTemplate = 1203;
+constexpr int kPackingList = 1204;
+constexpr int kChoosePackingList = 1205;
+constexpr int kClearPackingList = 1206;
+constexpr int kOpenMark = 1207;
+constexpr int kSaveMark = 1208;
+}  // namespace content
+
+class CLabelContentDlg : public lk::DialogWindow {
+    Q_OBJECT
+public:
+    explicit CLabelContentDlg(CLarkspanDlg& window);
+
+    void OnSelchangeElements();
+    void OnBnClickedAddText();
+    void OnBnClickedDelete();
+    void OnTemplateChanged();
+    void OnBnClickedChoosePackingList();
+    void OnBnClickedClearPackingList();
+    void OnBnClickedOpenMark();
+    void OnBnClickedSaveMark();
+
+protected:
+    bool onInitDialog() override;
+    bool routeMessage(lk::WindowMessage& m) override;
+
+private:
+    // The list, the template and the packing list as the window has them now.
+    void ShowElements();
+    void ShowSelected();
+
+    CLarkspanDlg& window_;
+};

@@ -1,0 +1,252 @@
+// The label's elements in the window: the carton number (element 0) and the
+// text elements after it, the selected one, the packing list, and the job
+// the window's settings make.
+
+#include "decimal_text.h"
+#include "element_edge.h"
+#include "label_content_dlg.h"
+#include "label_render.h"
+#include "larkspan_dlg.h"
+#include "preview_area.h"
+#include "settings.h"
+#include "spreadsheet_table.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+// A new text's cell height in preview pixels, and its place.
+constexpr int kNewTextSize = 30;
+
+int sizeOf(const TextElement& t) { return static_cast<int>(std::lround(t.heightRatio * kPreviewHeight)); }
+
+}  // namespace
+
+void CLarkspanDlg::OnBnClickedLabelContent() {
+    if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return;
+    CLabelContentDlg content(*this);
+    content.runModal();
+}
+
+void CLarkspanDlg::TakeNumberLook() {
+    if (m_selectedElement != 0) return;
+    if (m_comboFont && m_comboFont->currentIndex() >= 0) g_fontFace = m_comboFont->currentText();
+    if (m_comboSize && m_comboSize->currentIndex() >= 0) g_fontSize = decimalToInt(m_comboSize->currentText());
+}
+
+void CLarkspanDlg::SelectElement(int index) {
+    if (index < 0 || index > static_cast<int>(m_texts.size())) index = 0;
+    TakeNumberLook();
+    m_selectedElement = index;
+    ShowSelectedLook();
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    const QRect client = clientRect();
+    invalidate(QRect(client.width() - 200, 110, 40, 25), true);
+}
+
+void CLarkspanDlg::ShowSelectedLook() {
+    QString face = g_fontFace;
+    int size = g_fontSize;
+    int direction = g_textDirection;
+    if (m_selectedElement > 0) {
+        const TextElement& t = m_texts[static_cast<std::size_t>(m_selectedElement - 1)];
+        face = t.fontFace;
+        size = sizeOf(t);
+        direction = t.textDirection;
+    }
+    if (m_comboFont) {
+        const int i = m_comboFont->findText(face);
+        if (i >= 0) setListSelection(ctl::kFontFace, i);
+    }
+    if (m_comboSize) {
+        const int i = m_comboSize->findText(intToDecimal(size));
+        if (i >= 0) setListSelection(ctl::kFontSize, i);
+    }
+    if (QComboBox* d = comboBox(ctl::kDirection)) {
+        const int i = d->findText(direction == 1 ? kDirectionTurned : kDirectionUpright);
+        if (i >= 0) setListSelection(ctl::kDirection, i);
+    }
+}
+
+lk::ColorRef CLarkspanDlg::SelectedColor() const {
+    if (m_selectedElement > 0) return m_texts[static_cast<std::size_t>(m_selectedElement - 1)].fontColor;
+    return g_fontColor;
+}
+
+int CLarkspanDlg::AddTextElement() {
+    TakeNumberLook();
+    TextElement t;
+    t.text = QStringLiteral("文字");
+    t.xRatio = 0.1;
+    t.yRatio = 0.1;
+    t.heightRatio = static_cast<double>(kNewTextSize) / kPreviewHeight;
+    t.fontFace = g_fontFace;
+    t.fontColor = g_fontColor;
+    m_texts.push_back(t);
+    const int index = static_cast<int>(m_texts.size());
+    SelectElement(index);
+    return index;
+}
+
+void CLarkspanDlg::SetTextTemplate(int index, const QString& text) {
+    if (index < 1 || index > static_cast<int>(m_texts.size())) return;
+    m_texts[static_cast<std::size_t>(index - 1)].text = text;
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+}
+
+void CLarkspanDlg::DeleteTextElement(int index) {
+    if (index < 1 || index > static_cast<int>(m_texts.size())) return;
+    m_texts.erase(m_texts.begin() + (index - 1));
+    SelectElement(std::min(index, static_cast<int>(m_texts.size())));
+}
+
+QStringList CLarkspanDlg::ElementNames() const {
+    QStringList names{QStringLiteral("箱号")};
+    for (const TextElement& t : m_texts) {
+        QString text = t.text;
+        text.replace(QLatin1Char('\n'), QStringLiteral(" ↵ "));
+        names << QStringLiteral("文字：") + text;
+    }
+    return names;
+}
+
+std::shared_ptr<const lk::PackingList> CLarkspanDlg::ReadPackingList(const QString& path, QString* error) {
+    // A spreadsheet goes through LibreOffice: a few seconds under the wait cursor.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const lk::TableFileResult table = lk::readTableFile(path);
+    QApplication::restoreOverrideCursor();
+    const QString subject = QStringLiteral("装箱单“%1”：").arg(path);
+    if (!table.ok()) {
+        *error = subject + table.error;
+        return nullptr;
+    }
+    lk::PackingListResult list = lk::PackingList::fromTable(table.table);
+    if (!list.ok()) {
+        *error = subject + list.error;
+        return nullptr;
+    }
+    return std::make_shared<const lk::PackingList>(std::move(list.list));
+}
+
+QString CLarkspanDlg::LoadPackingList(const QString& path) {
+    QString error;
+    std::shared_ptr<const lk::PackingList> list = ReadPackingList(path, &error);
+    if (!list) return error;
+    const int first = decimalToInt(controlText(ctl::kRangeFrom));
+    const int last = decimalToInt(controlText(ctl::kRangeTo));
+    m_packingList = std::move(list);
+    m_packingListPath = path;
+    FillRangeLists(first, last);
+    g_numberText = FirstNumberText();
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    return QString();
+}
+
+void CLarkspanDlg::ClearPackingList() {
+    if (!m_packingList) return;
+    const int first = decimalToInt(controlText(ctl::kRangeFrom));
+    const int last = decimalToInt(controlText(ctl::kRangeTo));
+    m_packingList.reset();
+    m_packingListPath.clear();
+    FillRangeLists(first, last);
+    g_numberText = FirstNumberText();
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+}
+
+QString CLarkspanDlg::PackingListStatus() const {
+    return m_packingList ? m_packingList->summary() : QStringLiteral("未选择装箱单");
+}
+
+void CLarkspanDlg::FillRangeLists(int first, int last) {
+    std::vector<int> numbers;
+    if (m_packingList) {
+        const std::vector<int> cartons = m_packingList->cartons();
+        const std::set<int> sorted(cartons.begin(), cartons.end());
+        numbers.assign(sorted.begin(), sorted.end());
+    } else {
+        for (int n = 1; n <= 1000; ++n) numbers.push_back(n);
+    }
+    clearList(ctl::kRangeFrom);
+    clearList(ctl::kRangeTo);
+    for (int n : numbers) {
+        const QString text = intToDecimal(n);
+        addListEntry(ctl::kRangeFrom, text);
+        addListEntry(ctl::kRangeTo, text);
+    }
+    // The first entry at or above `first`, the last at or below `last`; a
+    // range the lists do not hold becomes the whole list.
+    const auto from = std::lower_bound(numbers.begin(), numbers.end(), first);
+    const auto to = std::upper_bound(numbers.begin(), numbers.end(), last);
+    int fromIndex = static_cast<int>(from - numbers.begin());
+    int toIndex = static_cast<int>(to - numbers.begin()) - 1;
+    if (fromIndex >= static_cast<int>(numbers.size()) || toIndex < fromIndex) {
+        fromIndex = 0;
+        toIndex = static_cast<int>(numbers.size()) - 1;
+    }
+    setListSelection(ctl::kRangeFrom, fromIndex);
+    setListSelection(ctl::kRangeTo, toIndex);
+}
+
+QString CLarkspanDlg::NumberFace() const {
+    return m_selectedElement == 0 ? controlText(ctl::kFontFace) : g_fontFace;
+}
+
+int CLarkspanDlg::NumberDirection() const {
+    if (m_selectedElement != 0) return g_textDirection;
+    const QString direction = controlText(ctl::kDirection);
+    return direction == kDirectionTurned ? 1 : 0;
+}
+
+int CLarkspanDlg::NumberTotal() const {
+    return m_packingList ? m_packingList->largestCarton() : decimalToInt(controlText(ctl::kRangeTo));
+}
+
+PrintJobRecord CLarkspanDlg::LabelJob(const PrintJobRecord& base) const {
+    PrintJobRecord job = base;
+    const QString direction = m_selectedElement == 0 ? controlText(ctl::kDirection)
+                                                     : (g_textDirection == 1 ? kDirectionTurned : kDirectionUpright);
+    if (direction == kDirectionUpright) job.textDirection = 0;
+    else if (direction == kDirectionTurned) job.textDirection = 1;
+    job.fontColor = g_fontColor;
+    job.fontFace = NumberFace();
+    job.firstNumber = decimalToInt(controlText(ctl::kRangeFrom));
+    job.lastNumber = decimalToInt(controlText(ctl::kRangeTo));
+    if (isChecked(ctl::kOnePerSheet)) job.labelsPerSheet = 1;
+    else if (isChecked(ctl::kTwoPerSheet)) job.labelsPerSheet = 2;
+    job.xRatio = static_cast<double>(m_numberRect.left) / m_previewWidth;
+    job.yRatio = static_cast<double>(m_numberRect.top) / m_previewHeight;
+    job.heightRatio = static_cast<double>(m_numberExtent.cy) / m_previewHeight;
+    job.numberFormat = m_numberFormat;
+    job.offsetXmm = m_offsetXmm;
+    job.offsetYmm = m_offsetYmm;
+    job.texts = m_texts;
+    job.packingList = m_packingList;
+    return job;
+}
+
+int CLarkspanDlg::ShownCarton() const {
+    return InPreviewMode() ? m_previewNumber : decimalToInt(controlText(ctl::kRangeFrom));
+}
+
+lk::Rect CLarkspanDlg::TextElementRect(int index) const {
+    const TextElement& t = m_texts[static_cast<std::size_t>(index - 1)];
+    const PrintJobRecord job = LabelJob();
+    const LabelStyle style = labelStyle(job, m_previewWidth, m_previewHeight);
+    const QStringList lines =
+        textElementLines(style.texts[static_cast<std::size_t>(index - 1)], cartonContext(style, ShownCarton()));
+    const QSizeF box = textElementSize(t, lines, QSize(m_previewWidth, m_previewHeight));
+    const int left = static_cast<int>(std::lround(t.xRatio * m_previewWidth));
+    const int top = static_cast<int>(std::lround(t.yRatio * m_previewHeight));
+    return {left, top, left + static_cast<int>(std::ceil(box.width())), top + static_cast<int>(std::ceil(box.height()))};
+}
+
+int CLarkspanDlg::ElementAt(QPoint point) const {
+    for (int i = static_cast<int>(m_texts.size()); i >= 1; --i)
+        if (TextElementRect(i).contains(point.x(), point.y())) return i;
+    return m_numberRect.contains(point.x(), point.y()) ? 0 : -1;
+}

@@ -1,0 +1,157 @@
+// Saving and opening mark files (唛头文件) in the window: "保存唛头…" and
+// Ctrl+S, "打开唛头…" and Ctrl+O.
+
+#include "decimal_text.h"
+#include "default_face.h"
+#include "file_dialog_folder.h"
+#include "font_description.h"
+#include "import_request.h"
+#include "larkspan_dlg.h"
+#include "mark_file.h"
+#include "mark_text_element.h"
+#include "page_picture_cache.h"
+#include "settings.h"
+#include "user_dialogs.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace {
+
+const QString kMarkFilter = QStringLiteral("唛头文件|*.larkspan||");
+
+// A face the face list holds, or the list's default.
+QString listedFace(const QComboBox* faces, const QString& face) {
+    if (faces && !face.isEmpty() && faces->findText(face) >= 0) return face;
+    return lk::defaultNumberFace(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+}
+
+}  // namespace
+
+void CLarkspanDlg::SaveMark() {
+    if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return;
+    if (m_image.isNull()) {
+        lk::showMessage(this, QStringLiteral("请先导入设计文件，再保存唛头"));
+        return;
+    }
+    std::optional<QString> path = lk::userDialogs().saveFile(
+        this, kMarkFilter, QDir(lk::fileDialogFolder(m_lastMarkFolder)).filePath(QStringLiteral("唛头.larkspan")));
+    if (!path) return;
+    m_lastMarkFolder = QFileInfo(*path).absolutePath();
+    if (!isMarkFileName(*path)) *path += QStringLiteral(".larkspan");
+    SaveMarkFile(*path);
+}
+
+bool CLarkspanDlg::SaveMarkFile(const QString& path) {
+    QFile picture(ImportRequest.pagePicturePath);
+    if (m_image.isNull() || !picture.open(QIODevice::ReadOnly)) {
+        lk::showMessage(this, QStringLiteral("无法读取页面图片，唛头没有保存"));
+        return false;
+    }
+    TakeNumberLook();
+    Mark m;
+    m.designJpeg = picture.readAll();
+    m.perSheet = isChecked(ctl::kTwoPerSheet) ? 2 : 1;
+    m.offsetXmm = m_offsetXmm;
+    m.offsetYmm = m_offsetYmm;
+    m.from = decimalToInt(controlText(ctl::kRangeFrom));
+    m.to = decimalToInt(controlText(ctl::kRangeTo));
+    m.dataFile = m_packingListPath.isEmpty() ? QString() : QFileInfo(m_packingListPath).absoluteFilePath();
+    m.number.look.x = static_cast<double>(m_numberRect.left) / m_previewWidth;
+    m.number.look.y = static_cast<double>(m_numberRect.top) / m_previewHeight;
+    m.number.look.size = g_fontSize;
+    m.number.look.face = NumberFace();
+    m.number.look.color = g_fontColor;
+    m.number.look.turned = NumberDirection() == 1;
+    m.number.format = m_numberFormat;
+    for (const TextElement& t : m_texts) m.texts.push_back(markTextFromElement(t));
+    const QString error = writeMarkFile(path, m);
+    if (!error.isEmpty()) {
+        lk::showMessage(this, QStringLiteral("无法保存唛头文件“%1”：%2").arg(path, error));
+        return false;
+    }
+    return true;
+}
+
+void CLarkspanDlg::OpenMark() {
+    if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return;
+    const std::optional<QString> path =
+        lk::userDialogs().openFile(this, kMarkFilter, lk::fileDialogFolder(m_lastMarkFolder));
+    if (!path) return;
+    m_lastMarkFolder = QFileInfo(*path).absolutePath();
+    OpenMarkFile(*path);
+}
+
+bool CLarkspanDlg::OpenMarkFile(const QString& path) {
+    // Everything that can refuse the file is read before anything changes.
+    const MarkReadResult read = readMarkFile(path);
+    if (!read.ok()) {
+        lk::showMessage(this, read.error);
+        return false;
+    }
+    const Mark& m = read.mark;
+    std::shared_ptr<const lk::PackingList> list;
+    if (!m.dataFile.isEmpty()) {
+        QString error;
+        list = ReadPackingList(m.dataFile, &error);
+        if (!list) {
+            lk::showMessage(this, error);
+            return false;
+        }
+    }
+    if (!m.designJpeg.isEmpty()) {
+        if (QImage::fromData(m.designJpeg).isNull()) {
+            lk::showMessage(this, QStringLiteral("唛头文件中的设计图片无法读取"));
+            return false;
+        }
+        const PageCacheFolder folder = pageCacheFolder();
+        QSaveFile cache(folder.ok() ? folder.filePath() : QString());
+        if (!folder.ok() || !QDir().mkpath(folder.path) || !cache.open(QIODevice::WriteOnly) ||
+            cache.write(m.designJpeg) != m.designJpeg.size() || !cache.commit()) {
+            lk::showMessage(this, QStringLiteral("无法缓存图像文件，唛头没有打开"));
+            return false;
+        }
+        ImportRequest.pagePicturePath = folder.filePath();
+        if (!m_image.isNull()) m_image.destroy();
+        m_image.load(ImportRequest.pagePicturePath);
+    }
+
+    // The number's look and place, the format, the calibration, the sheet.
+    m_selectedElement = 0;
+    g_fontFace = listedFace(m_comboFont, m.number.look.face);
+    g_fontSize = m.number.look.size;
+    g_textDirection = m.number.look.turned ? 1 : 0;
+    g_fontColor = m.number.look.color;
+    m_numberFormat = m.number.format;
+    m_offsetXmm = m.offsetXmm;
+    m_offsetYmm = m.offsetYmm;
+    setChecked(ctl::kOnePerSheet, m.perSheet != 2);
+    setChecked(ctl::kTwoPerSheet, m.perSheet == 2);
+    m_numberRect.left = static_cast<int>(std::lround(m.number.look.x * m_previewWidth));
+    m_numberRect.top = static_cast<int>(std::lround(m.number.look.y * m_previewHeight));
+    // The texts, each in a face the face list holds.
+    m_texts.clear();
+    for (const MarkTextElement& t : m.texts) {
+        TextElement e = textElementFromMark(t);
+        e.fontFace = listedFace(m_comboFont, t.look.face);
+        m_texts.push_back(e);
+    }
+    m_packingList = list;
+    m_packingListPath = list ? m.dataFile : QString();
+    FillRangeLists(m.from, m.to);
+    ShowSelectedLook();
+    g_numberText = FirstNumberText();
+    MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
+    m_numberRect = NumberRectAt(m_numberRect.left, m_numberRect.top);
+    invalidateAll(true);
+    // A design file is imported as 导入文件 would: the rest is in place already.
+    if (m.designJpeg.isEmpty()) StartImport(m.designFile);
+    return true;
+}
