@@ -1,5 +1,7 @@
 #include "spreadsheet_table.h"
 
+#include "office_file_signature.h"
+
 #include "child_process.h"
 #include "csv_table.h"
 
@@ -16,7 +18,6 @@ namespace lk {
 namespace {
 
 constexpr qint64 kMaxTableFileBytes = 64 * 1024 * 1024;
-const QByteArray kCompoundSignature = QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 
 // LibreOffice's CSV export: comma (44) between cells, double quote (34)
 // around text, UTF-8 (76), from the first line (1). The cells are written
@@ -27,15 +28,6 @@ TableFileResult refused(const char* message) {
     TableFileResult r;
     r.error = QString::fromUtf8(message);
     return r;
-}
-
-QByteArray utf16Le(const char* ascii) {
-    QByteArray out;
-    for (const char* p = ascii; *p; ++p) {
-        out.append(*p);
-        out.append('\0');
-    }
-    return out;
 }
 
 // A password-protected .xlsx (or .ods saved by Excel) is a compound file
@@ -51,7 +43,7 @@ bool isEncryptedPackage(const QByteArray& bytes) {
 // stream ("Workbook", or "Book" from Excel 5); .xls files that are web pages
 // or XML spreadsheets are left to LibreOffice.
 bool looksLikeItsKind(const QString& suffix, const QByteArray& bytes) {
-    if (suffix == QStringLiteral("xlsx") || suffix == QStringLiteral("ods")) return bytes.startsWith("PK\x03\x04");
+    if (suffix == QStringLiteral("xlsx") || suffix == QStringLiteral("ods")) return bytes.startsWith(kZipSignature);
     if (bytes.startsWith(kCompoundSignature))
         return bytes.contains(utf16Le("Workbook")) || bytes.contains(utf16Le("Book"));
     return true;

@@ -2,6 +2,7 @@
 
 #include "automation_registry.h"
 #include "child_process.h"
+#include "office_file_signature.h"
 #include "vector_page.h"
 
 #include <poppler-qt6.h>
@@ -96,17 +97,6 @@ bool zipHasEntry(const QByteArray& zip, const QByteArray& entry) {
     return false;
 }
 
-QByteArray utf16Le(const char* ascii) {
-    QByteArray out;
-    for (const char* c = ascii; *c; ++c) {
-        out.append(*c);
-        out.append('\0');
-    }
-    return out;
-}
-
-const QByteArray kZipSignature("PK\x03\x04", 4);
-const QByteArray kCompoundSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 // ---- The state one application object shares with the objects it hands out.
 

@@ -93,13 +93,6 @@ public:
     }
 };
 
-QString colorText(lk::ColorRef c) {
-    return QStringLiteral("#%1%2%3")
-        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
-}
-
 bool readLook(Reader& r, const QJsonObject& e, const QString& key, MarkElementLook& look) {
     const auto x = r.number(e, QStringLiteral("x"), key + QStringLiteral(".x"), 0, 1);
     const auto y = r.number(e, QStringLiteral("y"), key + QStringLiteral(".y"), 0, 1);
@@ -109,18 +102,17 @@ bool readLook(Reader& r, const QJsonObject& e, const QString& key, MarkElementLo
     const auto turned = r.boolean(e, QStringLiteral("turned"), key + QStringLiteral(".turned"));
     if (!x || !y || !size || !face || !color || !turned) return false;
     if (*size % 2 != 0) return r.fail(key + QStringLiteral(".size"), QStringLiteral("应为 10 到 300 之间的偶数"));
-    bool ok = color->size() == 7 && color->at(0) == QLatin1Char('#');
-    const uint rgb = ok ? color->mid(1).toUInt(&ok, 16) : 0;
-    if (!ok) return r.fail(key + QStringLiteral(".color"), QStringLiteral("应为 #rrggbb 形式的颜色"));
+    const std::optional<lk::ColorRef> rgb = lk::colorFromText(*color);
+    if (!rgb) return r.fail(key + QStringLiteral(".color"), QStringLiteral("应为 #rrggbb 形式的颜色"));
     if (!isPrintableNumberAffix(*face)) return r.fail(key + QStringLiteral(".face"), QStringLiteral("不是字体名称"));
-    look = {*x, *y, *size, *face, lk::rgbRef((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF), *turned};
+    look = {*x, *y, *size, *face, *rgb, *turned};
     return true;
 }
 
 QJsonObject lookObject(const MarkElementLook& look) {
     return QJsonObject{{QStringLiteral("x"), look.x},         {QStringLiteral("y"), look.y},
                        {QStringLiteral("size"), look.size},   {QStringLiteral("face"), look.face},
-                       {QStringLiteral("color"), colorText(look.color)}, {QStringLiteral("turned"), look.turned}};
+                       {QStringLiteral("color"), lk::colorText(look.color)}, {QStringLiteral("turned"), look.turned}};
 }
 
 bool readNumber(Reader& r, const QJsonObject& e, const QString& key, MarkNumberElement& n) {

@@ -94,20 +94,9 @@ std::optional<QString> affixValue(const QSettings& s, const QString& k) {
 }
 
 // "#rrggbb".
-QString colorText(lk::ColorRef c) {
-    return QStringLiteral("#%1%2%3")
-        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
-}
-
 std::optional<lk::ColorRef> colorValue(const QSettings& s, const QString& k) {
     const std::optional<QString> t = textValue(s, k);
-    if (!t || t->size() != 7 || t->at(0) != QLatin1Char('#')) return std::nullopt;
-    bool ok = false;
-    const uint rgb = t->mid(1).toUInt(&ok, 16);
-    if (!ok) return std::nullopt;
-    return lk::rgbRef((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    return t ? lk::colorFromText(*t) : std::nullopt;
 }
 
 // An absolute folder path; whether it still exists is for the user of it.
@@ -219,7 +208,7 @@ bool writeSavedSettings(const QString& path, const SavedSettings& v) {
         s.setValue(key::kTop, v.numberTop);
         s.setValue(key::kFace, v.fontFace);
         s.setValue(key::kSize, v.fontSize);
-        s.setValue(key::kColor, colorText(v.fontColor));
+        s.setValue(key::kColor, lk::colorText(v.fontColor));
         s.setValue(key::kDirection, v.textDirection);
         s.setValue(key::kLabelsPerSheet, v.labelsPerSheet);
         // One decimal, as the dialog shows them.
