@@ -4,6 +4,7 @@
 #include "sheet_layout.h"
 
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 #include <functional>
@@ -135,13 +136,26 @@ void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, co
     drawPictureThen(p, picture, toSheet, [&] { drawNumber(p, style.font, style.reference, number, style.color); });
 }
 
+SheetLook sheetLook(const PrintJobRecord& job) { return {job.keepProportions, job.cutLines}; }
+
 void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelStyle& style,
-               const std::vector<int>& cartons) {
-    if (labelsPerSheet != 1 && labelsPerSheet != 2) return;
+               const std::vector<int>& cartons, const SheetLook& look) {
+    if (!knownLabelsPerSheet(labelsPerSheet)) return;
     const int labels = std::min(static_cast<int>(cartons.size()), labelsPerSheet);
-    for (int slot = 0; slot < labels; ++slot)
-        drawLabel(p, picture, labelTransform(picture.size(), sheet, labelsPerSheet, slot), style,
-                  cartons[static_cast<std::size_t>(slot)]);
+    for (int slot = 0; slot < labels; ++slot) {
+        const int carton = cartons[static_cast<std::size_t>(slot)];
+        if (carton == LabelRun::kEmptyCell) continue;
+        drawLabel(p, picture, labelTransform(picture.size(), sheet, labelsPerSheet, slot, look.keepProportions),
+                  style, carton);
+    }
+    if (look.cutLines && labelsPerSheet > 1) {
+        // A hairline a quarter of a millimetre wide at 1200 dpi, light grey:
+        // visible to the knife, not to the customer.
+        p.save();
+        p.setPen(QPen(QColor(160, 160, 160), std::max(1.0, sheet.width() / 840.0)));
+        for (const QLineF& line : cuttingLines(sheet, labelsPerSheet)) p.drawLine(line);
+        p.restore();
+    }
 }
 
 void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelNumberStyle& style,

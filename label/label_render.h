@@ -85,10 +85,18 @@ void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, co
 // what the preview draws over its picture beside its number.
 void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton);
 
+// How a sheet is laid out beyond its labels per sheet.
+struct SheetLook {
+    bool keepProportions = false;  // labels keep the page picture's proportions in their cells
+    bool cutLines = false;         // thin lines between the cells
+};
+SheetLook sheetLook(const PrintJobRecord& job);
+
 // Draws the labels of one sheet whose printable area is `sheet` device
-// pixels: the cartons in their places.
+// pixels: the cartons in their cells (LabelRun::kEmptyCell leaves a cell
+// empty), and the cutting lines when asked for.
 void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelStyle& style,
-               const std::vector<int>& cartons);
+               const std::vector<int>& cartons, const SheetLook& look = {});
 // The same for a plain run's numbers, the number alone on each label.
 void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelNumberStyle& style,
                SheetNumbers numbers);

@@ -1,12 +1,8 @@
 #include "label_run.h"
 
+#include "sheet_layout.h"
+
 #include <algorithm>
-
-namespace {
-
-bool knownLayout(int per) { return per == 1 || per == 2; }
-
-}  // namespace
 
 long long sheetCount(const PrintJobRecord& job) { return LabelRun(job).sheets(); }
 
@@ -17,7 +13,17 @@ SheetNumbers sheetNumbers(const PrintJobRecord& job, long long k) {
 }
 
 LabelRun::LabelRun(const PrintJobRecord& job) : first_(job.firstNumber), perSheet_(job.labelsPerSheet) {
-    if (!knownLayout(perSheet_) || job.firstNumber > job.lastNumber) return;
+    if (!knownLabelsPerSheet(perSheet_) || job.firstNumber > job.lastNumber) {
+        perSheet_ = 0;
+        return;
+    }
+    skipped_ = std::clamp(job.startAt, 1, perSheet_) - 1;
+    if (!job.reprint.empty()) {
+        fromList_ = true;
+        listed_ = job.reprint;
+        labels_ = static_cast<long long>(listed_.size());
+        return;
+    }
     if (job.packingList) {
         fromList_ = true;
         for (int n : job.packingList->cartons())
@@ -28,20 +34,27 @@ LabelRun::LabelRun(const PrintJobRecord& job) : first_(job.firstNumber), perShee
     labels_ = static_cast<long long>(job.lastNumber) - job.firstNumber + 1;
 }
 
-long long LabelRun::sheets() const { return perSheet_ > 0 ? (labels_ + perSheet_ - 1) / perSheet_ : 0; }
+long long LabelRun::sheets() const {
+    return perSheet_ > 0 && labels_ > 0 ? (labels_ + skipped_ + perSheet_ - 1) / perSheet_ : 0;
+}
+
+int LabelRun::carton(long long i) const {
+    return fromList_ ? listed_[static_cast<std::size_t>(i)] : static_cast<int>(first_ + i);
+}
 
 std::vector<int> LabelRun::sheet(long long k) const {
     std::vector<int> out;
+    // Cells counted over the whole run, the skipped ones first.
     const long long from = k * perSheet_;
-    const long long to = std::min(labels_, from + perSheet_);
-    for (long long i = from; i < to; ++i)
-        out.push_back(fromList_ ? listed_[static_cast<std::size_t>(i)] : static_cast<int>(first_ + i));
+    const long long to = std::min(labels_ + skipped_, from + perSheet_);
+    for (long long cell = from; cell < to; ++cell)
+        out.push_back(cell < skipped_ ? kEmptyCell : carton(cell - skipped_));
     return out;
 }
 
 std::vector<int> LabelRun::cartons() const {
     if (fromList_) return listed_;
     std::vector<int> out(static_cast<std::size_t>(labels_));
-    for (long long i = 0; i < labels_; ++i) out[static_cast<std::size_t>(i)] = static_cast<int>(first_ + i);
+    for (long long i = 0; i < labels_; ++i) out[static_cast<std::size_t>(i)] = carton(i);
     return out;
 }

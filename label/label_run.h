@@ -1,7 +1,9 @@
 #pragma once
 // The print run: which carton numbers go on which sheet. A plain run is the
 // range firstNumber..lastNumber; with a packing list it is the list's
-// cartons within that range, in the list's order.
+// cartons within that range, in the list's order; a reprint list replaces
+// either. A run that starts at cell K of its first sheet leaves the cells
+// before it empty.
 
 #include "print_job_record.h"
 
@@ -22,18 +24,25 @@ SheetNumbers sheetNumbers(const PrintJobRecord& job, long long k);
 // The cartons of a run, sheet by sheet. A plain run keeps no list.
 class LabelRun {
 public:
+    // An empty cell of a sheet.
+    static constexpr int kEmptyCell = 0;
+
     explicit LabelRun(const PrintJobRecord& job);
     long long labels() const { return labels_; }
     long long sheets() const;
-    // The cartons on sheet k, in their places' order.
+    // The cartons on sheet k, in their cells' order; kEmptyCell where a
+    // cell is left empty (before the run's first cell).
     std::vector<int> sheet(long long k) const;
     // Every carton of the run, in order (for a plain run, made on asking).
     std::vector<int> cartons() const;
 
 private:
+    int carton(long long i) const;
+
     int first_ = 0;
     int perSheet_ = 0;
+    int skipped_ = 0;  // empty cells before the first label
     long long labels_ = 0;
-    std::vector<int> listed_;  // the packing list's cartons of the run
+    std::vector<int> listed_;  // the packing list's or the reprint list's cartons
     bool fromList_ = false;
 };

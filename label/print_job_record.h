@@ -37,6 +37,13 @@ struct PrintJobRecord {
     // largest carton.
     std::vector<TextElement> texts;
     std::shared_ptr<const lk::PackingList> packingList;
+
+    // Label stock and the run's order. With 4 or 8 labels per sheet the
+    // printable area is cut into 2 by 2 or 2 by 4 upright cells.
+    std::vector<int> reprint;     // when not empty, only these cartons, in this order
+    int startAt = 1;              // the first sheet's first cell to use (1 to labelsPerSheet)
+    bool cutLines = false;        // thin cutting lines between the cells
+    bool keepProportions = false; // the label keeps the page picture's proportions, centred in its cell
 };
 
 // The total the job's texts and number write: the list's largest carton, or

@@ -1,22 +1,75 @@
 #include "sheet_layout.h"
 
+#include <QLineF>
 #include <QPointF>
+
+#include <algorithm>
 
 QPoint sheetOffset(const PrintJobRecord& job, int dpi) {
     return QPoint(static_cast<int>(job.offsetXmm * dpi / 25.4), static_cast<int>(job.offsetYmm * dpi / 25.4));
 }
 
-QTransform labelTransform(QSize picture, QSize sheet, int labelsPerSheet, int slot) {
+bool knownLabelsPerSheet(int labelsPerSheet) {
+    return labelsPerSheet == 1 || labelsPerSheet == 2 || labelsPerSheet == 4 || labelsPerSheet == 8;
+}
+
+QSize sheetGrid(int labelsPerSheet) {
+    switch (labelsPerSheet) {
+        case 2: return QSize(1, 2);
+        case 4: return QSize(2, 2);
+        case 8: return QSize(2, 4);
+        default: return QSize(1, 1);
+    }
+}
+
+QRectF labelCell(QSize sheet, int labelsPerSheet, int slot) {
+    if (labelsPerSheet == 2) {
+        const double half = upperHalf(sheet.height());
+        return slot == 0 ? QRectF(0, 0, sheet.width(), half) : QRectF(0, half, sheet.width(), sheet.height() - half);
+    }
+    const QSize grid = sheetGrid(labelsPerSheet);
+    const double w = static_cast<double>(sheet.width()) / grid.width();
+    const double h = static_cast<double>(sheet.height()) / grid.height();
+    return QRectF((slot % grid.width()) * w, (slot / grid.width()) * h, w, h);
+}
+
+std::vector<QLineF> cuttingLines(QSize sheet, int labelsPerSheet) {
+    std::vector<QLineF> lines;
+    if (labelsPerSheet == 2) {
+        const double half = upperHalf(sheet.height());
+        lines.emplace_back(0, half, sheet.width(), half);
+        return lines;
+    }
+    const QSize grid = sheetGrid(labelsPerSheet);
+    for (int c = 1; c < grid.width(); ++c) {
+        const double x = static_cast<double>(sheet.width()) * c / grid.width();
+        lines.emplace_back(x, 0, x, sheet.height());
+    }
+    for (int r = 1; r < grid.height(); ++r) {
+        const double y = static_cast<double>(sheet.height()) * r / grid.height();
+        lines.emplace_back(0, y, sheet.width(), y);
+    }
+    return lines;
+}
+
+QTransform labelTransform(QSize picture, QSize sheet, int labelsPerSheet, int slot, bool keepProportions) {
     const double w = picture.width(), h = picture.height();
     if (w <= 0 || h <= 0) return QTransform();
-    const double pw = sheet.width(), ph = sheet.height();
-    if (labelsPerSheet != 2) return QTransform::fromScale(pw / w, ph / h);
+    const bool turned = labelsPerSheet == 2;
+    QRectF cell = labelCell(sheet, labelsPerSheet, slot);
+    if (keepProportions) {
+        // The picture's own proportions in the cell, turned or upright.
+        const QSizeF onSheet = turned ? QSizeF(h, w) : QSizeF(w, h);
+        const double scale = std::min(cell.width() / onSheet.width(), cell.height() / onSheet.height());
+        const QSizeF fitted = onSheet * scale;
+        cell = QRectF(cell.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    }
+    if (!turned) return QTransform(cell.width() / w, 0, 0, cell.height() / h, cell.left(), cell.top());
     // The points the picture's top-left, top-right and bottom-left corners
     // land on; the bottom-right follows.
-    const double half = upperHalf(sheet.height());
-    const QPointF topLeft = slot == 0 ? QPointF(pw, 0) : QPointF(pw, half);
-    const QPointF topRight = slot == 0 ? QPointF(pw, half) : QPointF(pw, ph);
-    const QPointF bottomLeft = slot == 0 ? QPointF(0, 0) : QPointF(0, half);
+    const QPointF topLeft = cell.topRight();
+    const QPointF topRight = cell.bottomRight();
+    const QPointF bottomLeft = cell.topLeft();
     const QPointF alongX = (topRight - topLeft) / w;
     const QPointF alongY = (bottomLeft - topLeft) / h;
     return QTransform(alongX.x(), alongX.y(), alongY.x(), alongY.y(), topLeft.x(), topLeft.y());

@@ -24,7 +24,7 @@ bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, co
         if (k > 0 && !device.newPage()) pagesOk = false;
         p.save();
         p.translate(offset);  // no move at all without calibration
-        drawSheet(p, picture, sheet, job.labelsPerSheet, style, run.sheet(k));
+        drawSheet(p, picture, sheet, job.labelsPerSheet, style, run.sheet(k), sheetLook(job));
         p.restore();
         if (sheetDrawn) sheetDrawn(k + 1, sheets);
     }
