@@ -72,6 +72,22 @@ std::function<bool(CommandLine&, const QString&)> store(std::optional<T> Command
     };
 }
 
+// A paper size in millimetres: A4, A5, A6, or width x height in mm or in.
+std::optional<QSizeF> paperSize(const QString& text) {
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("a4")) return QSizeF(210, 297);
+    if (t == QLatin1String("a5")) return QSizeF(148, 210);
+    if (t == QLatin1String("a6")) return QSizeF(105, 148);
+    static const QRegularExpression form(QStringLiteral("^(\\d+(?:\\.\\d+)?)x(\\d+(?:\\.\\d+)?)(mm|in)$"));
+    const QRegularExpressionMatch m = form.match(t);
+    if (!m.hasMatch()) return std::nullopt;
+    const double unit = m.captured(3) == QLatin1String("in") ? 25.4 : 1.0;
+    const QSizeF size(m.captured(1).toDouble() * unit, m.captured(2).toDouble() * unit);
+    // From a small label to a large sheet.
+    if (size.width() < 20 || size.height() < 20 || size.width() > 1000 || size.height() > 1000) return std::nullopt;
+    return size;
+}
+
 std::function<std::optional<int>(const QString&)> inRange(int lowest, int highest) {
     return [lowest, highest](const QString& t) { return wholeNumber(t, lowest, highest); };
 }
@@ -80,7 +96,23 @@ const std::map<QString, ValueOption>& valueOptions() {
     static const std::map<QString, ValueOption> options = {
         {QStringLiteral("--from"), {kWholeNumber, store<int>(&CommandLine::firstNumber, inRange(1, kMaxCartonNumber))}},
         {QStringLiteral("--to"), {kWholeNumber, store<int>(&CommandLine::lastNumber, inRange(1, kMaxCartonNumber))}},
-        {QStringLiteral("--per-sheet"), {QStringLiteral("1 或 2"), store<int>(&CommandLine::labelsPerSheet, inRange(1, 2))}},
+        {QStringLiteral("--per-sheet"),
+         {QStringLiteral("1 或 2，或 4、8（A4 标签纸上 2×2、2×4 个）"),
+          store<int>(&CommandLine::labelsPerSheet, [](const QString& t) {
+              const std::optional<int> v = wholeNumber(t, 1, 8);
+              return v && (*v == 1 || *v == 2 || *v == 4 || *v == 8) ? v : std::nullopt;
+          })}},
+        {QStringLiteral("--start-at"), {QStringLiteral("1 到 8 的整数，不大于每版标签数"), store<int>(&CommandLine::startAt, inRange(1, 8))}},
+        {QStringLiteral("--numbers"),
+         {QStringLiteral("箱号列表，如“17, 45, 102-105”"),
+          [](CommandLine& line, const QString& t) {
+              if (t.trimmed().isEmpty()) return false;
+              line.numbers = t;
+              return true;
+          }}},
+        {QStringLiteral("--paper"),
+         {QStringLiteral("A4、A5、A6、宽x高mm（如 100x150mm）或 宽x高in（如 4x6in）"),
+          store<QSizeF>(&CommandLine::paperMm, paperSize)}},
         {QStringLiteral("--x"),
          {QStringLiteral("0 到 1 之间的小数（页面宽度的比例）"),
           store<double>(&CommandLine::x, [](const QString& t) { return decimal(t, false, 0, 1); })}},
@@ -167,6 +199,8 @@ const std::map<QString, Flag>& flags() {
               l.total = 0;
           }}},
         {QStringLiteral("--settings"), {3, [](CommandLine& l) { l.useSettings = true; }}},
+        {QStringLiteral("--cut-lines"), {4, [](CommandLine& l) { l.cutLines = true; }}},
+        {QStringLiteral("--keep-proportions"), {5, [](CommandLine& l) { l.keepProportions = true; }}},
     };
     return options;
 }
@@ -307,7 +341,13 @@ QString usageText() {
         "  --to M             结束箱号，N 到 999999\n"
         "\n"
         "选项（默认值与窗口程序启动时相同）：\n"
-        "  --per-sheet 1|2    每张纸打印的标签数（默认 1）\n"
+        "  --per-sheet 1|2|4|8  每张纸打印的标签数（默认 1）：2 个时转向各占半张，\n"
+        "                     4、8 个时直立排成 2×2、2×4，从左到右、从上到下\n"
+        "  --cut-lines        在标签之间印出细的裁切线\n"
+        "  --keep-proportions 标签保持设计的比例，居中放在格子里（默认拉伸到格子）\n"
+        "  --start-at K       第一张纸从第 K 个标签开始（前面的已经用掉），默认 1\n"
+        "  --numbers 列表     补打：只打印这些箱号，如 \"17, 45, 102-105\"，须在打印范围内\n"
+        "  --paper 纸张       PDF 的纸张：A4（默认）、A5、A6、宽x高mm 或 宽x高in\n"
         "  --x F              箱号框左上角的横向位置，页面宽度的比例 0 到 1（默认 0.5）\n"
         "  --y F              箱号框左上角的纵向位置，页面高度的比例 0 到 1（默认 332/665）\n"
         "  --size PX          箱号字高，预览像素 10 到 300；印出的字高为页面高度的 PX/665（默认 50）\n"

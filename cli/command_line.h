@@ -5,6 +5,7 @@
 
 #include "color_ref.h"
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,11 @@ struct CommandLine {
     std::optional<double> offsetYmm;     // --offset-y
     std::optional<int> copies;           // --copies
     bool useSettings = false;            // --settings
+    bool cutLines = false;               // --cut-lines
+    bool keepProportions = false;        // --keep-proportions
+    QString numbers;                     // --numbers: the reprint list, as typed
+    std::optional<int> startAt;          // --start-at
+    std::optional<QSizeF> paperMm;       // --paper, in millimetres
 
     QString dataFile;    // --data: the packing list
     QString outputFile;  // --output

@@ -1,6 +1,7 @@
 #include "job_settings.h"
 
 #include "default_face.h"
+#include "carton_list.h"
 #include "element_edge.h"
 #include "font_description.h"
 #include "label_edge.h"
@@ -14,6 +15,7 @@
 #include <QFontInfo>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -168,6 +170,30 @@ JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shar
             textElementPastLabelEdge(job, QSize(kPreviewWidth, kPreviewHeight))) {
         out.error = textElementPastEdgeMessage(job, *past);
         return out;
+    }
+    // Label stock and reprints.
+    job.cutLines = line.cutLines;
+    job.keepProportions = line.keepProportions;
+    if (line.startAt) {
+        if (*line.startAt > job.labelsPerSheet) {
+            out.error = invalidValueMessage(QStringLiteral("--start-at"), QString::number(*line.startAt),
+                                            QStringLiteral("1 到每版标签数（%1）的整数").arg(job.labelsPerSheet));
+            return out;
+        }
+        job.startAt = *line.startAt;
+    }
+    if (!line.numbers.isEmpty()) {
+        // A reprint names cartons of the run: of the range, and of the packing list when there is one.
+        const LabelRun run(job);
+        const std::vector<int> cartons = run.cartons();
+        const std::set<int> inRun(cartons.begin(), cartons.end());
+        const lk::CartonListResult reprint =
+            lk::readCartonList(line.numbers, [&inRun](int n) { return inRun.count(n) > 0; });
+        if (!reprint.ok()) {
+            out.error = reprint.error;
+            return out;
+        }
+        job.reprint = reprint.cartons;
     }
     out.copies = line.copies.value_or(1);
     return out;

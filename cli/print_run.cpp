@@ -164,7 +164,10 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     if (toPrinter) media = lk::printQueueMedia(printerName_);
     const PdfPaper paper{QPageSize(media.sizeMm, QPageSize::Millimeter), media.marginsMm};
     const QString pdfPath = toPrinter ? private_->filePath(QStringLiteral("job.pdf")) : pdf_.path();
-    const bool written = writeSheetsPdf(pdfPath, toPrinter ? paper : PdfPaper{}, picture, job,
+    // A PDF file takes the paper asked for (A4 by default), without margins.
+    PdfPaper file;
+    if (line_.paperMm) file.size = QPageSize(*line_.paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    const bool written = writeSheetsPdf(pdfPath, toPrinter ? paper : file, picture, job,
                                         [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); });
     progress_.finish();
 
