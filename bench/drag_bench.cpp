@@ -1,6 +1,7 @@
 // How long one mouse move of a drag takes to redraw the preview, with a page
-// picture of 2100 by 2970 and of 4200 by 5940 pixels. Prints the median and
-// the 95th percentile over many moves.
+// picture of 2100 by 2970 and of 4200 by 5940 pixels, dragging the number
+// alone and a text element of a label with ten elements. Prints the median
+// and the 95th percentile over many moves.
 
 #include "larkspan_dlg.h"
 #include "window_handle.h"
@@ -27,14 +28,16 @@ QImage designPicture(int w, int h) {
     return img;
 }
 
-void measure(CLarkspanDlg& dlg, int w, int h) {
+// Drags element `element` (0: the number) of the label.
+void measure(CLarkspanDlg& dlg, int w, int h, int element, const char* what) {
     dlg.m_image.attach(designPicture(w, h));
     dlg.invalidateAll();
     dlg.updateNow();
 
     lk::WindowMessage m;
     m.id = lk::msg::kLeftButtonDown;
-    m.point = QPoint(dlg.m_numberRect.left + 1, dlg.m_numberRect.top + 1);
+    const lk::Rect grab = element == 0 ? dlg.m_numberRect : dlg.TextElementRect(element);
+    m.point = QPoint(grab.left + 1, grab.top + 1);
     dlg.sendMessage(m);
 
     std::vector<double> ms;
@@ -49,8 +52,8 @@ void measure(CLarkspanDlg& dlg, int w, int h) {
     m.id = lk::msg::kLeftButtonUp;
     dlg.sendMessage(m);
     std::sort(ms.begin(), ms.end());
-    std::printf("drag redraw, %d x %d picture: median %.3f ms, p95 %.3f ms, slowest %.3f ms (%zu moves)\n", w, h,
-                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), ms.size());
+    std::printf("drag redraw, %s, %d x %d picture: median %.3f ms, p95 %.3f ms, slowest %.3f ms (%zu moves)\n", what,
+                w, h, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), ms.size());
 }
 
 }  // namespace
@@ -61,7 +64,15 @@ int main(int argc, char** argv) {
     CLarkspanDlg dlg;
     dlg.create();
     dlg.updateNow();
-    measure(dlg, 2100, 2970);
-    measure(dlg, 4200, 5940);
+    measure(dlg, 2100, 2970, 0, "the number");
+    measure(dlg, 4200, 5940, 0, "the number");
+    // Nine texts beside the number, one line each, spread over the label.
+    for (int i = 0; i < 9; ++i) {
+        const int e = dlg.AddTextElement();
+        dlg.SetTextTemplate(e, QStringLiteral("PO: {n} 第 %1 行").arg(i + 1));
+        dlg.m_texts[static_cast<std::size_t>(e - 1)].yRatio = 0.05 + 0.1 * i;
+    }
+    measure(dlg, 2100, 2970, 5, "a text of ten elements");
+    measure(dlg, 4200, 5940, 5, "a text of ten elements");
     return 0;
 }

@@ -163,9 +163,10 @@ int main(int argc, char** argv) {
                 static_cast<double>(marks.bytes - one.bytes) / 9999, marks.status);
 
     // The same list as .xlsx: LibreOffice's conversion alone, then the run.
+    // The CSV is UTF-8 (76), comma-separated (44), quoted with " (34).
     QStringList convert = {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + dir.path() +
                                                              QStringLiteral("/profile"),
-                           QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), dir.path(), list};
+                           QStringLiteral("--infilter=CSV:44,34,76,1"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), dir.path(), list};
     if (QProcess::execute(QStringLiteral("soffice"), convert) != 0) {
         std::printf("no LibreOffice Calc: the .xlsx figures are left out\n");
         return 0;
