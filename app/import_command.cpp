@@ -54,6 +54,8 @@ void CLarkspanDlg::OnBnClickedImportFile() {
     if (!chosen) return;
     // The next import opens where this one was chosen.
     m_lastImportFolder = QFileInfo(*chosen).absolutePath();
+    // Another design: the PDF files are no longer named after a mark.
+    m_markName.clear();
     StartImport(*chosen);
 }
 

@@ -217,6 +217,10 @@ public:
     // Likewise for mark files and packing lists.
     QString m_lastMarkFolder;
     QString m_lastPackingListFolder;
+    // The name of the mark file opened or saved last ("ACME" of
+    // ACME.larkspan), which names the run's PDF file; empty once another
+    // design is imported.
+    QString m_markName;
 
 protected:
     bool onInitDialog() override;

@@ -77,6 +77,7 @@ bool CLarkspanDlg::SaveMarkFile(const QString& path) {
         lk::showMessage(this, QStringLiteral("无法保存唛头文件“%1”：%2").arg(path, error));
         return false;
     }
+    m_markName = QFileInfo(path).completeBaseName();
     return true;
 }
 
@@ -153,5 +154,6 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
     invalidateAll(true);
     // A design file is imported as 导入文件 would: the rest is in place already.
     if (m.designJpeg.isEmpty()) StartImport(m.designFile);
+    m_markName = QFileInfo(path).completeBaseName();
     return true;
 }

@@ -63,7 +63,7 @@ void CLarkspanDlg::OnBnClickedPrint() {
     m_work.start(WorkOwner::Work::Print);
     // A PDF file goes where the last one went, or where designs come from.
     const QString folder = lk::fileDialogFolder(m_lastPdfFolder.isEmpty() ? m_lastImportFolder : m_lastPdfFolder);
-    const QString pdfFile = QDir(folder).filePath(proposedPdfName(PrintJob.firstNumber, PrintJob.lastNumber));
+    const QString pdfFile = QDir(folder).filePath(proposedPdfName(m_markName, PrintJob.firstNumber, PrintJob.lastNumber));
     lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath, pdfFile] {
         PrintWorker(window, job, path, pdfFile);
     });

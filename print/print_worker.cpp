@@ -123,7 +123,10 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     return result;
 }
 
-QString proposedPdfName(int first, int last) { return QStringLiteral("唛头_%1-%2.pdf").arg(first).arg(last); }
+QString proposedPdfName(const QString& markName, int first, int last) {
+    const QString name = markName.isEmpty() ? QStringLiteral("唛头") : markName;
+    return QStringLiteral("%1_%2-%3.pdf").arg(name).arg(first).arg(last);
+}
 
 void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile) {
     if (!window) return;

@@ -63,8 +63,9 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
 // The print dialog's "print to file" entry proposes pdfFile.
 void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile = QString());
 
-// The PDF file's name the print dialog proposes for a run: "唛头_1-20.pdf".
-QString proposedPdfName(int first, int last);
+// The PDF file's name the print dialog proposes for a run: "唛头_1-20.pdf",
+// or with a mark file open, the mark's name: "ACME_121-300.pdf".
+QString proposedPdfName(const QString& markName, int first, int last);
 QString pagePictureUnreadableMessage();
 
 // The message for a PDF file that cannot be created.

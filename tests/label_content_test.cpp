@@ -236,6 +236,16 @@ TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
     EXPECT_EQ(dlg->m_texts.size(), 2u);
     const std::vector<QImage> still = sheets();
     for (std::size_t i = 0; i < still.size(); ++i) EXPECT_TRUE(still[i] == before[i]) << "sheet " << i;
+
+    // The print dialog proposes the run's PDF file under the mark's name
+    // (the number moved where "C/NO. 006/6" fits).
+    dlg->m_numberRect = dlg->NumberRectInPreview(10, 300);
+    dlg->sendCommand(ctl::kPrint);
+    ASSERT_TRUE(waitFor([&] { return dialogs.printDialogs > 0 && lk::runningWorkers() == 0; }))
+        << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
+    settle(50);
+    ASSERT_FALSE(dialogs.proposedPdfFiles.empty());
+    EXPECT_EQ(QFileInfo(dialogs.proposedPdfFiles.back()).fileName(), QStringLiteral("mark_2-6.pdf"));
 }
 
 TEST_F(LabelContentTest, PreviewModeStepsThroughTheListsCartonsWithEachCartonsFields) {
