@@ -23,10 +23,9 @@ constexpr int kLockedInPreview[] = {
 // Usable only while preview mode is on.
 constexpr int kStepButtons[] = {ctl::kNextPage, ctl::kPreviousPage};
 
-// Where `number` stands in first..last, and whether the end is reached.
-QString previewPositionText(int number, int first, int last) {
-    const long long count = static_cast<long long>(last) - first + 1;
-    const long long at = static_cast<long long>(number) - first + 1;
+// Where the shown carton stands in the run (the at-th of count), and
+// whether the end is reached.
+QString previewPositionText(long long at, long long count) {
     QString text = QStringLiteral("第 %1 / %2 个").arg(at).arg(count);
     if (at >= count) text += QStringLiteral("，已到最后一个");
     return text;
@@ -39,7 +38,17 @@ void CLarkspanDlg::ShowPreviewPosition() {
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     // A range that runs backwards has no place to show.
     const bool shown = controlText(ctl::kPreview) == kPreviewOn && first <= last;
-    if (shown) setControlText(ctl::kPreviewPosition, previewPositionText(m_previewNumber, first, last));
+    if (shown) {
+        long long at = static_cast<long long>(m_previewNumber) - first + 1;
+        long long count = static_cast<long long>(last) - first + 1;
+        if (m_packingList) {
+            // The run is the list's cartons within the range, in the list's order.
+            const std::vector<int> cartons = LabelRun(LabelJob()).cartons();
+            count = static_cast<long long>(cartons.size());
+            at = std::find(cartons.begin(), cartons.end(), m_previewNumber) - cartons.begin() + 1;
+        }
+        setControlText(ctl::kPreviewPosition, previewPositionText(at, count));
+    }
     if (QWidget* label = control(ctl::kPreviewPosition)) label->setVisible(shown);
 }
 
@@ -86,6 +95,7 @@ void CLarkspanDlg::OnBnClickedNextPage() {
         m_previewNumber = steppedCarton(LabelJob(), m_previewNumber, 1);
         g_numberText = NumberTextFor(m_previewNumber);
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+        ShowPreviewPosition();
         return;
     }
     const int last = decimalToInt(controlText(ctl::kRangeTo));
@@ -102,6 +112,7 @@ void CLarkspanDlg::OnBnClickedPreviousPage() {
         m_previewNumber = steppedCarton(LabelJob(), m_previewNumber, -1);
         g_numberText = NumberTextFor(m_previewNumber);
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+        ShowPreviewPosition();
         return;
     }
     const int first = decimalToInt(controlText(ctl::kRangeFrom));

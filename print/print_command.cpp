@@ -61,8 +61,10 @@ void CLarkspanDlg::OnBnClickedPrint() {
     // The worker gets its own copies: nothing it reads can change under it.
     // The work ends with its done message.
     m_work.start(WorkOwner::Work::Print);
-    // A PDF file goes where the last one went, or where designs come from.
-    const QString folder = lk::fileDialogFolder(m_lastPdfFolder.isEmpty() ? m_lastImportFolder : m_lastPdfFolder);
+    // A PDF file goes where the last one went, or beside the open mark, or
+    // where designs come from.
+    const QString source = !m_markName.isEmpty() ? m_lastMarkFolder : m_lastImportFolder;
+    const QString folder = lk::fileDialogFolder(m_lastPdfFolder.isEmpty() ? source : m_lastPdfFolder);
     const QString pdfFile = QDir(folder).filePath(proposedPdfName(m_markName, PrintJob.firstNumber, PrintJob.lastNumber));
     lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath, pdfFile] {
         PrintWorker(window, job, path, pdfFile);

@@ -254,6 +254,8 @@ TEST_F(LabelContentTest, PreviewModeStepsThroughTheListsCartonsWithEachCartonsFi
     EXPECT_FALSE(dlg->isControlEnabled(ctl::kLabelContent));
     for (int i = 0; i < 3; ++i) dlg->sendCommand(ctl::kNextPage);
     EXPECT_EQ(dlg->m_previewNumber, 4);
+    // The counter counts the list's cartons.
+    EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 4 / 6 个"));
     EXPECT_EQ(g_numberText, QStringLiteral("4"));
     const PrintJobRecord job = dlg->LabelJob();
     const LabelStyle style = labelStyle(job, 470, 665);

@@ -27,3 +27,8 @@ set_tests_properties(e2e_typed_range_tests PROPERTIES RESOURCE_LOCK cups_pdf_out
 # The label's elements in the window: 标签内容, selection and drag, mark files, printing texts.
 larkspan_add_test(label_content_tests label_content_test.cpp)
 target_link_libraries(label_content_tests PRIVATE larkspan_print_test_support)
+
+# A mark file with texts and a packing list, opened, dragged, stepped and
+# printed in the real program.
+larkspan_add_test(e2e_marks_tests e2e_marks_test.cpp)
+target_link_libraries(e2e_marks_tests PRIVATE larkspan_print_command_support)

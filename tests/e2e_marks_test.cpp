@@ -1,0 +1,126 @@
+// A clerk's shipping mark in the real program under Xvfb: a mark file with
+// two text elements and a packing list is opened with Ctrl+O, one text is
+// dragged, preview mode is stepped to the first carton of the list's second
+// row, and the run is printed through the print dialog's PDF file entry.
+// Every page carries its own carton number and its row's fields.
+
+#include "larkspan_dlg.h"
+#include "mark_file.h"
+#include "print_command_support.h"
+#include "print_support.h"
+#include "test_support.h"
+#include "xvfb_session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool designShown(const XvfbSession& x, const QString& id) {
+    return waitFor(
+        [&] {
+            const QImage shot = x.screenshot(id);
+            return !shot.isNull() && isBlue(shot.pixel(10, 10));
+        },
+        20000);
+}
+
+TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    // The design embedded in the mark, and a packing list of two rows.
+    const QString jpeg = run.filePath(QStringLiteral("design.jpg"));
+    ASSERT_TRUE(markedPicture(1241, 1754).save(jpeg));
+    QFile design(jpeg);
+    ASSERT_TRUE(design.open(QIODevice::ReadOnly));
+    writeTestFile(run.filePath(QStringLiteral("list.csv")), "箱号,PO,款号\n1-3,PO-A,ST-1\n4-6,PO-B,ST-2\n");
+    Mark mark;
+    mark.designJpeg = design.readAll();
+    mark.from = 1;
+    mark.to = 6;
+    mark.dataFile = run.filePath(QStringLiteral("list.csv"));
+    mark.number.look = {0.1, 0.1, 40, QStringLiteral("DejaVu Sans"), 0, false};
+    mark.number.format = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+    mark.texts.push_back({QStringLiteral("PO: {PO}"), {0.1, 0.6, 30, QStringLiteral("DejaVu Sans"), 0, false}});
+    mark.texts.push_back({QStringLiteral("STYLE {款号}"), {0.1, 0.8, 30, QStringLiteral("DejaVu Sans"), 0, false}});
+    const QString markFile = run.filePath(QStringLiteral("ACME.larkspan"));
+    ASSERT_EQ(writeMarkFile(markFile, mark), QString());
+
+    QProcessEnvironment env = x.environment();
+    env.insert(QStringLiteral("HOME"), run.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("CUPS_SERVER"), run.filePath(QStringLiteral("no-print-system.sock")));
+    x.startProgram({}, run.path(), env);
+    const QString id = x.findWindow(productTitle());
+    ASSERT_FALSE(id.isEmpty());
+    settle(500);
+
+    // Ctrl+O, the file typed into the dialog.
+    x.key(id, QStringLiteral("ctrl+o"));
+    const QString open = x.findWindow(QStringList{QStringLiteral("Open"), QStringLiteral("打开")}, 20000);
+    ASSERT_FALSE(open.isEmpty()) << "no file dialog";
+    x.type(open, markFile);
+    x.key(open, QStringLiteral("Return"));
+    ASSERT_TRUE(designShown(x, id)) << "the mark's design did not reach the preview";
+    QThread::msleep(500);
+
+    // The first text (at 0.1, 0.6 of the preview) dragged right and up.
+    const QPoint from(47 + 5, 399 + 8);
+    const QPoint to(47 + 155, 399 - 92);
+    x.drag(id, from, to);
+    QThread::msleep(500);
+    const QImage dragged = x.screenshot(id);
+    EXPECT_FALSE(inkBounds(dragged, QRect(195, 300, 120, 30), isDark).isEmpty()) << "the text did not move";
+    EXPECT_TRUE(inkBounds(dragged, QRect(47, 399, 100, 25), isDark).isEmpty()) << "the text stayed";
+
+    // Preview mode, three steps on: carton 4, the first of the second row.
+    const QPoint preview = XvfbSession::controlCentre(ctl::kPreview);
+    const QPoint next = XvfbSession::controlCentre(ctl::kNextPage);
+    x.click(id, preview.x(), preview.y());
+    QThread::msleep(300);
+    for (int i = 0; i < 3; ++i) {
+        x.click(id, next.x(), next.y());
+        QThread::msleep(250);
+    }
+    QThread::msleep(300);
+    x.screenshot(id).save(QStringLiteral(SCREENSHOT_DIR "/mark-preview-carton-4.png"));
+    x.click(id, preview.x(), preview.y());
+    QThread::msleep(300);
+
+    // Print: with no print system, the dialog's PDF file entry, proposed
+    // beside the mark under its name.
+    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
+    x.click(id, print.x(), print.y());
+    const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
+    ASSERT_FALSE(printDialog.isEmpty());
+    QThread::msleep(800);
+    x.key(printDialog, QStringLiteral("Return"));
+    const QString message = x.findWindow(QStringLiteral("larkspan"), 60000);
+    ASSERT_FALSE(message.isEmpty());
+    QThread::msleep(300);
+    x.key(message, QStringLiteral("Return"));
+
+    const QString pdf = run.filePath(QStringLiteral("ACME_1-6.pdf"));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(pdf); }, 20000)) << QDir(run.path()).entryList().join(u' ').toStdString();
+    const QStringList pages = pdfTexts(pdf);
+    ASSERT_EQ(pages.size(), 6);
+    for (int n = 1; n <= 6; ++n) {
+        const QString& page = pages[n - 1];
+        SCOPED_TRACE(page.toStdString());
+        EXPECT_TRUE(page.contains(QStringLiteral("C/NO. %1/6").arg(n)));
+        EXPECT_TRUE(page.contains(n <= 3 ? QStringLiteral("PO: PO-A") : QStringLiteral("PO: PO-B")));
+        EXPECT_TRUE(page.contains(n <= 3 ? QStringLiteral("STYLE ST-1") : QStringLiteral("STYLE ST-2")));
+    }
+    // The dragged text printed where it was dropped, relative to the label:
+    // the saved mark is not changed by the drag.
+    const MarkReadResult reread = readMarkFile(markFile);
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(reread.mark.texts[0].look.x, 0.1);
+}
+
+}  // namespace
