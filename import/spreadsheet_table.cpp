@@ -1,5 +1,6 @@
 #include "spreadsheet_table.h"
 
+#include "libreoffice_environment.h"
 #include "office_file_signature.h"
 
 #include "child_process.h"
@@ -55,19 +56,6 @@ QString findSoffice(const QString& soffice) {
     return QStandardPaths::findExecutable(name);
 }
 
-// LibreOffice's environment: every folder it writes to lies in the
-// conversion's own folder, so it never touches the user's profile, cache or
-// temp folder.
-QStringList converterEnvironment(const QString& folder) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), folder + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), folder + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
-    env.insert(QStringLiteral("TMPDIR"), folder + QStringLiteral("/tmp"));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    return env.toStringList();
-}
-
 TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, const QByteArray& bytes,
                                    const SpreadsheetReadOptions& options) {
     const QString soffice = findSoffice(options.soffice);
@@ -94,7 +82,7 @@ TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, c
         QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"), QStringLiteral("--nodefault"),
         QStringLiteral("--convert-to"), kCsvFilter,
         QStringLiteral("--outdir"), folder + QStringLiteral("/out"), input};
-    o.environment = converterEnvironment(folder);
+    o.environment = libreOfficeEnvironment(folder);
     o.workingDirectory = folder;
     o.outputFile = folder + QStringLiteral("/tmp/soffice.log");
     o.timeoutMs = options.timeoutMs;

@@ -2,6 +2,7 @@
 
 #include "automation_registry.h"
 #include "child_process.h"
+#include "libreoffice_environment.h"
 #include "office_file_signature.h"
 #include "vector_page.h"
 
@@ -170,20 +171,6 @@ struct Session {
     QByteArray pageBits(OpenedDocument& doc, int index);
 };
 
-// LibreOffice's environment: every folder it writes to lies in the conversion's
-// own folder, so it never touches the user's profile, cache or temp folder.
-QStringList converterEnvironment(const QString& folder) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), folder + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), folder + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
-    env.insert(QStringLiteral("TMPDIR"), folder + QStringLiteral("/tmp"));
-    // Without a runtime folder, the desktop libraries LibreOffice loads keep
-    // their sockets and settings under the cache folder above as well.
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    return env.toStringList();
-}
-
 std::shared_ptr<OpenedDocument> Session::open(const QString& path) {
     checkRunning();
     QString ext;
@@ -217,7 +204,7 @@ std::shared_ptr<OpenedDocument> Session::open(const QString& path) {
         QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"), QStringLiteral("--nodefault"),
         QStringLiteral("--convert-to"), QStringLiteral("pdf:writer_pdf_Export"),
         QStringLiteral("--outdir"), doc->folder + QStringLiteral("/out"), input};
-    o.environment = converterEnvironment(doc->folder);
+    o.environment = libreOfficeEnvironment(doc->folder);
     o.workingDirectory = doc->folder;
     o.outputFile = doc->folder + QStringLiteral("/tmp/soffice.log");
     o.timeoutMs = g_timeoutMs.load();

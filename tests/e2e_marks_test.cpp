@@ -20,15 +20,6 @@
 
 namespace {
 
-bool designShown(const XvfbSession& x, const QString& id) {
-    return waitFor(
-        [&] {
-            const QImage shot = x.screenshot(id);
-            return !shot.isNull() && isBlue(shot.pixel(10, 10));
-        },
-        20000);
-}
-
 TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     XvfbSession x;
     ASSERT_TRUE(x.ok());

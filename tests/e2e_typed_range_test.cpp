@@ -22,15 +22,6 @@ const bool g_cupsPrepared = [] {
     return true;
 }();
 
-bool designShown(const XvfbSession& x, const QString& id) {
-    for (int i = 0; i < 100; ++i) {
-        QThread::msleep(200);
-        const QImage shot = x.screenshot(id);
-        if (!shot.isNull() && isBlue(shot.pixel(10, 10))) return true;
-    }
-    return false;
-}
-
 // Clicks into the list's field, replaces what it holds and presses Return.
 void typeInto(const XvfbSession& x, const QString& id, int list, const QString& text) {
     const QPoint at = XvfbSession::controlCentre(list);

@@ -29,17 +29,6 @@ const bool g_cupsPrepared = [] {
     return true;
 }();
 
-// Whether the imported design's blue corner shows in the preview within
-// twenty seconds.
-bool designShown(const XvfbSession& x, const QString& id) {
-    for (int i = 0; i < 100; ++i) {
-        QThread::msleep(200);
-        const QImage shot = x.screenshot(id);
-        if (!shot.isNull() && isBlue(shot.pixel(10, 10))) return true;
-    }
-    return false;
-}
-
 TEST(PrintEndToEnd, LabelsOneToFiveTwoPerSheetComeOutOfTheCupsPdfPrinter) {
     const QString reason = PrivateCups::unavailableReason();
     if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();

@@ -4,9 +4,11 @@
 #include "font_description.h"
 #include "print_worker.h"
 #include "test_support.h"
+#include "xvfb_session.h"
 
 #include <QPainter>
 #include <QProcess>
+#include <QThread>
 
 #include <poppler-qt6.h>
 
@@ -117,4 +119,13 @@ void expectNumbersInCells(const std::vector<QImage>& pages, const PrintJobRecord
             EXPECT_GT(ink[slot].width() * ink[slot].height(), 0.2 * cell.width() * cell.height());
         }
     }
+}
+
+bool designShown(const XvfbSession& x, const QString& id) {
+    for (int i = 0; i < 100; ++i) {
+        QThread::msleep(200);
+        const QImage shot = x.screenshot(id);
+        if (!shot.isNull() && isBlue(shot.pixel(10, 10))) return true;
+    }
+    return false;
 }

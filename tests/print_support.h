@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class XvfbSession;
+
 // A white page picture with a blue square in its top-left corner, so that a
 // sheet shows which way the label was turned.
 QImage markedPicture(int w, int h);
@@ -54,3 +56,7 @@ struct HalfInk {
     QRect upper, lower;
 };
 HalfInk redInkByHalf(const QImage& sheet);
+
+// Whether the design's blue corner (markedPicture) shows in the preview of
+// the window `id` of a program under Xvfb within twenty seconds.
+bool designShown(const XvfbSession& x, const QString& id);
