@@ -60,6 +60,23 @@ protected:
     QStringList workFiles() const {
         return QDir(runner->work()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     }
+    // Starts a run of 999,999 labels to run.pdf and waits (up to two minutes)
+    // until its hidden PDF file holds more than `bytes`: *printing says
+    // whether it got there. The process id, or -1.
+    pid_t startLongJob(qint64 bytes, bool* printing) {
+        const pid_t pid = runner->start({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                                         QStringLiteral("--to"), QStringLiteral("999999"), QStringLiteral("--output"),
+                                         QStringLiteral("run.pdf")});
+        if (pid <= 0) return pid;
+        *printing = waitFor(
+            [&] {
+                for (const QFileInfo& f : QDir(runner->work()).entryInfoList(QDir::Files | QDir::Hidden))
+                    if (f.fileName().startsWith(u'.') && f.size() > bytes) return true;
+                return false;
+            },
+            120000);
+        return pid;
+    }
 };
 
 // --- Arguments ------------------------------------------------------------
@@ -589,19 +606,11 @@ TEST_F(PrintCommandTest, AFileCutShortIsRemovedAndTheOneBeforeStays) {
 TEST_F(PrintCommandTest, AnInterruptedJobLeavesNoFileAndNoProcess) {
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
-        const pid_t pid = runner->start({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
-                                         QStringLiteral("--to"), QStringLiteral("999999"), QStringLiteral("--output"),
-                                         QStringLiteral("run.pdf")});
-        ASSERT_GT(pid, 0);
         // Mid-job: the sheets are going into the hidden file (the design
         // takes some 20 KB of it, each sheet under 1 KB).
-        const bool printing = waitFor(
-            [&] {
-                for (const QFileInfo& f : QDir(runner->work()).entryInfoList(QDir::Files | QDir::Hidden))
-                    if (f.fileName().startsWith(u'.') && f.size() > 150 * 1024) return true;
-                return false;
-            },
-            120000);
+        bool printing = false;
+        const pid_t pid = startLongJob(150 * 1024, &printing);
+        ASSERT_GT(pid, 0);
         kill(pid, sig);
         const PrintCommandResult r = runner->finish(pid, 30000);
         ASSERT_TRUE(printing) << r.err.toStdString();
@@ -620,17 +629,9 @@ TEST_F(PrintCommandTest, ACrashLeavesNoHiddenFileAndNoTemporaryFolder) {
     // run with SIGBUS; any crash is met the same way.
     for (int sig : {SIGBUS, SIGSEGV}) {
         SCOPED_TRACE(sig);
-        const pid_t pid = runner->start({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
-                                         QStringLiteral("--to"), QStringLiteral("999999"), QStringLiteral("--output"),
-                                         QStringLiteral("run.pdf")});
+        bool printing = false;
+        const pid_t pid = startLongJob(50 * 1024, &printing);
         ASSERT_GT(pid, 0);
-        const bool printing = waitFor(
-            [&] {
-                for (const QFileInfo& f : QDir(runner->work()).entryInfoList(QDir::Files | QDir::Hidden))
-                    if (f.fileName().startsWith(u'.') && f.size() > 50 * 1024) return true;
-                return false;
-            },
-            120000);
         kill(pid, sig);
         const PrintCommandResult r = runner->finish(pid, 30000);
         ASSERT_TRUE(printing) << r.err.toStdString();
