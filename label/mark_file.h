@@ -27,10 +27,12 @@
 // 665 of them high); total is false, true (the last number) or a number.
 // Paths are relative to the mark file.
 
+#include "barcode_element.h"
 #include "carton_number.h"
 #include "color_ref.h"
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 
 #include <vector>
@@ -59,6 +61,12 @@ struct MarkTextElement {
     bool operator==(const MarkTextElement&) const = default;
 };
 
+// A barcode element: its place and box are in the BarcodeElement itself.
+struct MarkBarcodeElement {
+    BarcodeElement barcode;
+    bool operator==(const MarkBarcodeElement&) const = default;
+};
+
 struct Mark {
     QByteArray designJpeg;  // the page picture, embedded
     QString designFile;     // or a design file, as an absolute path
@@ -70,6 +78,15 @@ struct Mark {
     QString dataFile;       // the packing list, as an absolute path; empty: none
     MarkNumberElement number;
     std::vector<MarkTextElement> texts;
+    std::vector<MarkBarcodeElement> barcodes;
+
+    // Label stock beyond perSheet.
+    bool cutLines = false;
+    bool keepProportions = false;
+    bool designOnly = false;
+    QRectF designRect;          // the design on the page, fractions of the page; empty: the whole page
+    std::vector<int> reprint;   // stored only when the user asks for it
+    int startAt = 1;            // stored only when the user asks for it
     bool operator==(const Mark&) const = default;
 };
 

@@ -5,9 +5,11 @@
 
 #include "carton_number.h"
 #include "color_ref.h"
+#include "barcode_element.h"
 #include "packing_list.h"
 #include "text_element.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -36,6 +38,7 @@ struct PrintJobRecord {
     // total ({N}, and the number's total taken from the run) is the list's
     // largest carton.
     std::vector<TextElement> texts;
+    std::vector<BarcodeElement> barcodes;
     std::shared_ptr<const lk::PackingList> packingList;
 
     // Label stock and the run's order. With 4 or 8 labels per sheet the
@@ -44,6 +47,12 @@ struct PrintJobRecord {
     int startAt = 1;              // the first sheet's first cell to use (1 to labelsPerSheet)
     bool cutLines = false;        // thin cutting lines between the cells
     bool keepProportions = false; // the label keeps the page picture's proportions, centred in its cell
+
+    // The design's own rectangle on the page picture, as fractions of the
+    // page (an empty rectangle: the whole page). With designOnly the label is
+    // that rectangle alone, with its own proportions, fitted into the cell.
+    QRectF designRect;
+    bool designOnly = false;
 };
 
 // The total the job's texts and number write: the list's largest carton, or
