@@ -1,5 +1,6 @@
 #include "element_edge.h"
 
+#include "label_edge.h"
 #include "label_render.h"
 #include "number_font.h"
 
@@ -20,6 +21,7 @@ std::optional<ElementPastEdge> textElementPastLabelEdge(const PrintJobRecord& jo
     const LabelRun run(job);
     const std::vector<int> cartons = run.cartons();
     const LabelStyle style = labelStyle(job, labelArea.width(), labelArea.height());
+    const QRectF edge = labelEdge(job, labelArea);
     for (std::size_t e = 0; e < job.texts.size(); ++e) {
         const TextElement& text = job.texts[e];
         const double left = text.xRatio * labelArea.width();
@@ -33,8 +35,9 @@ std::optional<ElementPastEdge> textElementPastLabelEdge(const PrintJobRecord& jo
             auto known = fits.constFind(filled);
             if (known == fits.constEnd()) {
                 const QSizeF box = textElementSize(text, lk::FieldTemplate::lines(filled), labelArea);
-                known = fits.insert(filled, left >= 0 && top >= 0 && left + box.width() <= labelArea.width() &&
-                                                top + box.height() <= labelArea.height());
+                known = fits.insert(filled, left >= edge.left() && top >= edge.top() &&
+                                                left + box.width() <= edge.right() &&
+                                                top + box.height() <= edge.bottom());
             }
             if (!known.value()) return ElementPastEdge{static_cast<int>(e), carton};
         }

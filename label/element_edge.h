@@ -2,7 +2,8 @@
 // Whether the text elements of a job stay on the label for every carton of
 // the run: each element's box is measured with its text for each carton, as
 // the print writes it, in the preview's pixels (the label is 470 by 665
-// there), and must lie inside the label.
+// there), and must lie inside the label (the design's own rectangle when
+// the job prints the design only).
 
 #include "print_job_record.h"
 

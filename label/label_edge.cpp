@@ -4,6 +4,7 @@
 #include "decimal_text.h"
 #include "font_description.h"
 #include "number_font.h"
+#include "sheet_layout.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -157,12 +158,17 @@ WidestNumber widestNumber(const PrintJobRecord& job, int fontSize) {
     return out;
 }
 
+QRectF labelEdge(const PrintJobRecord& job, QSize previewArea) {
+    return labelArea(previewArea, job.designRect, job.designOnly);
+}
+
 std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, double top, int fontSize,
                                        QSize previewArea) {
     const WidestNumber widest = widestNumber(job, fontSize);
     const QSizeF onLabel = widest.onLabel(job.textDirection);
-    const bool fits = left >= 0 && top >= 0 && left + onLabel.width() <= previewArea.width() &&
-                      top + onLabel.height() <= previewArea.height();
+    const QRectF edge = labelEdge(job, previewArea);
+    const bool fits = left >= edge.left() && top >= edge.top() && left + onLabel.width() <= edge.right() &&
+                      top + onLabel.height() <= edge.bottom();
     if (fits) return std::nullopt;
     return widest.number;
 }

@@ -8,6 +8,7 @@
 
 #include "print_job_record.h"
 
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -25,12 +26,17 @@ struct WidestNumber {
     QSizeF onLabel(int direction) const { return direction == 1 ? QSizeF(across, along) : QSizeF(along, across); }
 };
 
+// The label's edge in the preview area's pixels: the whole area, or with
+// designOnly the design's own rectangle on it (a number outside the design
+// would be cut off the printed label).
+QRectF labelEdge(const PrintJobRecord& job, QSize previewArea);
+
 // The carton of the run (first to last number, as the job writes each) whose
 // text reaches furthest; among equally wide texts, the highest number.
 WidestNumber widestNumber(const PrintJobRecord& job, int fontSize);
 
-// The carton number of the job whose text would reach past the preview area
-// when the number rectangle's top-left corner is at (left, top), in the job's
+// The carton number of the job whose text would reach past the label's edge
+// (labelEdge) when the number rectangle's top-left corner is at (left, top), in the job's
 // direction: the widest one of the run (widestNumber). Nothing when every
 // number fits. The corner may lie between preview pixels (the command line
 // places the number by fractions of the label).

@@ -16,15 +16,16 @@ namespace {
 // the sum of two truncated terms.
 QPointF truncated(QPointF exact) { return QPointF(static_cast<int>(exact.x()), static_cast<int>(exact.y())); }
 
-// The picture through toSheet, clipped to its own rectangle, then `over` in
-// the picture's pixels.
-void drawPictureThen(QPainter& p, const QImage& picture, const QTransform& toSheet,
+// The picture through toSheet, clipped to the label (empty: the picture's
+// own rectangle), then `over` in the picture's pixels.
+void drawPictureThen(QPainter& p, const QImage& picture, const QTransform& toSheet, const QRectF& label,
                      const std::function<void()>& over) {
     if (picture.isNull()) return;
     p.save();
     p.setTransform(toSheet, true);
     const QRect area = picture.rect();
-    p.setClipRect(area, Qt::IntersectClip);
+    if (label.isEmpty()) p.setClipRect(area, Qt::IntersectClip);
+    else p.setClipRect(label, Qt::IntersectClip);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -123,8 +124,9 @@ void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonCont
     }
 }
 
-void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelStyle& style, int number) {
-    drawPictureThen(p, picture, toSheet, [&] {
+void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelStyle& style, int number,
+               const QRectF& label) {
+    drawPictureThen(p, picture, toSheet, label, [&] {
         const lk::CartonContext carton = cartonContext(style, number);
         drawNumber(p, style.number.font, style.number.reference, carton.numberText, style.number.color);
         drawTextElements(p, style, carton);
@@ -132,21 +134,29 @@ void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, co
 }
 
 void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelNumberStyle& style,
-               const QString& number) {
-    drawPictureThen(p, picture, toSheet, [&] { drawNumber(p, style.font, style.reference, number, style.color); });
+               const QString& number, const QRectF& label) {
+    drawPictureThen(p, picture, toSheet, label, [&] { drawNumber(p, style.font, style.reference, number, style.color); });
 }
 
-SheetLook sheetLook(const PrintJobRecord& job) { return {job.keepProportions, job.cutLines}; }
+SheetLook sheetLook(const PrintJobRecord& job) {
+    return {job.keepProportions, job.cutLines, job.designOnly, job.designRect};
+}
 
 void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelStyle& style,
                const std::vector<int>& cartons, const SheetLook& look) {
     if (!knownLabelsPerSheet(labelsPerSheet)) return;
     const int labels = std::min(static_cast<int>(cartons.size()), labelsPerSheet);
+    // The design alone keeps its own proportions, turned whichever way makes
+    // it largest; the whole page is clipped to its own rectangle, as always.
+    const bool designOnly = look.designOnly && !look.designRect.isEmpty();
+    const QRectF label = designOnly ? labelArea(picture.size(), look.designRect, true) : QRectF();
     for (int slot = 0; slot < labels; ++slot) {
         const int carton = cartons[static_cast<std::size_t>(slot)];
         if (carton == LabelRun::kEmptyCell) continue;
-        drawLabel(p, picture, labelTransform(picture.size(), sheet, labelsPerSheet, slot, look.keepProportions),
-                  style, carton);
+        drawLabel(p, picture,
+                  labelTransform(picture.size(), sheet, labelsPerSheet, slot, look.keepProportions || designOnly, label,
+                                 designOnly),
+                  style, carton, label);
     }
     if (look.cutLines && labelsPerSheet > 1) {
         // A hairline a quarter of a millimetre wide at 1200 dpi, light grey:

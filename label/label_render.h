@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QTransform>
@@ -74,12 +75,14 @@ lk::CartonContext cartonContext(const LabelStyle& style, int number);
 QStringList textElementLines(const TextElementStyle& text, const lk::CartonContext& carton);
 
 // Draws one label through toSheet: the picture with smooth scaling, clipped
-// to its own rectangle, and every element over it for carton `number`. An
-// empty picture draws nothing.
-void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelStyle& style, int number);
+// to the label (`label`, in picture pixels; empty: the picture's own
+// rectangle), and every element over it for carton `number`. An empty
+// picture draws nothing.
+void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelStyle& style, int number,
+               const QRectF& label = QRectF());
 // The same with the number alone, written as `number`.
 void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelNumberStyle& style,
-               const QString& number);
+               const QString& number, const QRectF& label = QRectF());
 
 // Draws the elements other than the number, in label pixels, for a carton:
 // what the preview draws over its picture beside its number.
@@ -89,6 +92,10 @@ void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonCont
 struct SheetLook {
     bool keepProportions = false;  // labels keep the page picture's proportions in their cells
     bool cutLines = false;         // thin lines between the cells
+    // The label is only the design's own rectangle of the page picture
+    // (fractions of the page; empty: the whole page), kept in its proportions.
+    bool designOnly = false;
+    QRectF designRect;
 };
 SheetLook sheetLook(const PrintJobRecord& job);
 

@@ -52,25 +52,45 @@ std::vector<QLineF> cuttingLines(QSize sheet, int labelsPerSheet) {
     return lines;
 }
 
-QTransform labelTransform(QSize picture, QSize sheet, int labelsPerSheet, int slot, bool keepProportions) {
-    const double w = picture.width(), h = picture.height();
+QRectF labelArea(QSize picture, const QRectF& designRect, bool designOnly) {
+    const QRectF whole(QPointF(0, 0), QSizeF(picture));
+    if (!designOnly || designRect.isEmpty()) return whole;
+    const QRectF area(designRect.x() * picture.width(), designRect.y() * picture.height(),
+                      designRect.width() * picture.width(), designRect.height() * picture.height());
+    return area.intersected(whole);
+}
+
+QTransform labelTransform(QSize picture, QSize sheet, int labelsPerSheet, int slot, bool keepProportions,
+                          const QRectF& label, bool largestTurn) {
+    const QRectF source = label.isEmpty() ? QRectF(QPointF(0, 0), QSizeF(picture)) : label;
+    const double w = source.width(), h = source.height();
     if (w <= 0 || h <= 0) return QTransform();
-    const bool turned = labelsPerSheet == 2;
     QRectF cell = labelCell(sheet, labelsPerSheet, slot);
+    bool turned = labelsPerSheet == 2;
+    if (largestTurn) {
+        const double upright = std::min(cell.width() / w, cell.height() / h);
+        const double across = std::min(cell.width() / h, cell.height() / w);
+        turned = turned ? !(upright > across) : across > upright;
+    }
     if (keepProportions) {
-        // The picture's own proportions in the cell, turned or upright.
+        // The label's own proportions in the cell, turned or upright.
         const QSizeF onSheet = turned ? QSizeF(h, w) : QSizeF(w, h);
         const double scale = std::min(cell.width() / onSheet.width(), cell.height() / onSheet.height());
         const QSizeF fitted = onSheet * scale;
         cell = QRectF(cell.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
     }
-    if (!turned) return QTransform(cell.width() / w, 0, 0, cell.height() / h, cell.left(), cell.top());
-    // The points the picture's top-left, top-right and bottom-left corners
+    if (!turned) {
+        const double sx = cell.width() / w, sy = cell.height() / h;
+        return QTransform(sx, 0, 0, sy, cell.left() - source.left() * sx, cell.top() - source.top() * sy);
+    }
+    // The points the label's top-left, top-right and bottom-left corners
     // land on; the bottom-right follows.
     const QPointF topLeft = cell.topRight();
     const QPointF topRight = cell.bottomRight();
     const QPointF bottomLeft = cell.topLeft();
     const QPointF alongX = (topRight - topLeft) / w;
     const QPointF alongY = (bottomLeft - topLeft) / h;
-    return QTransform(alongX.x(), alongX.y(), alongY.x(), alongY.y(), topLeft.x(), topLeft.y());
+    // The picture's origin lies before the label's corner by the label's offset.
+    const QPointF origin = topLeft - alongX * source.left() - alongY * source.top();
+    return QTransform(alongX.x(), alongX.y(), alongY.x(), alongY.y(), origin.x(), origin.y());
 }

@@ -7,7 +7,9 @@
 // turn into its upper and lower halves; four and eight cut it into 2 by 2
 // and 2 by 4 upright cells, filled in reading order (left to right, then top
 // to bottom). Each label is stretched to its cell, or with proportions kept,
-// fitted and centred in it.
+// fitted and centred in it. The label is the whole page picture, or only the
+// design's own rectangle on it (always fitted with its own proportions, and
+// turned whichever way makes it largest).
 
 #include "print_job_record.h"
 
@@ -38,10 +40,20 @@ QRectF labelCell(QSize sheet, int labelsPerSheet, int slot);
 // The lines between the cells, for cutting: none for one label a sheet.
 std::vector<QLineF> cuttingLines(QSize sheet, int labelsPerSheet);
 
-// Maps page picture pixels onto the sheet. One label per sheet: the whole
-// printable area. Two: slot 0 the upper half, slot 1 the lower half, the
-// picture turned a quarter turn clockwise (its top edge down the sheet's
-// right edge, its left edge along the top of its half). Four and eight: the
-// slot's cell, upright. With keepProportions the picture keeps its own
-// proportions, as large as the cell allows and centred in it.
-QTransform labelTransform(QSize picture, QSize sheet, int labelsPerSheet, int slot, bool keepProportions = false);
+// The part of a page picture of `picture` pixels that is the label, in its
+// pixels: the design's rectangle (fractions of the page) when designOnly is
+// set and the rectangle is not empty, else the whole picture.
+QRectF labelArea(QSize picture, const QRectF& designRect, bool designOnly);
+
+// Maps page picture pixels onto the sheet so that the label (`label`, in
+// picture pixels; empty: the whole picture) fills its cell. One label per
+// sheet: the whole printable area. Two: slot 0 the upper half, slot 1 the
+// lower half, the label turned a quarter turn clockwise (its top edge down
+// the sheet's right edge, its left edge along the top of its half). Four and
+// eight: the slot's cell, upright. With keepProportions the label keeps its
+// own proportions, as large as the cell allows and centred in it. With
+// largestTurn (the design alone, whose shape may be anything) the label is
+// turned the other way than the layout's when that makes it strictly larger:
+// a landscape design upright in a half sheet, turned in an upright cell.
+QTransform labelTransform(QSize picture, QSize sheet, int labelsPerSheet, int slot, bool keepProportions = false,
+                          const QRectF& label = QRectF(), bool largestTurn = false);

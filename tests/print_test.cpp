@@ -5,7 +5,9 @@
 #include "busy_notice.h"
 #include "carton_number.h"
 #include "import_request.h"
+#include "element_edge.h"
 #include "label_edge.h"
+#include "label_render.h"
 #include "number_font.h"
 #include "print_hold.h"
 #include "print_job.h"
@@ -71,6 +73,88 @@ TEST(PrintGeometry, LabelsFillTheSheetOrTheirHalfTurnedAQuarterTurn) {
         const QPointF got = labelTransform(pic, sheet, 2, c.slot).map(c.picture);
         EXPECT_NEAR(got.x(), c.sheet.x(), 1e-9) << c.slot << " " << c.picture.x() << "," << c.picture.y();
         EXPECT_NEAR(got.y(), c.sheet.y(), 1e-9) << c.slot << " " << c.picture.x() << "," << c.picture.y();
+    }
+}
+
+TEST(PrintGeometry, TheDesignAloneFillsItsCellInItsOwnProportions) {
+    // A landscape design of 2100 by 1485 centred on its 2100 by 2970 page.
+    const QSize pic(2100, 2970);
+    const QRectF design(0, 742.0 / 2970, 1, 1485.0 / 2970);
+    const QRectF area = labelArea(pic, design, true);
+    EXPECT_EQ(area, QRectF(0, 742, 2100, 1485));
+    EXPECT_EQ(labelArea(pic, design, false), QRectF(0, 0, 2100, 2970));
+    EXPECT_EQ(labelArea(pic, QRectF(), true), QRectF(0, 0, 2100, 2970));
+
+    const QSize sheet(4800, 6800);
+    struct Case {
+        int per;
+        bool turned;  // turned is larger in an upright cell, upright in a half sheet
+    };
+    for (const Case c : {Case{1, true}, Case{2, false}, Case{4, true}, Case{8, false}}) {
+        for (int slot = 0; slot < c.per; ++slot) {
+            SCOPED_TRACE(testing::Message() << c.per << " a sheet, slot " << slot);
+            const QTransform t = labelTransform(pic, sheet, c.per, slot, true, area, true);
+            const QRectF cell = labelCell(sheet, c.per, slot);
+            const QRectF onSheet = t.mapRect(area);
+            // The design's own proportions, as large as the cell allows, centred.
+            const double ratio = c.turned ? 1485.0 / 2100 : 2100.0 / 1485;
+            EXPECT_NEAR(onSheet.width() / onSheet.height(), ratio, 1e-9);
+            EXPECT_TRUE(std::abs(onSheet.width() - cell.width()) < 1e-6 ||
+                        std::abs(onSheet.height() - cell.height()) < 1e-6);
+            EXPECT_TRUE(cell.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(onSheet));
+            EXPECT_NEAR(onSheet.center().x(), cell.center().x(), 1e-6);
+            EXPECT_NEAR(onSheet.center().y(), cell.center().y(), 1e-6);
+            // The design's top-left corner: top-left upright, top-right turned.
+            const QPointF corner = t.map(area.topLeft());
+            const QPointF expected = c.turned ? onSheet.topRight() : onSheet.topLeft();
+            EXPECT_NEAR(corner.x(), expected.x(), 1e-6);
+            EXPECT_NEAR(corner.y(), expected.y(), 1e-6);
+        }
+    }
+}
+
+TEST(PrintGeometry, TheDesignAloneIsDrawnWithoutThePageAroundIt) {
+    // The page around the design is green, the design blue: with the design
+    // alone no green reaches the sheet, and the number stays on the design
+    // where it was put; without it the sheet is as before.
+    QImage page(210, 297, QImage::Format_RGB32);
+    page.fill(QColor(0, 200, 0));
+    const QRect band(0, 74, 210, 149);
+    QPainter(&page).fillRect(band, QColor(0, 0, 220));
+    PrintJobRecord job = testJob(1, 2, 2, 0);
+    job.xRatio = 0.1;
+    job.yRatio = 0.45;
+    job.designRect = QRectF(0, 74.0 / 297, 1, 149.0 / 297);
+    auto isGreen = [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 80 && qBlue(c) < 80; };
+    auto isBlueInk = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 80 && qGreen(c) < 80; };
+    for (bool designOnly : {false, true}) {
+        SCOPED_TRACE(designOnly);
+        job.designOnly = designOnly;
+        QImage sheet(840, 1188, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        {
+            QPainter p(&sheet);
+            const LabelStyle style = labelStyle(job, page.width(), page.height());
+            drawSheet(p, page, sheet.size(), 2, style, {1, 2}, sheetLook(job));
+        }
+        const QRect upper(0, 0, 840, 594);
+        const QRect blue = inkBounds(sheet, upper, isBlueInk);
+        EXPECT_EQ(inkBounds(sheet, upper, isGreen).isEmpty(), designOnly);
+        if (designOnly) {
+            // Upright in the half, as large as it allows.
+            const double scale = std::min(840.0 / 210, 594.0 / 149);
+            EXPECT_NEAR(blue.width(), 210 * scale, 2);
+            EXPECT_NEAR(blue.height(), 149 * scale, 2);
+            // The number 10 % across the design and (0.45 - 0.249) / 0.502 down it.
+            const QRect red = inkBounds(sheet, upper, isRed);
+            ASSERT_FALSE(red.isEmpty());
+            EXPECT_NEAR(red.left(), blue.left() + 0.1 * blue.width(), 12);
+            EXPECT_NEAR(red.top(), blue.top() + (0.45 * 297 - 74) / 149 * blue.height(), 30);
+        } else {
+            // Turned into the half: the band runs down the sheet, half as wide.
+            EXPECT_NEAR(blue.height(), 594, 2);
+            EXPECT_NEAR(blue.width(), 149.0 / 297 * 840, 4);
+        }
     }
 }
 
@@ -386,6 +470,30 @@ TEST(LabelEdge, NumbersAreMeasuredAsTheJobWritesThem) {
     // The range's first number when it is the wider one.
     job = testJob(-100, 5, 1, 0);
     EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), -100);
+}
+
+TEST(LabelEdge, WithTheDesignAloneTheDesignIsTheLabelsEdge) {
+    // The design is the middle half of the page: 166.25 to 498.75 of 665.
+    const QSize area(470, 665);
+    PrintJobRecord job = testJob(1, 10, 1, 0);
+    job.designRect = QRectF(0, 0.25, 1, 0.5);
+    TextElement text{QStringLiteral("PO 4500"), 0.1, 0.1, 30.0 / 665, QStringLiteral("DejaVu Sans"), 0, 0};
+    struct Case {
+        double top;        // of the number and the text, in preview pixels
+        bool designOnly;
+        bool cut;
+    };
+    const Case cases[] = {{100, false, false}, {100, true, true}, {300, true, false}, {480, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << (c.designOnly ? " design only" : ""));
+        job.designOnly = c.designOnly;
+        EXPECT_EQ(labelEdge(job, area), c.designOnly ? QRectF(0, 166.25, 470, 332.5) : QRectF(0, 0, 470, 665));
+        EXPECT_EQ(numberPastLabelEdge(job, 100, c.top, 50, area).has_value(), c.cut);
+        text.yRatio = c.top / 665;
+        job.texts = {text};
+        EXPECT_EQ(textElementPastLabelEdge(job, area).has_value(), c.cut);
+        job.texts.clear();
+    }
 }
 
 // A total below the range's last number is refused after a reversed range
