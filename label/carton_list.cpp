@@ -58,4 +58,16 @@ CartonListResult readCartonList(const QString& text, int first, int last) {
     return readCartonList(text, [first, last](int n) { return n >= first && n <= last; });
 }
 
+QString cartonListText(const std::vector<int>& cartons) {
+    QStringList entries;
+    for (std::size_t i = 0; i < cartons.size();) {
+        std::size_t end = i;
+        while (end + 1 < cartons.size() && cartons[end + 1] == cartons[end] + 1) ++end;
+        entries << (end == i ? QString::number(cartons[i])
+                             : QStringLiteral("%1-%2").arg(cartons[i]).arg(cartons[end]));
+        i = end + 1;
+    }
+    return entries.join(QStringLiteral(", "));
+}
+
 }  // namespace lk

@@ -33,4 +33,9 @@ CartonListResult readCartonList(const QString& text, const CartonAllowed& allowe
 // The same, with the run's range first..last as the allowed set.
 CartonListResult readCartonList(const QString& text, int first, int last);
 
+// The list as a clerk would type it, read back to the same cartons in the
+// same order: "17, 45, 102-105" (rising runs of consecutive cartons become
+// ranges).
+QString cartonListText(const std::vector<int>& cartons);
+
 }  // namespace lk

@@ -1,5 +1,8 @@
 #include "mark_file.h"
 
+#include "carton_list.h"
+#include "design_rect.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -153,6 +156,42 @@ bool readText(Reader& r, const QJsonObject& e, const QString& key, MarkTextEleme
     return readLook(r, e, key, t.look);
 }
 
+// The label stock beyond the labels per sheet; every key may be left out
+// for its default.
+bool readStock(Reader& r, const QJsonObject& root, Mark& m) {
+    const std::pair<const char*, bool Mark::*> flags[] = {
+        {"cutLines", &Mark::cutLines}, {"keepProportions", &Mark::keepProportions}, {"designOnly", &Mark::designOnly}};
+    for (const auto& [name, field] : flags) {
+        const QString key = QLatin1String(name);
+        if (!root.contains(key)) continue;
+        const auto v = r.boolean(root, key, key);
+        if (!v) return false;
+        m.*field = *v;
+    }
+    if (root.contains(QStringLiteral("designRect"))) {
+        const auto object = r.object(root, QStringLiteral("designRect"), QStringLiteral("designRect"));
+        if (!object) return false;
+        QString key, why;
+        const std::optional<QRectF> rect = designRectFromObject(*object, QStringLiteral("designRect"), &key, &why);
+        if (!rect) return r.fail(key, why);
+        m.designRect = *rect;
+    }
+    if (root.contains(QStringLiteral("numbers"))) {
+        const auto text = r.string(root, QStringLiteral("numbers"), QStringLiteral("numbers"));
+        if (!text) return false;
+        // Whether each carton belongs to the run is known when the run is.
+        const lk::CartonListResult list = lk::readCartonList(*text, [](int) { return true; });
+        if (!list.ok()) return r.fail(QStringLiteral("numbers"), QStringLiteral("：") + list.error);
+        m.reprint = list.cartons;
+    }
+    if (root.contains(QStringLiteral("startAt"))) {
+        const auto start = r.integer(root, QStringLiteral("startAt"), QStringLiteral("startAt"), 1, m.perSheet);
+        if (!start) return false;
+        m.startAt = *start;
+    }
+    return true;
+}
+
 // A path as the file keeps it (relative to its folder) and as the program uses it.
 QString absoluteFrom(const QDir& folder, const QString& path) { return QDir::cleanPath(folder.absoluteFilePath(path)); }
 
@@ -190,7 +229,9 @@ MarkReadResult readMarkFile(const QString& path) {
     const QDir folder = info.absoluteDir();
     [&] {
         if (!r.integer(root, QStringLiteral("larkspan"), QStringLiteral("larkspan"), 1, kMarkFileVersion)) return;
-        if (!r.onlyKeys(root, QString(), {"larkspan", "design", "perSheet", "offset", "cartons", "data", "elements"}))
+        if (!r.onlyKeys(root, QString(), {"larkspan", "design", "perSheet", "offset", "cartons", "data", "elements",
+                                          "cutLines", "keepProportions", "designOnly", "designRect", "numbers",
+                                          "startAt"}))
             return;
 
         const auto design = r.object(root, QStringLiteral("design"), QStringLiteral("design"));
@@ -215,9 +256,14 @@ MarkReadResult readMarkFile(const QString& path) {
             m.designFile = absoluteFrom(folder, *file);
         }
 
-        const auto per = r.integer(root, QStringLiteral("perSheet"), QStringLiteral("perSheet"), 1, 2);
+        const auto per = r.integer(root, QStringLiteral("perSheet"), QStringLiteral("perSheet"), 1, 8);
         if (!per) return;
+        if (*per != 1 && *per != 2 && *per != 4 && *per != 8) {
+            r.fail(QStringLiteral("perSheet"), QStringLiteral("应为 1、2、4 或 8"));
+            return;
+        }
         m.perSheet = *per;
+        if (!readStock(r, root, m)) return;
 
         const auto offset = r.object(root, QStringLiteral("offset"), QStringLiteral("offset"));
         if (!offset || !r.onlyKeys(*offset, QStringLiteral("offset."), {"x", "y"})) return;
@@ -321,6 +367,14 @@ QString writeMarkFile(const QString& path, const Mark& m) {
     };
     if (!m.dataFile.isEmpty())
         root.insert(QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), folder.relativeFilePath(m.dataFile)}});
+    // The label stock only where it differs from the defaults, so that a
+    // mark of the defaults is written as it always was.
+    if (m.cutLines) root.insert(QStringLiteral("cutLines"), true);
+    if (m.keepProportions) root.insert(QStringLiteral("keepProportions"), true);
+    if (m.designOnly) root.insert(QStringLiteral("designOnly"), true);
+    if (!m.designRect.isEmpty()) root.insert(QStringLiteral("designRect"), designRectObject(m.designRect));
+    if (!m.reprint.empty()) root.insert(QStringLiteral("numbers"), lk::cartonListText(m.reprint));
+    if (m.startAt != 1) root.insert(QStringLiteral("startAt"), m.startAt);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
 
     // The file is complete under a hidden name before it takes its own.

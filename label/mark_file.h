@@ -11,7 +11,7 @@
 //   {
 //     "larkspan": 1,
 //     "design": {"jpeg": "<base64>"}            or {"file": "design.docx"}
-//     "perSheet": 1,
+//     "perSheet": 1,                             1, 2, 4 or 8
 //     "offset": {"x": 0.0, "y": 0.0},           millimetres
 //     "cartons": {"from": 1, "to": 10},
 //     "data": {"file": "packing.xlsx"},         optional
@@ -26,6 +26,14 @@
 // width and height; size is the cell height in preview pixels (the label is
 // 665 of them high); total is false, true (the last number) or a number.
 // Paths are relative to the mark file.
+//
+// Label stock, each key written only when it differs from its default (so a
+// mark of the defaults reads as above) and read when present:
+//     "cutLines": true, "keepProportions": true, "designOnly": true,   default false
+//     "designRect": {"x": 0, "y": 0.25, "width": 1, "height": 0.5},    fractions of the page;
+//                                                                      default: the whole page
+//     "numbers": "17, 45, 102-105",   the cartons to reprint, in order, as a clerk types them
+//     "startAt": 3                    the first sheet's first label, 1 to perSheet; default 1
 
 #include "barcode_element.h"
 #include "carton_number.h"

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,91 @@ TEST(MarkFile, InvalidFilesAreRefusedNamingTheKey) {
     // The same text with every value in range is read.
     writeText(path, file("1", cartons, number));
     EXPECT_TRUE(readMarkFile(path).ok()) << readMarkFile(path).error.toStdString();
+}
+
+TEST(MarkFile, LabelStockComesBackAndDefaultsAreNotWritten) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString path = folder.absoluteFilePath(QStringLiteral("stock.larkspan"));
+    auto rootKeys = [&path] {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(f.readAll()).object().keys();
+    };
+
+    // A mark of the defaults is written with the keys it always had.
+    Mark plain = sampleMark(folder);
+    plain.perSheet = 1;
+    ASSERT_EQ(writeMarkFile(path, plain), QString());
+    EXPECT_EQ(rootKeys(), (QStringList{"cartons", "data", "design", "elements", "larkspan", "offset", "perSheet"}));
+    EXPECT_EQ(readMarkFile(path).mark, plain);
+
+    for (int per : {2, 4, 8}) {
+        SCOPED_TRACE(per);
+        Mark m = sampleMark(folder);
+        m.perSheet = per;
+        m.cutLines = per != 2;
+        m.keepProportions = per == 4;
+        m.designOnly = per != 4;
+        m.designRect = QRectF(0, 0.25, 1, 0.5);
+        m.reprint = {17, 45, 102, 103, 104, 105, 9, 9};
+        m.startAt = per;
+        ASSERT_EQ(writeMarkFile(path, m), QString());
+        const MarkReadResult read = readMarkFile(path);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        EXPECT_EQ(read.mark, m);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+        // The reprint list as a clerk types it, in its own order.
+        EXPECT_EQ(root.value(QStringLiteral("numbers")).toString(), QStringLiteral("17, 45, 102-105, 9, 9"));
+        EXPECT_EQ(root.contains(QStringLiteral("keepProportions")), m.keepProportions);
+    }
+}
+
+TEST(MarkFile, LabelStockOutOfRangeIsRefusedNamingTheKey) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.larkspan"));
+    const QByteArray head = "{\"larkspan\": 1, \"design\": {\"jpeg\": \"" + kJpeg.toBase64() +
+                            "\"}, \"offset\": {\"x\": 0, \"y\": 0}, \"cartons\": {\"from\": 1, \"to\": 10}, "
+                            "\"elements\": [{\"type\": \"number\", \"x\": 0.5, \"y\": 0.5, \"size\": 50, \"face\": \"\", "
+                            "\"color\": \"#000000\", \"turned\": false, \"prefix\": \"\", \"digits\": 1, \"suffix\": \"\", "
+                            "\"total\": false}], ";
+    const QByteArray rect = "\"designRect\": {\"x\": 0, \"y\": 0.25, \"width\": 1, \"height\": 0.5}";
+    struct Case {
+        QByteArray rest;
+        const char* says;  // empty: read
+    };
+    const Case cases[] = {
+        {"\"perSheet\": 4, \"startAt\": 4, \"cutLines\": true, " + rect, ""},
+        {"\"perSheet\": 3", "“perSheet”应为 1、2、4 或 8"},
+        {"\"perSheet\": 16", "“perSheet”"},
+        {"\"perSheet\": 1, \"cutLines\": \"yes\"", "“cutLines”应为 true 或 false"},
+        {"\"perSheet\": 1, \"keepProportions\": 1", "“keepProportions”"},
+        {"\"perSheet\": 1, \"designOnly\": null", "“designOnly”"},
+        {"\"perSheet\": 1, \"designRect\": [0, 0, 1, 1]", "“designRect”应为对象"},
+        {"\"perSheet\": 1, \"designRect\": {\"x\": 0, \"y\": 0, \"width\": 1}", "“designRect.height”缺少"},
+        {"\"perSheet\": 1, \"designRect\": {\"x\": 0.6, \"y\": 0, \"width\": 0.5, \"height\": 1}",
+         "“designRect.width”超出页面右边"},
+        {"\"perSheet\": 1, \"designRect\": {\"x\": 0, \"y\": 0, \"width\": 0, \"height\": 1}", "“designRect.width”"},
+        {"\"perSheet\": 1, \"designRect\": {\"x\": 0, \"y\": 0, \"w\": 1, \"height\": 1}", "“designRect.w”无法识别"},
+        {"\"perSheet\": 1, \"numbers\": \"17, 10a\"", "“numbers”：补打箱号中的“10a”不是箱号"},
+        {"\"perSheet\": 1, \"numbers\": 17", "“numbers”应为文字"},
+        {"\"perSheet\": 2, \"startAt\": 3", "“startAt”应为 1 到 2 之间的整数"},
+        {"\"perSheet\": 8, \"startAt\": 0", "“startAt”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest.toStdString());
+        writeText(path, head + c.rest + "}");
+        const MarkReadResult read = readMarkFile(path);
+        if (*c.says == 0) {
+            EXPECT_TRUE(read.ok()) << read.error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(read.ok());
+        EXPECT_TRUE(read.error.contains(QString::fromUtf8(c.says))) << read.error.toStdString();
+        EXPECT_EQ(read.mark, Mark{});
+    }
 }
 
 TEST(MarkFile, AFolderThatCannotTakeTheFileIsSaidAndNothingIsLeft) {
