@@ -77,7 +77,7 @@ void CLarkspanDlg::StartImport(const QString& path) {
         lk::showMessage(this, cacheFolderMessage(folder.status));
         return;
     }
-    if (QFileInfo(folder.path).isDir()) QFile::remove(folder.filePath());
+    if (QFileInfo(folder.path).isDir()) removePagePicture(folder.filePath());
 
     if (!m_image.isNull()) m_image.destroy();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
@@ -101,8 +101,11 @@ long CLarkspanDlg::OnImportDone(const lk::WindowMessage& m) {
     StopBusyNotice(*this);
     // The page picture's path comes with the message: the worker's thread
     // has ended its part, and nothing it wrote is read here.
-    if (const auto* outcome = std::any_cast<ImportOutcome>(&m.payload))
+    m_designRect = QRectF();
+    if (const auto* outcome = std::any_cast<ImportOutcome>(&m.payload)) {
         ImportRequest.pagePicturePath = outcome->pagePicturePath;
+        m_designRect = outcome->designRect;
+    }
     if (!m_image.isNull()) m_image.destroy();
     m_image.load(ImportRequest.pagePicturePath);
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);

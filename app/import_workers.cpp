@@ -6,11 +6,11 @@
 #include "window_handle.h"
 
 void ImageImportWorker(ImportRequestRecord request) {
-    const QString page = ImportPicturePage(request.imagePath);
-    lk::postToMainWindow(WM_IMPORT_DONE, 0, 0, ImportOutcome{page});
+    const PicturePageImport page = ImportPicturePage(request.imagePath);
+    lk::postToMainWindow(WM_IMPORT_DONE, 0, 0, ImportOutcome{page.pagePicturePath, page.designRect});
 }
 
 void DocumentImportWorker(ImportRequestRecord request) {
     const QString page = ImportDocumentPage(request.documentPath, request.converter);
-    lk::postToMainWindow(WM_IMPORT_DONE, 0, 0, ImportOutcome{page});
+    lk::postToMainWindow(WM_IMPORT_DONE, 0, 0, ImportOutcome{page, QRectF()});
 }

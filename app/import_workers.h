@@ -5,10 +5,12 @@
 
 #include "import_request.h"
 
+#include <QRectF>
 #include <QString>
 
 struct ImportOutcome {
     QString pagePicturePath;  // the page picture the import made (empty when there was no cache folder)
+    QRectF designRect;        // where the design lies on it, fractions of the page; empty: the whole page
 };
 
 void ImageImportWorker(ImportRequestRecord request);

@@ -226,6 +226,7 @@ PrintJobRecord CLarkspanDlg::LabelJob(const PrintJobRecord& base) const {
     job.offsetYmm = m_offsetYmm;
     job.texts = m_texts;
     job.packingList = m_packingList;
+    job.designRect = m_designRect;
     return job;
 }
 

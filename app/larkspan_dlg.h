@@ -18,6 +18,7 @@
 #include "work_owner.h"
 
 #include <QIcon>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -182,6 +183,9 @@ public:
     // Fields, in declaration order.
     QIcon m_hIcon;
     lk::Picture m_image;
+    // Where the design lies on the page picture, fractions of the page
+    // (empty: the whole page), as its import or mark file gave it.
+    QRectF m_designRect;
     int m_previewWidth = 0;
     int m_previewHeight = 0;
     int m_busyPhase = 0;

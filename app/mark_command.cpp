@@ -58,6 +58,7 @@ bool CLarkspanDlg::SaveMarkFile(const QString& path) {
     TakeNumberLook();
     Mark m;
     m.designJpeg = picture.readAll();
+    m.designRect = m_designRect;
     m.perSheet = isChecked(ctl::kTwoPerSheet) ? 2 : 1;
     m.offsetXmm = m_offsetXmm;
     m.offsetYmm = m_offsetYmm;
@@ -115,11 +116,13 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
         const PageCacheFolder folder = pageCacheFolder();
         QSaveFile cache(folder.ok() ? folder.filePath() : QString());
         if (!folder.ok() || !QDir().mkpath(folder.path) || !cache.open(QIODevice::WriteOnly) ||
-            cache.write(m.designJpeg) != m.designJpeg.size() || !cache.commit()) {
+            cache.write(m.designJpeg) != m.designJpeg.size() || !cache.commit() ||
+            !writeDesignRect(folder.filePath(), m.designRect)) {
             lk::showMessage(this, QStringLiteral("无法缓存图像文件，唛头没有打开"));
             return false;
         }
         ImportRequest.pagePicturePath = folder.filePath();
+        m_designRect = m.designRect;
         if (!m_image.isNull()) m_image.destroy();
         m_image.load(ImportRequest.pagePicturePath);
     }

@@ -74,7 +74,10 @@ void CLarkspanDlg::RestoreSettings() {
 
     // The last design, as after its import, while the cache still holds it.
     const PageCacheFolder cache = pageCacheFolder();
-    if (cache.ok() && m_image.load(cache.filePath())) ImportRequest.pagePicturePath = cache.filePath();
+    if (cache.ok() && m_image.load(cache.filePath())) {
+        ImportRequest.pagePicturePath = cache.filePath();
+        m_designRect = readDesignRect(cache.filePath());
+    }
 }
 
 bool CLarkspanDlg::SaveSettings() {

@@ -130,7 +130,7 @@ int runMode(const std::string& mode, const QString& arg, int w, int h) {
         // The worker's import exactly as the import command starts it, without a window.
         QDir::setCurrent(QFileInfo(arg).path());
         t.start();
-        const QString page = ImportPicturePage(arg);
+        const QString page = ImportPicturePage(arg).pagePicturePath;
         if (QImageReader(page).size() != QSize(4200, 5940)) return 1;
     } else {
         return 2;

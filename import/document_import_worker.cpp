@@ -174,6 +174,8 @@ void ConvertDocumentPage(const QString& documentPath, const QString& outputFolde
 
     const QSize size = pictureSize(quality, orientation);
     const QString picturePath = outputFolder + QStringLiteral("temp") + QStringLiteral(".jpg");
+    // A document's page is its own design: no picture's rectangle stays beside it.
+    writeDesignRect(picturePath, QRectF());
 
     // Export stage: a server error here ends the export quietly.
     lk::DispatchDriver windowSelection, goToResult, page;

@@ -80,6 +80,20 @@ PageLayout ComputePageLayout(int width, int height) {
     return l;
 }
 
+QRectF designRectOnPage(const PageLayout& l) {
+    const lk::Rect& r = l.picture;
+    if (l.pageWidth <= 0 || l.pageHeight <= 0) return QRectF();
+    if (r.left == 0 && r.top == 0 && r.right == l.pageWidth && r.bottom == l.pageHeight) return QRectF();
+    const double w = l.pageWidth, h = l.pageHeight;
+    return QRectF(r.left / w, r.top / h, r.width() / w, r.height() / h);
+}
+
+QRectF PictureDesignRect(const QString& imagePath) {
+    QSize size;
+    if (lk::Picture::probe(imagePath, &size) != lk::Picture::LoadResult::Ok) return QRectF();
+    return designRectOnPage(ComputePageLayout(size.width(), size.height()));
+}
+
 ComposedPage ComposePagePicture(const QString& imagePath) {
     ComposedPage out;
     QSize size;
@@ -130,10 +144,10 @@ ComposedPage ComposePagePicture(const QString& imagePath) {
     return out;
 }
 
-bool SavePagePicture(const QString& imagePath, const QString& filePath) {
+bool SavePagePicture(const QString& imagePath, const QString& filePath, QRectF* designRect) {
     ComposedPage composed = ComposePagePicture(imagePath);
     if (composed.load != lk::Picture::LoadResult::Ok) {
-        if (!filePath.isEmpty()) QFile::remove(filePath);
+        if (!filePath.isEmpty()) removePagePicture(filePath);
         tellUser(imageLoadFailedMessage(composed.load));
         return false;
     }
@@ -143,16 +157,19 @@ bool SavePagePicture(const QString& imagePath, const QString& filePath) {
         if (!QFileInfo(folder).isDir()) QDir().mkdir(folder);
         lk::Picture page;
         page.attach(std::move(composed.page));
-        saved = page.save(filePath);
+        const QRectF rect = designRectOnPage(composed.layout);
+        saved = page.save(filePath) && writeDesignRect(filePath, rect);
+        if (saved && designRect) *designRect = rect;
     }
     if (!saved) tellUser(cacheSaveFailedMessage());
     // The picture and the page are released here, before the caller goes on.
     return saved;
 }
 
-QString ImportPicturePage(const QString& imagePath) {
+PicturePageImport ImportPicturePage(const QString& imagePath) {
     const PageCacheFolder folder = pageCacheFolder();
-    const QString filePath = folder.ok() ? folder.filePath() : QString();
-    SavePagePicture(imagePath, filePath);
-    return filePath;
+    PicturePageImport out;
+    out.pagePicturePath = folder.ok() ? folder.filePath() : QString();
+    SavePagePicture(imagePath, out.pagePicturePath, &out.designRect);
+    return out;
 }

@@ -7,6 +7,7 @@
 #include "picture.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 // Where a picture of width by height pixels lands: the canvas that pads it
@@ -24,6 +25,10 @@ constexpr int kMaxPageHeight = 5940;
 
 PageLayout ComputePageLayout(int width, int height);
 
+// Where the picture lies on its page, as fractions of the page; empty when
+// it fills the page (a picture of the page's own proportions).
+QRectF designRectOnPage(const PageLayout& layout);
+
 struct ComposedPage {
     lk::Picture::LoadResult load = lk::Picture::LoadResult::NotAPicture;
     PageLayout layout;
@@ -33,12 +38,17 @@ struct ComposedPage {
 // Loads the picture and draws it on its page (no file is written).
 ComposedPage ComposePagePicture(const QString& imagePath);
 
-// Composes the page picture of imagePath and saves it as filePath, making
-// the file's folder when it is missing. Tells the user what went wrong and
-// returns false then. A picture that does not load removes filePath, so no
-// earlier page stands in for it; an empty filePath (no place to save) is a
-// save failure.
-bool SavePagePicture(const QString& imagePath, const QString& filePath);
+// Where the picture will lie on its page, from its size alone (its file's
+// header): empty when it fills the page, or cannot be read.
+QRectF PictureDesignRect(const QString& imagePath);
+
+// Composes the page picture of imagePath and saves it as filePath, with the
+// picture's rectangle on the page beside it (page_picture_cache.h), making
+// the file's folder when it is missing; *designRect gets that rectangle.
+// Tells the user what went wrong and returns false then. A picture that does
+// not load removes filePath and its rectangle, so no earlier page stands in
+// for it; an empty filePath (no place to save) is a save failure.
+bool SavePagePicture(const QString& imagePath, const QString& filePath, QRectF* designRect = nullptr);
 
 // Messages of the picture import.
 QString imageUnreadableMessage();
@@ -50,6 +60,10 @@ QString cacheSaveFailedMessage();
 QString imageLoadFailedMessage(lk::Picture::LoadResult result);
 
 // Turns the picture into the page picture cache's "temp.jpg" and returns
-// that path (empty when there is no cache folder). Shows its own messages.
-// Runs on a worker thread.
-QString ImportPicturePage(const QString& imagePath);
+// that path (empty when there is no cache folder) with the picture's
+// rectangle on the page. Shows its own messages. Runs on a worker thread.
+struct PicturePageImport {
+    QString pagePicturePath;
+    QRectF designRect;  // fractions of the page; empty: the whole page
+};
+PicturePageImport ImportPicturePage(const QString& imagePath);

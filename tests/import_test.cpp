@@ -200,6 +200,64 @@ TEST_F(ComposeTest, EveryWorkedExampleIsPlacedToThePixel) {
     }
 }
 
+TEST_F(ComposeTest, TheDesignsRectangleIsKeptBesideItsPagePicture) {
+    // A landscape design comes in centred on a portrait page: the rectangle
+    // says where, as fractions of the page; a picture of the page's own
+    // proportions is the whole page (empty).
+    struct Case {
+        QSize picture;
+        QRectF rect;
+    };
+    const Case cases[] = {
+        {{2100, 1485}, QRectF(0, 742.0 / 2970, 1, 1485.0 / 2970)},
+        {{1000, 3000}, QRectF(560.0 / 2121, 0, 1000.0 / 2121, 1)},
+        {{210, 297}, QRectF()},
+    };
+    const QString cache = file("cache/temp.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height());
+        const QString source = writePicture(file("design.png"), solid(c.picture, kInk));
+        EXPECT_EQ(PictureDesignRect(source), c.rect);
+        QRectF saved(1, 1, 1, 1);
+        ASSERT_TRUE(SavePagePicture(source, cache, &saved));
+        EXPECT_EQ(saved, c.rect);
+        // Read back from the cache, as the window reads it at its next start.
+        EXPECT_EQ(readDesignRect(cache), c.rect);
+        EXPECT_EQ(QFile::exists(designRectFilePath(cache)), !c.rect.isEmpty());
+    }
+
+    // Written and removed together; a damaged or foreign file crops nothing.
+    ASSERT_TRUE(writeDesignRect(cache, QRectF(0, 0.25, 1, 0.5)));
+    EXPECT_EQ(readDesignRect(cache), QRectF(0, 0.25, 1, 0.5));
+    for (const QByteArray& damaged : {QByteArray("{\"x\": 0, \"y\": 0.25, \"width\": 1}"),
+                                      QByteArray("{\"x\": 0.5, \"y\": 0, \"width\": 0.6, \"height\": 1}"),
+                                      QByteArray("0 0.25 1 0.5")}) {
+        SCOPED_TRACE(damaged.toStdString());
+        QFile f(designRectFilePath(cache));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+        f.close();
+        EXPECT_EQ(readDesignRect(cache), QRectF());
+    }
+    removePagePicture(cache);
+    EXPECT_FALSE(QFile::exists(cache));
+    EXPECT_FALSE(QFile::exists(designRectFilePath(cache)));
+
+    // A picture that does not load leaves no rectangle of an earlier one.
+    ASSERT_TRUE(SavePagePicture(writePicture(file("wide.png"), solid({2100, 1485}, kInk)), cache));
+    QFile text(file("broken.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    ScriptedDialogs dialogs;
+    lk::setUserDialogs(&dialogs);
+    EXPECT_FALSE(SavePagePicture(text.fileName(), cache));
+    lk::setUserDialogs(nullptr);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_FALSE(QFile::exists(cache));
+    EXPECT_FALSE(QFile::exists(designRectFilePath(cache)));
+}
+
 TEST_F(ComposeTest, PhotographDecodedStraightToPageSizeLooksLikeTheFullDecodeScaled) {
     // A photograph with detail at every scale, larger than the page.
     QImage photo(5000, 3000, QImage::Format_RGB32);
@@ -434,6 +492,15 @@ TEST_F(ImportTest, PictureBecomesThePagePictureAndTheDesignInThePreview) {
     ASSERT_TRUE(importDone());
     EXPECT_EQ(QImage(cacheFile()).size(), QSize(2121, 3000));
     EXPECT_EQ(QDir(QStringLiteral("temp")).entryList(QDir::Files), QStringList{QStringLiteral("temp.jpg")});
+}
+
+TEST_F(ImportTest, TheDesignsRectangleComesWithTheImportIntoTheJob) {
+    choose(writePicture(sourceFile(QStringLiteral("wide.png")), solid({2100, 1485}, kInk)));
+    ASSERT_TRUE(importDone());
+    EXPECT_EQ(dlg->LabelJob().designRect, QRectF(0, 742.0 / 2970, 1, 1485.0 / 2970));
+    // A design that fills its page is its own rectangle.
+    haveDesign();
+    EXPECT_EQ(dlg->LabelJob().designRect, QRectF());
 }
 
 TEST_F(ImportTest, EndingsAreTakenInAnyCaseAndOthersAreRefusedBeforeAnythingIsLost) {
