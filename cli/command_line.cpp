@@ -72,12 +72,18 @@ std::function<bool(CommandLine&, const QString&)> store(std::optional<T> Command
     };
 }
 
-// A paper size in millimetres: A4, A5, A6, or width x height in mm or in.
-std::optional<QSizeF> paperSize(const QString& text) {
+// A paper size in millimetres: A4, A5, A6, or width x height in mm or in;
+// with the media name a print queue takes for it: the ISO sizes by their
+// PWG names, others as CUPS's custom sizes ("Custom.100x150mm").
+struct Paper {
+    QSizeF mm;
+    QString media;
+};
+std::optional<Paper> paperSize(const QString& text) {
     const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("a4")) return QSizeF(210, 297);
-    if (t == QLatin1String("a5")) return QSizeF(148, 210);
-    if (t == QLatin1String("a6")) return QSizeF(105, 148);
+    if (t == QLatin1String("a4")) return Paper{QSizeF(210, 297), QStringLiteral("iso_a4_210x297mm")};
+    if (t == QLatin1String("a5")) return Paper{QSizeF(148, 210), QStringLiteral("iso_a5_148x210mm")};
+    if (t == QLatin1String("a6")) return Paper{QSizeF(105, 148), QStringLiteral("iso_a6_105x148mm")};
     static const QRegularExpression form(QStringLiteral("^(\\d+(?:\\.\\d+)?)x(\\d+(?:\\.\\d+)?)(mm|in)$"));
     const QRegularExpressionMatch m = form.match(t);
     if (!m.hasMatch()) return std::nullopt;
@@ -85,7 +91,7 @@ std::optional<QSizeF> paperSize(const QString& text) {
     const QSizeF size(m.captured(1).toDouble() * unit, m.captured(2).toDouble() * unit);
     // From a small label to a large sheet.
     if (size.width() < 20 || size.height() < 20 || size.width() > 1000 || size.height() > 1000) return std::nullopt;
-    return size;
+    return Paper{size, QStringLiteral("Custom.") + t};
 }
 
 std::function<std::optional<int>(const QString&)> inRange(int lowest, int highest) {
@@ -112,7 +118,13 @@ const std::map<QString, ValueOption>& valueOptions() {
           }}},
         {QStringLiteral("--paper"),
          {QStringLiteral("A4、A5、A6、宽x高mm（如 100x150mm）或 宽x高in（如 4x6in）"),
-          store<QSizeF>(&CommandLine::paperMm, paperSize)}},
+          [](CommandLine& line, const QString& t) {
+              const std::optional<Paper> paper = paperSize(t);
+              if (!paper) return false;
+              line.paperMm = paper->mm;
+              line.paperMedia = paper->media;
+              return true;
+          }}},
         {QStringLiteral("--x"),
          {QStringLiteral("0 到 1 之间的小数（页面宽度的比例）"),
           store<double>(&CommandLine::x, [](const QString& t) { return decimal(t, false, 0, 1); })}},
@@ -201,6 +213,7 @@ const std::map<QString, Flag>& flags() {
         {QStringLiteral("--settings"), {3, [](CommandLine& l) { l.useSettings = true; }}},
         {QStringLiteral("--cut-lines"), {4, [](CommandLine& l) { l.cutLines = true; }}},
         {QStringLiteral("--keep-proportions"), {5, [](CommandLine& l) { l.keepProportions = true; }}},
+        {QStringLiteral("--design-only"), {6, [](CommandLine& l) { l.designOnly = true; }}},
     };
     return options;
 }
@@ -347,7 +360,10 @@ QString usageText() {
         "  --keep-proportions 标签保持设计的比例，居中放在格子里（默认拉伸到格子）\n"
         "  --start-at K       第一张纸从第 K 个标签开始（前面的已经用掉），默认 1\n"
         "  --numbers 列表     补打：只打印这些箱号，如 \"17, 45, 102-105\"，须在打印范围内\n"
-        "  --paper 纸张       PDF 的纸张：A4（默认）、A5、A6、宽x高mm 或 宽x高in\n"
+        "  --design-only      只打印设计本身（图片在页面上的范围），保持其比例，居中放在格子里；\n"
+        "                     箱号和文字相对设计的位置不变\n"
+        "  --paper 纸张       纸张：A4（默认）、A5、A6、宽x高mm 或 宽x高in；PDF 的页面取这个大小，\n"
+        "                     与 --printer 一起用时向打印机要这种纸，并且不缩放（print-scaling=none）\n"
         "  --x F              箱号框左上角的横向位置，页面宽度的比例 0 到 1（默认 0.5）\n"
         "  --y F              箱号框左上角的纵向位置，页面高度的比例 0 到 1（默认 332/665）\n"
         "  --size PX          箱号字高，预览像素 10 到 300；印出的字高为页面高度的 PX/665（默认 50）\n"

@@ -45,9 +45,11 @@ struct CommandLine {
     bool useSettings = false;            // --settings
     bool cutLines = false;               // --cut-lines
     bool keepProportions = false;        // --keep-proportions
+    bool designOnly = false;             // --design-only
     QString numbers;                     // --numbers: the reprint list, as typed
     std::optional<int> startAt;          // --start-at
     std::optional<QSizeF> paperMm;       // --paper, in millimetres
+    QString paperMedia;                  // --paper as the print system names the media
 
     QString dataFile;    // --data: the packing list
     QString outputFile;  // --output

@@ -36,3 +36,7 @@ QImage loadDesignPicture(const QString& design, const QString& privateFolder) {
     }
     return QImage();
 }
+
+QRectF designRectOf(const QString& design) {
+    return designKind(design) == DesignKind::Picture ? PictureDesignRect(design) : QRectF();
+}

@@ -30,16 +30,31 @@ QString fractionDown(double v) {
 
 // Why the widest carton number does not fit on the label, and which values
 // of the command line would let every number fit.
+// A fraction for a message, rounded up to three places (so that the value
+// said still keeps the number on the label).
+QString fractionUp(double v) {
+    QString t = QString::number(std::ceil(v * 1000) / 1000, 'f', 3);
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    return t;
+}
+
 QString pastEdgeMessage(const PrintJobRecord& job, const WidestNumber& widest, int size) {
     const QString text = cartonNumberText(job.numberFormat, widest.number, job.lastNumber);
     const QSizeF onLabel = widest.onLabel(job.textDirection);
     const QString lead = QStringLiteral("箱号“%1”会超出标签边缘：").arg(text);
-    if (onLabel.width() > kPreviewWidth || onLabel.height() > kPreviewHeight)
+    // With --design-only the label's edge is the design's own rectangle.
+    const QRectF edge = labelEdge(job, QSize(kPreviewWidth, kPreviewHeight));
+    if (onLabel.width() > edge.width() || onLabel.height() > edge.height())
         return lead + QStringLiteral("在 --size %1 时比标签还大，请减小 --size 或缩短 --prefix、--suffix").arg(size);
     QStringList limits;
-    const double maxX = (kPreviewWidth - onLabel.width()) / kPreviewWidth;
-    const double maxY = (kPreviewHeight - onLabel.height()) / kPreviewHeight;
+    const double minX = edge.left() / kPreviewWidth;
+    const double minY = edge.top() / kPreviewHeight;
+    const double maxX = (edge.right() - onLabel.width()) / kPreviewWidth;
+    const double maxY = (edge.bottom() - onLabel.height()) / kPreviewHeight;
+    if (job.xRatio < minX) limits << QStringLiteral("--x 应不小于 ") + fractionUp(minX);
     if (job.xRatio > maxX) limits << QStringLiteral("--x 应不大于 ") + fractionDown(maxX);
+    if (job.yRatio < minY) limits << QStringLiteral("--y 应不小于 ") + fractionUp(minY);
     if (job.yRatio > maxY) limits << QStringLiteral("--y 应不大于 ") + fractionDown(maxY);
     return lead + limits.join(QStringLiteral("，")) + QStringLiteral("（或减小 --size）");
 }
@@ -78,6 +93,12 @@ JobStart markStart(const Mark& mark) {
     s.y = mark.number.look.y;
     s.texts = mark.texts;
     s.rangeGiven = true;
+    s.cutLines = mark.cutLines;
+    s.keepProportions = mark.keepProportions;
+    s.designOnly = mark.designOnly;
+    s.designRect = mark.designRect;
+    s.reprint = mark.reprint;
+    s.startAt = mark.startAt;
     return s;
 }
 
@@ -105,6 +126,9 @@ JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shar
     }
     job.packingList = list;
     job.labelsPerSheet = line.labelsPerSheet.value_or(start.labelsPerSheet);
+    // The design alone as the label moves the label's edge for the checks below.
+    job.designOnly = line.designOnly || begin.designOnly;
+    job.designRect = begin.designRect;
     if (list && LabelRun(job).labels() == 0) {
         out.error = QStringLiteral("装箱单中没有 %1 到 %2 之间的箱号").arg(job.firstNumber).arg(job.lastNumber);
         return out;
@@ -171,9 +195,9 @@ JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shar
         out.error = textElementPastEdgeMessage(job, *past);
         return out;
     }
-    // Label stock and reprints.
-    job.cutLines = line.cutLines;
-    job.keepProportions = line.keepProportions;
+    // Label stock and reprints: the command line's, or the mark file's.
+    job.cutLines = line.cutLines || begin.cutLines;
+    job.keepProportions = line.keepProportions || begin.keepProportions;
     if (line.startAt) {
         if (*line.startAt > job.labelsPerSheet) {
             out.error = invalidValueMessage(QStringLiteral("--start-at"), QString::number(*line.startAt),
@@ -181,14 +205,22 @@ JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shar
             return out;
         }
         job.startAt = *line.startAt;
+    } else if (begin.startAt > job.labelsPerSheet) {
+        out.error = QStringLiteral("唛头文件的“startAt”%1 大于每版标签数 %2：请用 --start-at 指定")
+                        .arg(begin.startAt)
+                        .arg(job.labelsPerSheet);
+        return out;
+    } else {
+        job.startAt = begin.startAt;
     }
-    if (!line.numbers.isEmpty()) {
+    const QString numbers = !line.numbers.isEmpty() ? line.numbers : lk::cartonListText(begin.reprint);
+    if (!numbers.isEmpty()) {
         // A reprint names cartons of the run: of the range, and of the packing list when there is one.
         const LabelRun run(job);
         const std::vector<int> cartons = run.cartons();
         const std::set<int> inRun(cartons.begin(), cartons.end());
         const lk::CartonListResult reprint =
-            lk::readCartonList(line.numbers, [&inRun](int n) { return inRun.count(n) > 0; });
+            lk::readCartonList(numbers, [&inRun](int n) { return inRun.count(n) > 0; });
         if (!reprint.ok()) {
             out.error = reprint.error;
             return out;

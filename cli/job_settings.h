@@ -11,6 +11,7 @@
 #include "print_job_record.h"
 #include "saved_settings.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,14 @@ struct JobStart {
     std::optional<double> x, y;          // a mark file's number place, as fractions of the label
     std::vector<MarkTextElement> texts;  // a mark file's text elements
     bool rangeGiven = false;             // the values' range was chosen (remembered, or a mark file's)
+    // A mark file's label stock; the design's rectangle on its page picture
+    // (fractions of the page; empty: the whole page) for any design.
+    bool cutLines = false;
+    bool keepProportions = false;
+    bool designOnly = false;
+    QRectF designRect;
+    std::vector<int> reprint;
+    int startAt = 1;
 };
 JobStart markStart(const Mark& mark);
 

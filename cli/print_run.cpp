@@ -160,14 +160,22 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     // sheets are drawn ends the run right there, and nothing reaches the
     // print system.
     const bool toPrinter = !printerName_.isEmpty();
-    lk::PrintQueueMedia media;
-    if (toPrinter) media = lk::printQueueMedia(printerName_);
-    const PdfPaper paper{QPageSize(media.sizeMm, QPageSize::Millimeter), media.marginsMm};
-    const QString pdfPath = toPrinter ? private_->filePath(QStringLiteral("job.pdf")) : pdf_.path();
     // A PDF file takes the paper asked for (A4 by default), without margins.
     PdfPaper file;
     if (line_.paperMm) file.size = QPageSize(*line_.paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    const bool written = writeSheetsPdf(pdfPath, toPrinter ? paper : file, picture, job,
+    // A printer prints on the paper it holds, inside its margins; or, with
+    // --paper, the job asks for that paper and for its pages as they are,
+    // not scaled to fit: a label printer's label is the whole page.
+    PdfPaper paper = file;
+    lk::PrintOptions options;
+    if (toPrinter && line_.paperMm) {
+        options = {{QStringLiteral("media"), line_.paperMedia}, {QStringLiteral("print-scaling"), QStringLiteral("none")}};
+    } else if (toPrinter) {
+        const lk::PrintQueueMedia media = lk::printQueueMedia(printerName_);
+        paper = PdfPaper{QPageSize(media.sizeMm, QPageSize::Millimeter), media.marginsMm};
+    }
+    const QString pdfPath = toPrinter ? private_->filePath(QStringLiteral("job.pdf")) : pdf_.path();
+    const bool written = writeSheetsPdf(pdfPath, paper, picture, job,
                                         [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); });
     progress_.finish();
 
@@ -206,7 +214,7 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
         const interruption::HoldOff handingOver;
         // Said only if the print system keeps the run waiting too long.
         interruption::setMessage("已中断，打印作业可能已经发出（lpstat -o 可列出打印作业）");
-        submission = lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies);
+        submission = lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies, options);
         interruption::setMessage(submission.ok ? "已中断，打印作业已交给打印机" : "已中断，打印作业没有发出");
     }
     if (!submission.ok) {
@@ -239,11 +247,14 @@ int PrintRun::run() {
     JobStart begin;
     if (mark) {
         begin = markStart(*mark);
+        // A design file is imported anew, and its rectangle with it.
+        if (mark->designJpeg.isEmpty()) begin.designRect = designRectOf(mark->designFile);
     } else {
         const std::optional<SavedSettings> start = startValues();
         if (!start) return exit_status::kBadArguments;
         begin.values = *start;
         begin.rangeGiven = line_.useSettings;
+        begin.designRect = designRectOf(line_.design);
     }
     std::shared_ptr<const lk::PackingList> list;
     const QString data = !line_.dataFile.isEmpty() ? line_.dataFile : mark ? mark->dataFile : QString();

@@ -99,7 +99,8 @@ PrintQueueMedia printQueueMedia(const QString& queue) {
     return media;
 }
 
-PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title, int copies) {
+PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title, int copies,
+                              const PrintOptions& extra) {
     PrintSubmission r;
     cups_option_t* options = nullptr;
     int count = 0;
@@ -108,6 +109,8 @@ PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, cons
     // Copies come out as whole sets, first sheet to last, as Qt's print
     // dialog asks for them.
     if (copies > 1) count = cupsAddOption("Collate", "True", count, &options);
+    for (const auto& [name, value] : extra)
+        count = cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count, &options);
     const int id = cupsPrintFile(queue.toUtf8().constData(), QFile::encodeName(pdfPath).constData(),
                                  title.toUtf8().constData(), count, options);
     cupsFreeOptions(count, options);

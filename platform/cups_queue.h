@@ -8,6 +8,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace lk {
 
 struct PrintQueueLookup {
@@ -33,8 +36,13 @@ struct PrintSubmission {
     QString reason;  // the print system's own words when it refused the job
 };
 
-// Hands the PDF file to the queue as one job with that title and number of
-// copies.
-PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title, int copies);
+// Job options beyond the copies, by their IPP names ("media",
+// "print-scaling").
+using PrintOptions = std::vector<std::pair<QString, QString>>;
+
+// Hands the PDF file to the queue as one job with that title, number of
+// copies and options.
+PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title, int copies,
+                              const PrintOptions& options = {});
 
 }  // namespace lk

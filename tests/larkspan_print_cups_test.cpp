@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,42 @@ TEST_F(PrintCommandCupsTest, AQueueThatRefusesOrDoesNotExistFailsWithStatusFour)
         EXPECT_EQ(r.exitCode, 4);
         EXPECT_EQ(r.err, QStringLiteral("larkspan-print: ") + c.says + QLatin1Char('\n')) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST_F(PrintCommandCupsTest, PaperAskedForIsTheMediaOfTheJob) {
+    // The queue prints on A4 by default; --paper asks it for that media,
+    // and the pages come out at that size, the label unscaled on them.
+    struct Case {
+        const char* paper;
+        QSizeF points;
+    };
+    const Case cases[] = {{"A6", {297.6, 419.5}}, {"100x150mm", {283.5, 425.2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper);
+        const QDateTime since = QDateTime::currentDateTime().addMSecs(-1000);
+        const PrintCommandResult r =
+            runner->run(job(1, 2, {QStringLiteral("--paper"), QString::fromLatin1(c.paper), QStringLiteral("--keep-proportions"),
+                                   QStringLiteral("--printer"), PrivateCups::pdfPrinter()}));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        ASSERT_TRUE(PrivateCups::waitUntilIdle());
+        const QStringList files = PrivateCups::outputFiles(since);
+        ASSERT_EQ(files.size(), 1) << PrivateCups::outputFolder().toStdString();
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                               QStringLiteral("2"), files[0]});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        static const QRegularExpression size(QStringLiteral("Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"));
+        int pages = 0;
+        for (auto m = size.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch page = m.next();
+            EXPECT_NEAR(page.captured(1).toDouble(), c.points.width(), 2) << text.toStdString();
+            EXPECT_NEAR(page.captured(2).toDouble(), c.points.height(), 2) << text.toStdString();
+            ++pages;
+        }
+        EXPECT_EQ(pages, 2) << text.toStdString();
+        QFile::remove(files[0]);
     }
 }
 

@@ -2,12 +2,16 @@
 // order, cutting lines, a part-used first sheet, reprint lists and paper
 // sizes, read back from the PDF files it writes.
 
+#include "mark_file.h"
 #include "print_command_runner.h"
 #include "print_command_support.h"
 #include "print_support.h"
 #include "sheet_layout.h"
 #include "test_support.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -28,6 +32,44 @@ protected:
                            extra);
     }
 };
+
+// A shipping mark as a clerk's design has it: a frame, a diamond with the
+// buyer's initials, the port and the country of origin, in black on white.
+QImage shippingMark(QSize size) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double u = size.width() / 100.0;
+    p.setPen(QPen(Qt::black, 1.2 * u));
+    p.drawRect(QRectF(3 * u, 3 * u, size.width() - 6 * u, size.height() - 6 * u));
+    const QPointF c(size.width() / 2.0, size.height() * 0.3);
+    p.drawPolygon(QPolygonF{c + QPointF(0, -14 * u), c + QPointF(30 * u, 0), c + QPointF(0, 14 * u), c + QPointF(-30 * u, 0)});
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(static_cast<int>(9 * u));
+    p.setFont(f);
+    p.drawText(QRectF(0, c.y() - 7 * u, size.width(), 14 * u), Qt::AlignCenter, QStringLiteral("ACME"));
+    f.setPixelSize(static_cast<int>(6 * u));
+    p.setFont(f);
+    p.drawText(QRectF(0, size.height() * 0.72, size.width(), 8 * u), Qt::AlignCenter, QStringLiteral("NEW YORK"));
+    p.drawText(QRectF(0, size.height() * 0.82, size.width(), 8 * u), Qt::AlignCenter, QStringLiteral("MADE IN CHINA"));
+    return img;
+}
+
+QImage solidPicture(QSize size, QColor color) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(color);
+    return img;
+}
+
+bool blue(QRgb c) { return qBlue(c) > 150 && qRed(c) < 90 && qGreen(c) < 120; }
+
+// Saves a rasterised sheet for the README and the note.
+void saveScreenshot(const QImage& page, const char* name) {
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    EXPECT_TRUE(page.save(QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(name)));
+}
 
 bool red(QRgb c) { return qRed(c) > 150 && qGreen(c) < qRed(c) * 0.45 && qBlue(c) < qRed(c) * 0.45; }
 bool grey(QRgb c) { return qAbs(qRed(c) - qGreen(c)) < 12 && qAbs(qGreen(c) - qBlue(c)) < 12 && qRed(c) < 220 && qRed(c) > 60; }
@@ -115,6 +157,212 @@ TEST_F(StockPrintTest, PdfPagesTakeThePaperAskedFor) {
         ASSERT_TRUE(info.waitForFinished(30000));
         EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QString::fromLatin1(c.size)));
     }
+}
+
+TEST_F(StockPrintTest, NumbersSitInTheirPlaceInEveryCellOfFourAndEight) {
+    ASSERT_TRUE(shippingMark(kDesignSize).save(runner->workFile(QStringLiteral("mark.png"))));
+    const CartonNumberFormat format{QStringLiteral("C/NO. "), 3, QString(), true, 0};
+    for (int per : {4, 8}) {
+        SCOPED_TRACE(per);
+        const PrintCommandResult r = runner->run(
+            {QStringLiteral("mark.png"), QStringLiteral("--face"), QStringLiteral("DejaVu Sans"), QStringLiteral("--color"),
+             QStringLiteral("E60000"), QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
+             QString::number(per), QStringLiteral("--prefix"), QStringLiteral("C/NO. "), QStringLiteral("--digits"),
+             QStringLiteral("3"), QStringLiteral("--total"), QStringLiteral("--x"), QStringLiteral("0.25"),
+             QStringLiteral("--y"), QStringLiteral("0.5"), QStringLiteral("--per-sheet"), QString::number(per),
+             QStringLiteral("--cut-lines"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const std::vector<QImage> pages = pdfPages(pdf(), 100);
+        ASSERT_EQ(pages.size(), 1u);
+        const QImage& page = pages[0];
+        const PrintJobRecord job = expectedJob(1, per, per, 0, format, 0.25, 0.5, 50);
+        for (int slot = 0; slot < per; ++slot) {
+            SCOPED_TRACE(slot);
+            const QRect cell = labelCell(page.size(), per, slot).toAlignedRect().adjusted(2, 2, -2, -2);
+            const QRect ink = inkBounds(page, cell, red);
+            const QRectF number =
+                numberCellOnSheet(job, kDesignSize, page.size(), slot, cartonNumberText(format, slot + 1, per));
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_TRUE(number.adjusted(-3, -3, 3, 3).contains(QRectF(ink)))
+                << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        }
+        saveScreenshot(page, per == 4 ? "sheet-4-per-sheet.png" : "sheet-8-per-sheet.png");
+    }
+}
+
+TEST_F(StockPrintTest, PaperSizesKeepOrStretchTheDesign) {
+    // A design that is ink to its edges, so the ink's box is the label's.
+    ASSERT_TRUE(solidPicture(kDesignSize, QColor(20, 60, 220)).save(runner->workFile(QStringLiteral("full.png"))));
+    struct Case {
+        const char* paper;
+        bool keep;
+        const char* points;  // the page as pdfinfo gives it
+        double ratio;        // the label's width by its height on the page
+    };
+    const Case cases[] = {
+        {"A5", false, "420 x 595", 148.0 / 210}, {"A6", true, "297 x 420", 210.0 / 297},
+        {"100x150mm", false, "283 x 425", 100.0 / 150}, {"100x150mm", true, "283 x 425", 210.0 / 297},
+        {"4x6in", true, "288 x 432", 210.0 / 297},
+    };
+    constexpr double kDpi = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.paper << (c.keep ? " kept" : " stretched"));
+        QStringList args{QStringLiteral("full.png"), QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
+                         QStringLiteral("1"), QStringLiteral("--paper"), QString::fromLatin1(c.paper),
+                         QStringLiteral("--output"), QStringLiteral("run.pdf")};
+        if (c.keep) args << QStringLiteral("--keep-proportions");
+        const PrintCommandResult r = runner->run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf()});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QString::fromLatin1(c.points)));
+        const std::vector<QImage> pages = pdfPages(pdf(), kDpi);
+        ASSERT_EQ(pages.size(), 1u);
+        const QRect ink = inkBounds(pages[0], pages[0].rect(), blue);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR(static_cast<double>(ink.width()) / ink.height(), c.ratio, 0.012);
+        // Kept: as large as the page allows, centred; stretched: the whole page.
+        EXPECT_TRUE(ink.width() >= pages[0].width() - 2 || ink.height() >= pages[0].height() - 2);
+        EXPECT_NEAR(ink.left(), pages[0].width() - 1 - ink.right(), 2);
+        EXPECT_NEAR(ink.top(), pages[0].height() - 1 - ink.bottom(), 2);
+    }
+
+    // The note's roll label: a shipping mark on 100 x 150 mm, proportions kept.
+    ASSERT_TRUE(shippingMark(kDesignSize).save(runner->workFile(QStringLiteral("mark.png"))));
+    const PrintCommandResult r = runner->run(
+        {QStringLiteral("mark.png"), QStringLiteral("--color"), QStringLiteral("E60000"), QStringLiteral("--from"),
+         QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("1"), QStringLiteral("--prefix"),
+         QStringLiteral("C/NO. "), QStringLiteral("--x"), QStringLiteral("0.3"), QStringLiteral("--paper"),
+         QStringLiteral("100x150mm"), QStringLiteral("--keep-proportions"), QStringLiteral("--output"),
+         QStringLiteral("run.pdf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const std::vector<QImage> pages = pdfPages(pdf(), 150);
+    ASSERT_EQ(pages.size(), 1u);
+    // The design's frame (its outer edge 2.4 % of the width in from every
+    // side) keeps its shape: white bands only above and below it.
+    const QRect frame = inkBounds(pages[0], pages[0].rect(), [](QRgb c) { return qGray(c) < 100; });
+    const double inset = 0.048 * kDesignSize.width();
+    EXPECT_NEAR(static_cast<double>(frame.width()) / frame.height(),
+                (kDesignSize.width() - inset) / (kDesignSize.height() - inset), 0.015);
+    EXPECT_NEAR(frame.top(), pages[0].height() - 1 - frame.bottom(), 3);
+    saveScreenshot(pages[0], "label-100x150mm-kept.png");
+}
+
+TEST_F(StockPrintTest, TheDesignAloneKeepsItsOwnShape) {
+    // A landscape design, as a clerk's picture of 2100 by 1485 pixels: the
+    // import centres it on a portrait page with white bands.
+    ASSERT_TRUE(solidPicture(QSize(2100, 1485), QColor(20, 60, 220)).save(runner->workFile(QStringLiteral("wide.png"))));
+    struct Case {
+        int per;
+        const char* paper;  // nullptr: A4
+        bool designOnly;
+        double ratio;  // the design's ink, width by height
+    };
+    const Case cases[] = {
+        {2, nullptr, false, 1485.0 / 2100},  // as before: turned into the half, with white on either side
+        {2, nullptr, true, 2100.0 / 1485},   // upright and filling the half
+        {8, nullptr, true, 2100.0 / 1485},   // upright in the 2 by 4 cells
+        {1, "100x150mm", true, 1485.0 / 2100},  // turned to fill a roll label
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.per << (c.paper ? c.paper : " A4") << (c.designOnly ? " design only" : ""));
+        QStringList args{QStringLiteral("wide.png"), QStringLiteral("--color"), QStringLiteral("E60000"),
+                         QStringLiteral("--x"), QStringLiteral("0.2"), QStringLiteral("--from"), QStringLiteral("1"),
+                         QStringLiteral("--to"), QString::number(c.per), QStringLiteral("--per-sheet"),
+                         QString::number(c.per), QStringLiteral("--output"), QStringLiteral("run.pdf")};
+        if (c.paper) args << QStringLiteral("--paper") << QString::fromLatin1(c.paper);
+        if (c.designOnly) args << QStringLiteral("--design-only");
+        const PrintCommandResult r = runner->run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const std::vector<QImage> pages = pdfPages(pdf(), 60);
+        ASSERT_EQ(pages.size(), 1u);
+        const QImage& page = pages[0];
+        const QRect cell = labelCell(page.size(), c.per, 0).toAlignedRect();
+        const QRect design = inkBounds(page, cell, blue);
+        ASSERT_FALSE(design.isEmpty());
+        EXPECT_NEAR(static_cast<double>(design.width()) / design.height(), c.ratio, 0.03);
+        if (!c.designOnly) {
+            // Today's label: the design a band half the half's width.
+            EXPECT_NEAR(design.width(), cell.width() / 2.0, 3);
+            continue;
+        }
+        // As large as the cell allows, and the number where it was put on the
+        // design: a fifth of the way across it (upright) or down it (turned).
+        EXPECT_TRUE(design.width() >= cell.width() - 3 || design.height() >= cell.height() - 3);
+        const QRect number = inkBounds(page, cell, red);
+        ASSERT_FALSE(number.isEmpty());
+        EXPECT_TRUE(design.adjusted(-1, -1, 1, 1).contains(number));
+        if (c.ratio > 1) EXPECT_NEAR(number.left(), design.left() + 0.2 * design.width(), 3);
+        else EXPECT_NEAR(number.top(), design.top() + 0.2 * design.height(), 3);
+    }
+
+    // A number off the design would be cut: refused, naming the limit.
+    const PrintCommandResult r = runner->run({QStringLiteral("wide.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                                              QStringLiteral("--to"), QStringLiteral("5"), QStringLiteral("--y"),
+                                              QStringLiteral("0.1"), QStringLiteral("--design-only"),
+                                              QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.firstErrorLine().contains(QStringLiteral("箱号“5”会超出标签边缘：--y 应不小于 0.25")))
+        << r.err.toStdString();
+    // Without it the same place prints as before.
+    EXPECT_EQ(runner->run({QStringLiteral("wide.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                           QStringLiteral("--to"), QStringLiteral("5"), QStringLiteral("--y"), QStringLiteral("0.1"),
+                           QStringLiteral("--output"), QStringLiteral("run.pdf")})
+                  .exitCode,
+              0);
+}
+
+TEST_F(StockPrintTest, AMarksLabelStockIsPrintedAndTheCommandLineGoesOverIt) {
+    Mark mark;
+    {
+        QBuffer jpeg(&mark.designJpeg);
+        jpeg.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(shippingMark(kDesignSize).save(&jpeg, "JPEG"));
+    }
+    mark.from = 1;
+    mark.to = 20;
+    mark.number.look.x = 0.2;
+    mark.perSheet = 4;
+    mark.startAt = 2;
+    mark.reprint = {7, 3, 4, 5};
+    mark.cutLines = true;
+    ASSERT_EQ(writeMarkFile(runner->workFile(QStringLiteral("acme.larkspan")), mark), QString());
+
+    struct Case {
+        QStringList extra;
+        QStringList printed;  // each sheet's numbers, in reading order
+        QString refused;      // the first line of the refusal, when refused
+    };
+    const Case cases[] = {
+        {{}, {"7 3 4", "5"}, {}},
+        {{"--numbers", "12-13"}, {"12 13"}, {}},
+        {{"--start-at", "3"}, {"7 3", "4 5"}, {}},
+        {{"--per-sheet", "1"}, {}, QStringLiteral("唛头文件的“startAt”2 大于每版标签数 1")},
+        {{"--to", "6"}, {}, QStringLiteral("补打箱号 7 不在打印范围内")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra.join(u' ').toStdString());
+        const PrintCommandResult r =
+            runner->run(QStringList{QStringLiteral("acme.larkspan"), QStringLiteral("--output"), QStringLiteral("run.pdf")} +
+                        c.extra);
+        if (!c.refused.isEmpty()) {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(r.firstErrorLine().contains(c.refused)) << r.err.toStdString();
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QStringList sheets;
+        for (const QString& t : pdfTexts(pdf()))
+            sheets << t.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(u' ');
+        EXPECT_EQ(sheets, c.printed);
+    }
+    // The mark's cutting lines are drawn.
+    ASSERT_EQ(runner->run({QStringLiteral("acme.larkspan"), QStringLiteral("--output"), QStringLiteral("run.pdf")}).exitCode, 0);
+    const std::vector<QImage> pages = pdfPages(pdf(), 40);
+    ASSERT_FALSE(pages.empty());
+    const QRectF first = labelCell(pages[0].size(), 4, 0);
+    EXPECT_FALSE(inkBounds(pages[0], QRect(int(first.right()) - 1, 4, 3, int(first.height()) - 8), grey).isEmpty());
 }
 
 }  // namespace
