@@ -1,5 +1,7 @@
 // larkspan-print as a whole process: 1,000 and 100,000 labels of a 2100 by
-// 2970 JPEG design printed to a PDF file, one and two per sheet; and a mark
+// 2970 JPEG design printed to a PDF file, one and two per sheet; 10,000
+// labels four and eight per sheet with cutting lines, and eight per sheet of
+// a landscape design alone (--design-only); and a mark
 // file with a number and three text elements over a 1,000-row packing list
 // of 10,000 cartons, from CSV and from .xlsx (beside LibreOffice's own
 // conversion of the same file). Prints the wall time from start to exit,
@@ -14,12 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -112,6 +116,25 @@ int main(int argc, char** argv) {
             std::printf("%-8d %-10d %7d %6d %9.3f %10.1f %13lld %7d\n", labels, per, (labels + per - 1) / per, runs,
                         f.seconds, f.peakKiB / 1024.0, static_cast<long long>(f.bytes), f.status);
         }
+    }
+
+    // Label stock: 10,000 labels on A4 sheets of four and eight, with cutting
+    // lines; and a landscape design (2100 by 1485) alone, eight a sheet.
+    const QString wide = dir.filePath(QStringLiteral("wide.jpg"));
+    {
+        QImage landscape(2100, 1485, QImage::Format_RGB32);
+        landscape.fill(QColor(30, 90, 200));
+        if (!landscape.save(wide, "JPEG", 90)) return 1;
+    }
+    for (const auto& [per, designOnly] : {std::pair{4, false}, std::pair{8, false}, std::pair{8, true}}) {
+        QStringList args{designOnly ? wide : design, QStringLiteral("--from"), QStringLiteral("1"),
+                         QStringLiteral("--to"), QStringLiteral("10000"), QStringLiteral("--per-sheet"),
+                         QString::number(per), QStringLiteral("--cut-lines"), QStringLiteral("--output"), out};
+        if (designOnly) args << QStringLiteral("--design-only");
+        const Figures f = repeat(5, args, out);
+        std::printf("10,000 labels, %d per sheet%s: %.3f s, peak %.1f MiB, %lld bytes, status %d\n", per,
+                    designOnly ? ", landscape design alone" : ", cutting lines", f.seconds, f.peakKiB / 1024.0,
+                    static_cast<long long>(f.bytes), f.status);
     }
 
     // C/NO. 001 to C/NO. 1000, two per sheet: as written (refused, status 2,
