@@ -4,6 +4,7 @@
 #include "busy_notice.h"
 #include "image_import_worker.h"
 #include "import_request.h"
+#include "mark_file.h"
 #include "page_picture_cache.h"
 #include "picture_fixtures.h"
 #include "test_support.h"
@@ -494,13 +495,24 @@ TEST_F(ImportTest, PictureBecomesThePagePictureAndTheDesignInThePreview) {
     EXPECT_EQ(QDir(QStringLiteral("temp")).entryList(QDir::Files), QStringList{QStringLiteral("temp.jpg")});
 }
 
-TEST_F(ImportTest, TheDesignsRectangleComesWithTheImportIntoTheJob) {
+TEST_F(ImportTest, TheDesignsRectangleComesWithTheImportIntoTheJobAndItsMarks) {
+    const QRectF wide(0, 742.0 / 2970, 1, 1485.0 / 2970);
     choose(writePicture(sourceFile(QStringLiteral("wide.png")), solid({2100, 1485}, kInk)));
     ASSERT_TRUE(importDone());
-    EXPECT_EQ(dlg->LabelJob().designRect, QRectF(0, 742.0 / 2970, 1, 1485.0 / 2970));
+    EXPECT_EQ(dlg->LabelJob().designRect, wide);
+    const QString mark = sourceFile(QStringLiteral("wide.larkspan"));
+    ASSERT_TRUE(dlg->SaveMarkFile(mark));
+    EXPECT_EQ(readMarkFile(mark).mark.designRect, wide);
+
     // A design that fills its page is its own rectangle.
     haveDesign();
     EXPECT_EQ(dlg->LabelJob().designRect, QRectF());
+    EXPECT_EQ(readDesignRect(cacheFile()), QRectF());
+
+    // The mark's embedded design brings its rectangle back, into the cache too.
+    ASSERT_TRUE(dlg->OpenMarkFile(mark));
+    EXPECT_EQ(dlg->LabelJob().designRect, wide);
+    EXPECT_EQ(readDesignRect(cacheFile()), wide);
 }
 
 TEST_F(ImportTest, EndingsAreTakenInAnyCaseAndOthersAreRefusedBeforeAnythingIsLost) {

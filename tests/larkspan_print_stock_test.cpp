@@ -65,7 +65,7 @@ QImage solidPicture(QSize size, QColor color) {
 
 bool blue(QRgb c) { return qBlue(c) > 150 && qRed(c) < 90 && qGreen(c) < 120; }
 
-// Saves a rasterised sheet for the README and the note.
+// Saves a rasterised sheet as a screenshot for the README.
 void saveScreenshot(const QImage& page, const char* name) {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     EXPECT_TRUE(page.save(QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(name)));
@@ -228,7 +228,7 @@ TEST_F(StockPrintTest, PaperSizesKeepOrStretchTheDesign) {
         EXPECT_NEAR(ink.top(), pages[0].height() - 1 - ink.bottom(), 2);
     }
 
-    // The note's roll label: a shipping mark on 100 x 150 mm, proportions kept.
+    // A roll label: a shipping mark on 100 x 150 mm, proportions kept.
     ASSERT_TRUE(shippingMark(kDesignSize).save(runner->workFile(QStringLiteral("mark.png"))));
     const PrintCommandResult r = runner->run(
         {QStringLiteral("mark.png"), QStringLiteral("--color"), QStringLiteral("E60000"), QStringLiteral("--from"),
