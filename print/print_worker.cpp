@@ -18,8 +18,6 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
-#include <cups/cups.h>
-
 #include <memory>
 #include <vector>
 
@@ -33,12 +31,6 @@ QString printFailedMessage(const QString& reason) {
     QString text = QStringLiteral("打印失败，文件未能传输至打印机");
     if (!reason.isEmpty()) text += QStringLiteral("\n原因：") + reason;
     return text;
-}
-
-QString printSystemReason() {
-    // libcups keeps the last answer, and its text, for the calling thread.
-    if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return {};
-    return QString::fromUtf8(cupsLastErrorString()).trimmed();
 }
 
 QString pdfFailureReason(const QString& pdfFile) {

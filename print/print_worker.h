@@ -87,7 +87,6 @@ QString pdfFileNotWritableMessage(const QString& path);
 QString printFailedMessage(const QString& reason);
 // What the user hears of a cancelled job (Cancelled, CancelledLate, NotCancelled).
 QString printCancelledMessage(PrintResult result);
-// What a failing job gives as its reason: the PDF file's (for PDF output)
-// or the print system's last status text on this thread.
+// What a PDF file that failed gives as its reason: a full or read-only disk,
+// or a file not written completely.
 QString pdfFailureReason(const QString& pdfFile);
-QString printSystemReason();
