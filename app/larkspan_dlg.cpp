@@ -48,6 +48,8 @@ const MessageBinding<D> kMessageMap[] = {
     {msg::kCommand, ctl::kPrint, kClicked, &D::OnBnClickedPrint},
     {msg::kCommand, ctl::kDirection, kSelectionChanged, &D::OnCbnSelchangeDirection},
     {WM_PRINT_DONE, 0, 0, &D::OnPrintDone},
+    {WM_PRINT_PROGRESS, 0, 0, &D::OnPrintProgress},
+    {msg::kCommand, ctl::kCancelPrint, kClicked, &D::OnBnClickedCancelPrint},
     {msg::kEraseBackground, 0, 0, &D::OnEraseBkgnd},
     {msg::kCommand, ctl::kAbout, kClicked, &D::OnBnClickedAbout},
     {msg::kCommand, lk::kIdCancel, kClicked, &D::OnBnClickedCancel},

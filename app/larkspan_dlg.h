@@ -6,6 +6,7 @@
 // how it is drawn belongs to the label core (label/), which knows nothing of
 // the window.
 
+#include "busy_notice.h"
 #include "carton_number.h"
 #include "color_ref.h"
 #include "dialog_window.h"
@@ -49,6 +50,8 @@ constexpr int kLabelContent = 1028;
 // Below the preview buttons, shown in preview mode only: where the number
 // shown stands in the range.
 constexpr int kPreviewPosition = 1029;
+// In the busy notice, shown while a print runs: ends the print.
+constexpr int kCancelPrint = 1031;
 }  // namespace ctl
 
 // Command id of the About entry of the window menu.
@@ -56,6 +59,8 @@ constexpr unsigned kIdmAboutBox = 0x0010;
 // Messages the workers post when they are done.
 constexpr unsigned WM_IMPORT_DONE = lk::msg::kUser + 15;
 constexpr unsigned WM_PRINT_DONE = lk::msg::kUser + 17;
+// The print worker's progress: wParam sheets drawn, lParam the run's sheets.
+constexpr unsigned WM_PRINT_PROGRESS = lk::msg::kUser + 18;
 
 // The window title by which a second start finds the running window.
 QString productTitle();
@@ -179,6 +184,8 @@ public:
     void OnBnClickedPrint();
     void OnTimer(unsigned timerId);
     long OnPrintDone(const lk::WindowMessage& m);
+    long OnPrintProgress(std::uintptr_t drawn, std::intptr_t sheets);
+    void OnBnClickedCancelPrint();
 
     // Fields, in declaration order.
     QIcon m_hIcon;
@@ -189,6 +196,7 @@ public:
     int m_previewWidth = 0;
     int m_previewHeight = 0;
     int m_busyPhase = 0;
+    PrintNotice m_printNotice;
     QComboBox* m_comboFont = nullptr;
     QString m_lastFontFace;
     lk::Rect m_numberRect;

@@ -167,9 +167,9 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     // --paper, the job asks for that paper and for its pages as they are,
     // not scaled to fit: a label printer's label is the whole page.
     PdfPaper paper = file;
-    lk::PrintOptions options;
+    std::vector<lk::PrintJobOption> options;
     if (toPrinter && line_.paperMm) {
-        options = {{QStringLiteral("media"), line_.paperMedia}, {QStringLiteral("print-scaling"), QStringLiteral("none")}};
+        options = {{"media", line_.paperMedia.toUtf8()}, {"print-scaling", "none"}};
     } else if (toPrinter) {
         const lk::PrintQueueMedia media = lk::printQueueMedia(printerName_);
         paper = PdfPaper{QPageSize(media.sizeMm, QPageSize::Millimeter), media.marginsMm};

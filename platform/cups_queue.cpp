@@ -100,24 +100,45 @@ PrintQueueMedia printQueueMedia(const QString& queue) {
 }
 
 PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title, int copies,
-                              const PrintOptions& extra) {
-    PrintSubmission r;
-    cups_option_t* options = nullptr;
-    int count = 0;
+                              const std::vector<PrintJobOption>& extra) {
     const QByteArray copiesText = QByteArray::number(copies < 1 ? 1 : copies);
-    count = cupsAddOption("copies", copiesText.constData(), count, &options);
+    std::vector<PrintJobOption> options{{"copies", copiesText}};
     // Copies come out as whole sets, first sheet to last, as Qt's print
     // dialog asks for them.
-    if (copies > 1) count = cupsAddOption("Collate", "True", count, &options);
-    for (const auto& [name, value] : extra)
-        count = cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count, &options);
+    if (copies > 1) options.push_back({"Collate", "True"});
+    options.insert(options.end(), extra.begin(), extra.end());
+    return submitPdfFile(queue, pdfPath, title, options);
+}
+
+PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title,
+                              const std::vector<PrintJobOption>& options) {
+    PrintSubmission r;
+    cups_option_t* list = nullptr;
+    int count = 0;
+    for (const PrintJobOption& o : options) count = cupsAddOption(o.name.constData(), o.value.constData(), count, &list);
     const int id = cupsPrintFile(queue.toUtf8().constData(), QFile::encodeName(pdfPath).constData(),
-                                 title.toUtf8().constData(), count, options);
-    cupsFreeOptions(count, options);
+                                 title.toUtf8().constData(), count, list);
+    cupsFreeOptions(count, list);
     r.ok = id > 0 && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
     r.jobId = id;
     if (!r.ok) r.reason = QString::fromUtf8(cupsLastErrorString());
     return r;
+}
+
+JobCancellation cancelPrintJob(const QString& queue, int jobId) {
+    const QByteArray name = queue.toUtf8();
+    // A job that is over cannot be cancelled; one that is not is cancelled
+    // whatever its state, and its record then tells whether the printer had
+    // begun on it.
+    const bool cancelled = cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobId, 0) == IPP_STATUS_OK;
+    if (!cancelled) return JobCancellation::NotCancelled;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
+    bool begun = true;  // without its record, the printer may have begun
+    for (int i = 0; i < count; ++i)
+        if (jobs[i].id == jobId) begun = jobs[i].processing_time != 0;
+    cupsFreeJobs(count, jobs);
+    return begun ? JobCancellation::PartlyPrinted : JobCancellation::NothingPrinted;
 }
 
 }  // namespace lk

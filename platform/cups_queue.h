@@ -4,11 +4,11 @@
 // A job is handed over whole or not at all: the file is complete before the
 // print system sees it.
 
+#include <QByteArray>
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
 
-#include <utility>
 #include <vector>
 
 namespace lk {
@@ -36,13 +36,27 @@ struct PrintSubmission {
     QString reason;  // the print system's own words when it refused the job
 };
 
-// Job options beyond the copies, by their IPP names ("media",
+// A job option by the print system's names ("media", "sides", "copies",
 // "print-scaling").
-using PrintOptions = std::vector<std::pair<QString, QString>>;
+struct PrintJobOption {
+    QByteArray name, value;
+};
 
 // Hands the PDF file to the queue as one job with that title, number of
-// copies and options.
+// copies (sent collated) and further options.
 PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title, int copies,
-                              const PrintOptions& options = {});
+                              const std::vector<PrintJobOption>& extra = {});
+// Hands the PDF file to the queue as one job with that title and those options.
+PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title,
+                              const std::vector<PrintJobOption>& options);
+
+// What cancelling a job handed over earlier achieved.
+enum class JobCancellation {
+    NothingPrinted,  // cancelled before the printer began on it
+    PartlyPrinted,   // cancelled, but the printer had begun on it
+    NotCancelled,    // the job was over already (or the print system refused): it printed whole
+};
+// Cancels the queue's job of that id.
+JobCancellation cancelPrintJob(const QString& queue, int jobId);
 
 }  // namespace lk

@@ -20,6 +20,7 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
         return 0;
     }
 
+    EndPrintNotice(*this);
     StopBusyNotice(*this);
     m_image.destroy();
     m_image.load(ImportRequest.pagePicturePath);
@@ -40,9 +41,13 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     enableControl(ctl::kRangeTo, true);
     enableControl(ctl::kDirection, true);
     enableControl(ctl::kMoreSettings, true);
+    enableControl(ctl::kLabelContent, true);
     m_work.finish(WorkOwner::Work::Print, WorkOwner::Controls::LeaveAsSet);
 
-    if (outcome.result == PrintResult::FileNotWritten) lk::showMessage(this, pdfFileNotWritableMessage(outcome.pdfFile));
+    if (outcome.result == PrintResult::Cancelled || outcome.result == PrintResult::CancelledLate ||
+        outcome.result == PrintResult::NotCancelled)
+        lk::showMessage(this, printCancelledMessage(outcome.result));
+    else if (outcome.result == PrintResult::FileNotWritten) lk::showMessage(this, pdfFileNotWritableMessage(outcome.pdfFile));
     else if (m.wParam != kPrintDelivered) lk::showMessage(this, printFailedMessage(outcome.reason));
     else if (!outcome.pdfFile.isEmpty()) {
         // The next PDF file is proposed beside this one.

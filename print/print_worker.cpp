@@ -1,6 +1,7 @@
 #include "print_worker.h"
 
 #include "busy_notice.h"
+#include "cups_queue.h"
 #include "dialog_window.h"
 #include "exit_cleanup.h"
 #include "larkspan_dlg.h"
@@ -12,12 +13,13 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QStorageInfo>
-
-#include <cups/cups.h>
+#include <QTemporaryFile>
 
 #include <memory>
+#include <vector>
 
 QString pagePictureUnreadableMessage() { return QStringLiteral("无法读取页面图像，请重新导入设计后再打印"); }
 
@@ -31,12 +33,6 @@ QString printFailedMessage(const QString& reason) {
     return text;
 }
 
-QString printSystemReason() {
-    // libcups keeps the last answer, and its text, for the calling thread.
-    if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return {};
-    return QString::fromUtf8(cupsLastErrorString()).trimmed();
-}
-
 QString pdfFailureReason(const QString& pdfFile) {
     const QStorageInfo volume(QFileInfo(pdfFile).absolutePath());
     if (volume.isValid() && volume.bytesAvailable() == 0) return QStringLiteral("磁盘已满");
@@ -44,49 +40,153 @@ QString pdfFailureReason(const QString& pdfFile) {
     return QStringLiteral("PDF文件没有写完整");
 }
 
-namespace {
-
-// Whether the document that just ended reached its destination. Qt hands a
-// CUPS job over when the painter ends and keeps the print system's answer to
-// itself; libcups keeps the last answer for the calling thread.
-bool delivered(const QPrinter& printer) {
-    if (printer.printerState() == QPrinter::Error) return false;
-    if (!printer.outputFileName().isEmpty()) return completePdfFile(printer.outputFileName());
-    return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+QString printCancelledMessage(PrintResult result) {
+    switch (result) {
+    case PrintResult::CancelledLate: return QStringLiteral("已取消打印，但打印机已经开始打印，可能已打出一部分");
+    case PrintResult::NotCancelled: return QStringLiteral("打印任务已全部发送到打印机，无法取消");
+    default: return QStringLiteral("已取消打印，没有发送任何内容");
+    }
 }
 
-// The window's controls went with the print command's click (the work
-// owner); the notice starts once the document has.
-void enterBusyState(lk::DialogWindow& w) { StartBusyNotice(w); }
+namespace {
 
-// The sheets on a printer whose output is set: the document itself.
-PrintResult printDocument(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                          const std::function<void()>& started, const SheetProgress& sheetDrawn, QString& reason) {
+bool cancelRequested(const PrintCancelFlag& cancel) { return cancel && cancel->load(); }
+
+// Thrown by the progress callback when the job is cancelled: the drawing
+// ends after the sheet in hand. It leaves drawSheets between two sheets,
+// with the painter's state as the sheet found it.
+struct DrawingCancelled {};
+
+enum class Drawn {
+    NotStarted,  // the document could not start
+    Complete,    // every sheet drawn and the document ended
+    Failed,      // a page could not be started or the document did not end
+    Cancelled,   // ended by 取消 after a sheet
+};
+
+// Draws the job's sheets into the printer's output and ends the document.
+// `started` runs once the document has started (or, for a job with no
+// sheet, in place of it: starting one would put a blank sheet out) and
+// gives the cancel flag.
+Drawn drawDocument(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
+                   const std::function<PrintCancelFlag()>& started, const SheetProgress& sheetDrawn,
+                   PrintCancelFlag& cancel) {
     if (sheetCount(job) == 0) {
-        // Starting a document would put a blank sheet out of the printer.
-        if (started) started();
-        return PrintResult::Delivered;
+        if (started) cancel = started();
+        return Drawn::Complete;
     }
     QPainter p;
-    if (!p.begin(&printer)) return PrintResult::NotStarted;
-    if (started) started();
+    if (!p.begin(&printer)) return Drawn::NotStarted;
+    if (started) cancel = started();
     const QSize sheet(printer.width(), printer.height());
-    const bool pagesOk = drawSheets(p, printer, sheet, printer.resolution(), picture, job, sheetDrawn);
-    bool ended;
-    {
-        // The painter's end hands a CUPS job over; quitting waits for it.
-        const lk::HandOverGuard handOver;
-        ended = p.end();
+    bool pagesOk = false, cancelled = false;
+    try {
+        pagesOk = drawSheets(p, printer, sheet, printer.resolution(), picture, job, [&](long long drawn, long long sheets) {
+            if (sheetDrawn) sheetDrawn(drawn, sheets);
+            if (drawn < sheets && cancelRequested(cancel)) throw DrawingCancelled{};
+        });
+    } catch (const DrawingCancelled&) {
+        cancelled = true;
     }
-    if (ended && pagesOk && delivered(printer)) return PrintResult::Delivered;
-    reason = printer.outputFileName().isEmpty() ? printSystemReason() : pdfFailureReason(printer.outputFileName());
-    return PrintResult::Failed;
+    const bool ended = p.end();
+    if (cancelled) return Drawn::Cancelled;
+    return ended && pagesOk && printer.printerState() != QPrinter::Error ? Drawn::Complete : Drawn::Failed;
+}
+
+// The print engine's own name for the job options its print dialog chose
+// (Qt's CUPS support keeps them under this key, as name and value pairs).
+constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// The options Qt's CUPS print engine gives a job of this printer: the
+// paper, copies, sides and orientation set on it, and whatever its print
+// dialog chose besides.
+std::vector<lk::PrintJobOption> printerJobOptions(QPrinter& printer) {
+    std::vector<lk::PrintJobOption> options;
+    const QPageLayout layout = printer.pageLayout();
+    options.push_back({"media", layout.pageSize().key().toLocal8Bit()});
+    if (printer.copyCount() > 1) {
+        options.push_back({"copies", QByteArray::number(printer.copyCount())});
+        if (printer.collateCopies()) options.push_back({"Collate", "True"});
+    }
+    const bool portrait = layout.orientation() == QPageLayout::Portrait;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone: options.push_back({"sides", "one-sided"}); break;
+    case QPrinter::DuplexAuto:
+        options.push_back({"sides", portrait ? "two-sided-long-edge" : "two-sided-short-edge"});
+        break;
+    case QPrinter::DuplexLongSide: options.push_back({"sides", "two-sided-long-edge"}); break;
+    case QPrinter::DuplexShortSide: options.push_back({"sides", "two-sided-short-edge"}); break;
+    }
+    if (!portrait) options.push_back({"landscape", ""});
+    const QStringList chosen = printer.printEngine()->property(kCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+        options.push_back({chosen[i].toLocal8Bit(), chosen[i + 1].toLocal8Bit()});
+    return options;
+}
+
+// The sheets on a printer. Left to itself, Qt's print engine hands the job
+// over when the painter ends, with no way to stop it; told to write a file,
+// it writes the same document there. That file is handed over here, whole
+// and only once nothing has cancelled it.
+PrintResult printToQueue(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
+                         const std::function<PrintCancelFlag()>& started, const SheetProgress& sheetDrawn,
+                         QString& reason) {
+    QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/larkspan-job-XXXXXX.pdf"));
+    if (!spool.open()) {
+        reason = spool.errorString();
+        return PrintResult::NotStarted;
+    }
+    const QString spoolPath = spool.fileName();
+    lk::removeAtExit(spoolPath);
+    struct Forget {
+        QString path;
+        ~Forget() { lk::keepAtExit(path); }
+    } forget{spoolPath};
+
+    QPrintEngine* engine = printer.printEngine();
+    engine->setProperty(QPrintEngine::PPK_OutputFileName, spoolPath);
+    PrintCancelFlag cancel;
+    const Drawn drawn = drawDocument(printer, picture, job, started, sheetDrawn, cancel);
+    engine->setProperty(QPrintEngine::PPK_OutputFileName, QString());
+    switch (drawn) {
+    case Drawn::NotStarted: return PrintResult::NotStarted;
+    case Drawn::Cancelled: return PrintResult::Cancelled;
+    case Drawn::Failed: reason = pdfFailureReason(spoolPath); return PrintResult::Failed;
+    case Drawn::Complete: break;
+    }
+    if (cancelRequested(cancel)) return PrintResult::Cancelled;
+    // A job with no sheet puts nothing out of the printer.
+    if (sheetCount(job) == 0) return PrintResult::Delivered;
+    if (!completePdfFile(spoolPath)) {
+        reason = pdfFailureReason(spoolPath);
+        return PrintResult::Failed;
+    }
+
+    const QString queue = printer.printerName().section(QLatin1Char('/'), 0, 0);
+    lk::PrintSubmission submission;
+    {
+        // Quitting waits for the hand-over.
+        const lk::HandOverGuard handOver;
+        submission = lk::submitPdfFile(queue, spoolPath, printer.docName(), printerJobOptions(printer));
+    }
+    if (!submission.ok) {
+        reason = submission.reason.trimmed();
+        return PrintResult::Failed;
+    }
+    holdPrintWorker(PrintHoldPoint::AfterHandOver);
+    if (!cancelRequested(cancel)) return PrintResult::Delivered;
+    switch (lk::cancelPrintJob(queue, submission.jobId)) {
+    case lk::JobCancellation::NothingPrinted: return PrintResult::Cancelled;
+    case lk::JobCancellation::PartlyPrinted: return PrintResult::CancelledLate;
+    case lk::JobCancellation::NotCancelled: break;
+    }
+    return PrintResult::NotCancelled;
 }
 
 }  // namespace
 
 PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                        const std::function<void()>& started, const SheetProgress& sheetDrawn,
+                        const std::function<PrintCancelFlag()>& started, const SheetProgress& sheetDrawn,
                         QString* failureReason) {
     QString unused;
     QString& reason = failureReason ? *failureReason : unused;
@@ -99,11 +199,11 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     printer.setPageMargins(layout.minimumMargins(), layout.units());
 
     const QString target = printer.outputFileName();
-    if (target.isEmpty()) return printDocument(printer, picture, job, started, sheetDrawn, reason);
+    if (target.isEmpty()) return printToQueue(printer, picture, job, started, sheetDrawn, reason);
 
     // A PDF file is written under a hidden name beside the chosen one, so a
-    // job that fails or is ended half-way never leaves a file that looks like
-    // a result; the program's end removes the hidden file.
+    // job that fails, is cancelled or is ended half-way never leaves a file
+    // that looks like a result; the program's end removes the hidden file.
     PdfOutputFile file;
     if (!file.create(target)) {
         reason = file.error();
@@ -113,9 +213,19 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     const bool ownFile = !file.isDirect();
     if (ownFile) lk::removeAtExit(hidden);
     printer.setOutputFileName(hidden);
-    PrintResult result = printDocument(printer, picture, job, started, sheetDrawn, reason);
+    PrintCancelFlag cancel;
+    const Drawn drawn = drawDocument(printer, picture, job, started, sheetDrawn, cancel);
     printer.setOutputFileName(target);
-    if (result == PrintResult::Delivered && sheetCount(job) > 0 && !file.commit()) {
+    PrintResult result = PrintResult::Delivered;
+    if (drawn == Drawn::NotStarted) {
+        result = PrintResult::NotStarted;
+    } else if (drawn == Drawn::Cancelled || cancelRequested(cancel)) {
+        file.discard();
+        result = PrintResult::Cancelled;
+    } else if (drawn == Drawn::Failed || (sheetCount(job) > 0 && !completePdfFile(hidden))) {
+        result = PrintResult::Failed;
+        reason = pdfFailureReason(target);
+    } else if (sheetCount(job) > 0 && !file.commit()) {
         result = PrintResult::Failed;
         reason = file.error();
     }
@@ -160,9 +270,21 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, 
     }
 
     const QString file = printer->outputFileName();
+    // The window's controls went with the print command's click (the work
+    // owner); the notice starts once the document has, and gives the flag
+    // its 取消 button sets.
+    const auto started = [&] {
+        PrintCancelFlag cancel;
+        window->runOnWindowThread([&](lk::DialogWindow& w) {
+            if (auto* main = dynamic_cast<CLarkspanDlg*>(&w)) cancel = StartPrintNotice(*main);
+            else StartBusyNotice(w);
+        });
+        return cancel;
+    };
     outcome.result = printSheets(
-        *printer, image, job, [&] { window->runOnWindowThread(enterBusyState); },
-        [](long long drawn, long long sheets) {
+        *printer, image, job, started,
+        [&](long long drawn, long long sheets) {
+            window->post(WM_PRINT_PROGRESS, static_cast<std::uintptr_t>(drawn), static_cast<std::intptr_t>(sheets));
             if (drawn < sheets) holdPrintWorker(PrintHoldPoint::BetweenSheets);
         },
         &outcome.reason);

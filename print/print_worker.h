@@ -10,6 +10,8 @@
 #include "sheet_output.h"
 #include "window_handle.h"
 
+#include "busy_notice.h"
+
 #include <QImage>
 #include <QString>
 
@@ -27,6 +29,10 @@ enum class PrintResult {
     Delivered,      // the document reached the print system (or the PDF file is complete)
     Failed,         // the document started but did not reach the print system
     FileNotWritten, // the PDF file could not be created: no job started
+    // Ended by 取消:
+    Cancelled,       // before anything reached the printer; no PDF file is left
+    CancelledLate,   // the job was cancelled, but the printer had begun on it
+    NotCancelled,    // the job had gone to the printer whole: it could not be stopped
 };
 
 // What a print job's worker hands to the window with WM_PRINT_DONE.
@@ -48,15 +54,21 @@ struct PrintOutcome {
 // the file gives FileNotWritten before anything starts.
 // A job that fails gives the reason in `failureReason` when one is asked for:
 // the print system's status text, or what kept the PDF file from being written.
+// `started` may return the flag that cancels the job: it is read after each
+// sheet, once the document is complete, and once the job has been handed to
+// the print system. A job on a printer is drawn into a PDF file of its own
+// and handed over whole once complete, so that a cancel before then sends
+// nothing; one after it cancels the job in the print system.
 PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                        const std::function<void()>& started = {},
+                        const std::function<PrintCancelFlag()>& started = {},
                         const std::function<void(long long drawn, long long sheets)>& sheetDrawn = {},
                         QString* failureReason = nullptr);
 
 // The worker thread's job: loads its own copy of the page picture, asks for
 // a printer on the window's thread, disables the window's controls and
-// starts the busy notice once the document has started, prints and posts
-// WM_PRINT_DONE with kPrintDelivered or kPrintFailed and the PrintOutcome.
+// starts the busy notice once the document has started, posts
+// WM_PRINT_PROGRESS after each sheet, prints and posts WM_PRINT_DONE with
+// kPrintDelivered or kPrintFailed and the PrintOutcome.
 // A cancelled dialog or a document that cannot start posts an outcome that
 // was not started. A page picture that cannot be read ends it before the
 // dialog, with the message below owned by the window.
@@ -73,7 +85,8 @@ QString pdfFileNotWritableMessage(const QString& path);
 // The message for a job that did not reach the printer (or the PDF file),
 // with the reason on a line of its own when there is one.
 QString printFailedMessage(const QString& reason);
-// What a failing job gives as its reason: the PDF file's (for PDF output)
-// or the print system's last status text on this thread.
+// What the user hears of a cancelled job (Cancelled, CancelledLate, NotCancelled).
+QString printCancelledMessage(PrintResult result);
+// What a PDF file that failed gives as its reason: a full or read-only disk,
+// or a file not written completely.
 QString pdfFailureReason(const QString& pdfFile);
-QString printSystemReason();

@@ -37,6 +37,7 @@ constexpr ControlTemplate kMainControls[] = {
     {-1, ControlKind::Label, "Word版本：", 290, 139, 39, 8, kGroup},
     {1026, ControlKind::DropDownList, "", 332, 137, 48, 30, kTabStop | kVScroll},
     {1029, ControlKind::Label, "", 45, 402, 200, 8, kHidden},
+    {1031, ControlKind::PushButton, "取消", 360, 392, 44, 14, kHidden | kTabStop},
 };
 
 constexpr DialogTemplate kMain{

@@ -12,7 +12,9 @@
 #include "worker_thread.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -25,6 +27,13 @@ const bool g_cupsPrepared = [] {
 }();
 
 constexpr double kDpi = 100;
+
+bool cancelShown(const CLarkspanDlg& d) { return d.control(ctl::kCancelPrint)->isVisibleTo(&d); }
+
+// The files the window's printer jobs are drawn into before the hand-over.
+QStringList spoolFiles() {
+    return QDir::temp().entryList({QStringLiteral("larkspan-job-*.pdf")}, QDir::Files | QDir::Hidden);
+}
 
 class CupsPrintTest : public OnPrivateCups<MainWindowTest> {
 protected:
@@ -70,6 +79,39 @@ protected:
         settle(20);
         for (const auto& m : dialogs.messages) shown->push_back(m.text);
         return job;
+    }
+
+    // Prints first to last, one label a sheet, with the dialog answered by
+    // `choose`, held at the pass of `at`; clicks 取消 once it shows, after
+    // `beforeCancel`, and returns the messages the user saw.
+    std::vector<QString> printAndCancel(int last, PrintHoldPoint at, int pass, const std::function<void(QPrinter&)>& choose,
+                                        const std::function<void()>& beforeCancel) {
+        select(1006, QStringLiteral("1"));
+        select(1014, QString::number(last));
+        dlg->button(1016)->click();
+        dialogs.messages.clear();
+        dialogs.printer = [choose](QPrinter& p) {
+            EXPECT_EQ(p.printerName(), PrivateCups::pdfPrinter());
+            choose(p);
+            return true;
+        };
+        HeldPrint held(at, pass);
+        dlg->sendCommand(1018);
+        EXPECT_TRUE(held.reached());
+        EXPECT_TRUE(waitFor([&] { return cancelShown(*dlg); }, 5000)) << "取消 did not show";
+        beforeCancel();
+        dlg->sendCommand(ctl::kCancelPrint);
+        held.release();
+        EXPECT_TRUE(waitFor([&] { return !dialogs.messages.empty() && lk::runningWorkers() == 0; }, 60000));
+        settle(20);
+        std::vector<QString> shown;
+        for (const auto& m : dialogs.messages) shown.push_back(m.text);
+        // The window is given back as after any print.
+        for (int id : {1000, 1001, 1002, 1018, 1004, 1005, 1006, 1014, 1020, 1027, 1028})
+            EXPECT_TRUE(dlg->isControlEnabled(id)) << id;
+        EXPECT_FALSE(cancelShown(*dlg));
+        EXPECT_FALSE(dlg->timerRunning(1));
+        return shown;
     }
 
     QTemporaryDir dir;
@@ -203,6 +245,62 @@ TEST_F(CupsPrintTest, FormattedNumbersAndTheCalibrationReachTheCupsPdfPrinter) {
         }
     }
     for (const QString& f : files) QFile::remove(f);
+}
+
+// --- 取消 ----------------------------------------------------------------------
+
+// 取消 while the sheets are drawn: the job never reaches the print system
+// (no job, no output), and the file it was being drawn into is gone.
+TEST_F(CupsPrintTest, ACancelBeforeTheHandOverSendsNothing) {
+    const QStringList jobsBefore = PrivateCups::jobs();
+    const QStringList spoolBefore = spoolFiles();
+    const QDateTime since = QDateTime::currentDateTime().addMSecs(-1000);
+    const std::vector<QString> shown = printAndCancel(10, PrintHoldPoint::BetweenSheets, 4, [](QPrinter&) {}, [&] {
+        EXPECT_EQ(dlg->m_printNotice.text, QStringLiteral("正在打印：第 4/10 张"));
+    });
+    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("已取消打印，没有发送任何内容")});
+    EXPECT_EQ(PrivateCups::jobs(), jobsBefore);
+    ASSERT_TRUE(PrivateCups::waitUntilIdle());
+    EXPECT_EQ(PrivateCups::outputFiles(since), QStringList{});
+    EXPECT_EQ(spoolFiles(), spoolBefore);
+}
+
+// 取消 once the job is in the print system's hands: a job the print
+// dialog's options hold back is cancelled before the printer sees it; a job
+// printed already cannot be, and the user is told so, not that nothing went.
+TEST_F(CupsPrintTest, ACancelAfterTheHandOverCancelsTheJobOrSaysItIsTooLate) {
+    struct Case {
+        const char* name;
+        bool heldByTheDialog;  // 打印 dialog's job options: hold until released
+        QString message;
+        int outputs;
+    };
+    const Case cases[] = {
+        {"held by the dialog's job options", true, QStringLiteral("已取消打印，没有发送任何内容"), 0},
+        {"printed before 取消", false, QStringLiteral("打印任务已全部发送到打印机，无法取消"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList jobsBefore = PrivateCups::jobs();
+        const QDateTime since = QDateTime::currentDateTime().addMSecs(-1000);
+        const auto choose = [&](QPrinter& p) {
+            // As the dialog's "hold indefinitely" sets it, for Qt's CUPS engine.
+            if (c.heldByTheDialog)
+                p.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                             QStringList{QStringLiteral("job-hold-until"), QStringLiteral("indefinite")});
+        };
+        const std::vector<QString> shown = printAndCancel(3, PrintHoldPoint::AfterHandOver, 1, choose, [&] {
+            EXPECT_EQ(PrivateCups::jobs().size(), jobsBefore.size() + 1) << "the job was not handed over";
+            if (c.heldByTheDialog) EXPECT_EQ(PrivateCups::unfinishedJobs().size(), 1);
+            else EXPECT_TRUE(PrivateCups::waitUntilIdle());
+        });
+        EXPECT_EQ(shown, std::vector<QString>{c.message});
+        EXPECT_EQ(PrivateCups::unfinishedJobs(), QStringList{});
+        ASSERT_TRUE(PrivateCups::waitUntilIdle());
+        const QStringList files = PrivateCups::outputFiles(since);
+        EXPECT_EQ(files.size(), c.outputs);
+        for (const QString& f : files) QFile::remove(f);
+    }
 }
 
 }  // namespace

@@ -280,3 +280,63 @@ TEST(PrintEndToEnd, QuittingInTheMiddleOfAPrintToAPdfFileLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the busy notice writes a print's progress, in a screenshot of the
+// main window's client area.
+QRect progressLine(const QImage& window) { return QRect(window.width() - 240, window.height() - 62, 228, 20); }
+
+// A person prints labels 1 to 10 to a PDF file. The print, held after its
+// first sheet, shows its progress and 取消 in the busy notice after about a
+// second; 取消 ends it, the program says so, and no file is left, neither
+// the chosen one nor the hidden one.
+TEST(PrintEndToEnd, APrintCancelledFromItsNoticeLeavesNoFile) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    const QString hold = run.filePath(QStringLiteral("hold"));
+    const QString id = startWithDesign(x, run, hold);
+    ASSERT_FALSE(id.isEmpty()) << "the design was not imported";
+
+    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
+    x.click(id, print.x(), print.y());
+    const QString printDialog = x.findWindow(kPrintDialogTitles, 20000);
+    ASSERT_FALSE(printDialog.isEmpty());
+    ASSERT_TRUE(makeFile(hold));
+    QThread::msleep(500);
+    x.key(printDialog, QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return !pdfFilesIn(run.path()).isEmpty(); }, 20000)) << "no PDF file was started";
+
+    // The progress line, and 取消 with its caption where the words were.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QImage shot = x.screenshot(id);
+            return !inkBounds(shot, progressLine(shot), isDark).isEmpty();
+        },
+        10000))
+        << "no progress shown";
+    QThread::msleep(700);
+    const QImage shot = x.screenshot(id);
+    const QPoint cancel = XvfbSession::controlCentre(ctl::kCancelPrint);
+    EXPECT_FALSE(inkBounds(shot, QRect(cancel - QPoint(15, 8), QSize(30, 16)), isDark).isEmpty()) << "no 取消 button";
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    shot.save(QStringLiteral(SCREENSHOT_DIR "/print-progress.png"));
+    ASSERT_TRUE(x.findShownWindow(QStringLiteral("larkspan"), 0).isEmpty()) << "the print ended";
+
+    x.click(id, cancel.x(), cancel.y());
+    QThread::msleep(300);
+    QFile::remove(hold);
+    const QString message = x.findShownWindow(QStringLiteral("larkspan"), 20000);
+    ASSERT_FALSE(message.isEmpty()) << "no message after 取消";
+    QThread::msleep(500);
+    x.screenshot().save(QStringLiteral(SCREENSHOT_DIR "/print-cancelled.png"));
+    x.key(message, QStringLiteral("Return"));
+    EXPECT_TRUE(pdfFilesIn(run.path()).isEmpty()) << pdfFilesIn(run.path()).join(u' ').toStdString();
+    // The progress line is gone with the print.
+    ASSERT_TRUE(waitFor([&] { return x.findShownWindow(QStringLiteral("larkspan"), 0).isEmpty(); }, 10000));
+    const QImage after = x.screenshot(id);
+    EXPECT_TRUE(inkBounds(after, progressLine(after), isDark).isEmpty());
+}
+
+}  // namespace

@@ -129,3 +129,32 @@ bool designShown(const XvfbSession& x, const QString& id) {
     }
     return false;
 }
+
+HeldPrint::HeldPrint(PrintHoldPoint at, int pass) {
+    setPrintHold([this, at, pass](PrintHoldPoint point) {
+        if (point != at) return;
+        std::unique_lock lock(mutex_);
+        if (++passes_ != pass) return;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    });
+}
+
+HeldPrint::~HeldPrint() {
+    release();
+    setPrintHold({});
+}
+
+bool HeldPrint::reached() {
+    return waitFor([this] {
+        const std::lock_guard lock(mutex_);
+        return held_;
+    });
+}
+
+void HeldPrint::release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+}

@@ -2,6 +2,7 @@
 // Helpers shared by the printing tests: a page picture with a marked corner,
 // print jobs, ink searches and PDF pages read back with poppler.
 
+#include "print_hold.h"
 #include "print_job.h"
 
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <QSize>
 #include <QString>
 
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 class XvfbSession;
@@ -60,3 +63,23 @@ HalfInk redInkByHalf(const QImage& sheet);
 // Whether the design's blue corner (markedPicture) shows in the preview of
 // the window `id` of a program under Xvfb within twenty seconds.
 bool designShown(const XvfbSession& x, const QString& id);
+
+// Keeps the window's print worker waiting at the n-th pass of one hold point
+// until release(); the point's other passes go straight on.
+class HeldPrint {
+public:
+    explicit HeldPrint(PrintHoldPoint at, int pass = 1);
+    ~HeldPrint();
+    HeldPrint(const HeldPrint&) = delete;
+    HeldPrint& operator=(const HeldPrint&) = delete;
+    // Whether the worker has reached the point; the window's thread keeps
+    // running meanwhile (the worker may need it to get there).
+    bool reached();
+    void release();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int passes_ = 0;
+    bool held_ = false, released_ = false;
+};

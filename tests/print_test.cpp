@@ -802,45 +802,6 @@ TEST_F(PrintCommandTest, JobOutcomes) {
 
 // --- One piece of work at a time -------------------------------------------
 
-// Keeps the window's print worker waiting at one hold point until release();
-// the point's later passes go straight on.
-class HeldPrint {
-public:
-    explicit HeldPrint(PrintHoldPoint at) {
-        setPrintHold([this, at](PrintHoldPoint point) {
-            if (point != at) return;
-            std::unique_lock lock(mutex_);
-            held_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return released_; });
-        });
-    }
-    ~HeldPrint() {
-        release();
-        setPrintHold({});
-    }
-    HeldPrint(const HeldPrint&) = delete;
-    HeldPrint& operator=(const HeldPrint&) = delete;
-    // Whether the worker has reached the point; the window's thread keeps
-    // running meanwhile (the worker may need it to get there).
-    bool reached() {
-        return waitFor([this] {
-            const std::lock_guard lock(mutex_);
-            return held_;
-        });
-    }
-    void release() {
-        const std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false, released_ = false;
-};
-
 // An import clicked while a print runs, held before its print dialog or
 // half-way through its PDF file: no file dialog, no import, the design stays;
 // 导入文件, 打印, 预览 and 更多设置 come back once, with the print's done
@@ -915,6 +876,99 @@ TEST_F(PrintCommandTest, AnImportClickedWhileAPrintRunsStartsNothing) {
         dlg->sendCommand(ctl::kImportFile);
         EXPECT_EQ(dialogs.fileFilters.size(), 1u);
         EXPECT_FALSE(dlg->m_image.isNull());
+    }
+}
+
+// --- Progress and 取消 ------------------------------------------------------
+
+// Whether 取消 shows in the busy notice.
+bool cancelShown(const CLarkspanDlg& d) { return d.control(ctl::kCancelPrint)->isVisibleTo(&d); }
+
+// The visible controls 取消 shares pixels with, and whether it lies on the preview.
+std::vector<int> cancelOverlaps(const CLarkspanDlg& d) {
+    std::vector<int> found;
+    const QRect cancel = d.control(ctl::kCancelPrint)->geometry();
+    if (cancel.intersects(QRect(0, 0, 471, 666))) found.push_back(0);
+    const auto& controls = d.dialogTemplate().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const QWidget* w = d.templateControls()[i];
+        if (controls[i].id != ctl::kCancelPrint && w->isVisibleTo(&d) && w->geometry().intersects(cancel))
+            found.push_back(controls[i].id);
+    }
+    return found;
+}
+
+// A person prints a run to a PDF file and clicks 取消 while it runs, held
+// between two sheets: the notice counts the sheets, 取消 sits clear of every
+// control, nothing is left in the folder, the user hears so and gets the
+// window back; the next print runs whole, with nothing of the cancel left.
+TEST_F(PrintCommandTest, APrintToAPdfFileShowsItsProgressAndCancelledLeavesNoFile) {
+    struct Case {
+        const char* name;
+        int last;
+        int perSheet;
+        int heldAfter;  // sheets drawn when held
+        QString progress;
+        int sheets;
+    };
+    const Case cases[] = {
+        {"one per sheet, held after sheet 3 of 10", 10, 1, 3, QStringLiteral("正在打印：第 3/10 张"), 10},
+        {"two per sheet, held after sheet 1 of 5", 9, 2, 1, QStringLiteral("正在打印：第 1/5 张"), 5},
+    };
+    const int controls[] = {1000, 1001, 1002, 1018, 1004, 1005, 1006, 1014, 1020, 1027, 1028};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        const QString pdf = out.filePath(QStringLiteral("labels.pdf"));
+        loadPicture();
+        select(ctl::kRangeTo, QString::number(c.last));
+        dlg->button(c.perSheet == 2 ? ctl::kTwoPerSheet : ctl::kOnePerSheet)->click();
+        dialogs.messages.clear();
+        dialogs.printer = [&](QPrinter& p) {
+            p.setOutputFileName(pdf);
+            return true;
+        };
+        {
+            HeldPrint held(PrintHoldPoint::BetweenSheets, c.heldAfter);
+            dlg->sendCommand(ctl::kPrint);
+            ASSERT_TRUE(held.reached());
+            EXPECT_FALSE(cancelShown(*dlg)) << "取消 before the print had lasted a second";
+            ASSERT_TRUE(waitFor([&] { return cancelShown(*dlg); }, 5000)) << "no progress after a second";
+            EXPECT_EQ(dlg->m_printNotice.text, c.progress);
+            // The line is drawn above the squares, clear of the preview.
+            const QRect client = dlg->clientRect();
+            const QRect line(client.width() - 240, client.height() - 62, 228, 20);
+            const QImage image = dlg->clientImage().copy(line);
+            EXPECT_FALSE(inkBounds(image, image.rect(), isDark).isEmpty());
+            EXPECT_EQ(cancelOverlaps(*dlg), std::vector<int>{});
+            EXPECT_TRUE(dlg->isControlEnabled(ctl::kCancelPrint));
+            EXPECT_EQ(dlg->controlText(ctl::kCancelPrint), QStringLiteral("取消"));
+
+            dlg->sendCommand(ctl::kCancelPrint);
+            EXPECT_FALSE(dlg->isControlEnabled(ctl::kCancelPrint)) << "a second click would cancel again";
+            held.release();
+            ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty() && lk::runningWorkers() == 0; }));
+            settle(50);
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("已取消打印，没有发送任何内容"));
+        EXPECT_TRUE(dialogs.messages[0].hadOwner);
+        // Neither the chosen file nor the hidden one.
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        for (int id : controls) EXPECT_TRUE(dlg->isControlEnabled(id)) << id;
+        EXPECT_FALSE(cancelShown(*dlg));
+        EXPECT_FALSE(dlg->timerRunning(kBusyTimerId));
+
+        // The next print is not cancelled by the last one's 取消.
+        dialogs.messages.clear();
+        dlg->sendCommand(ctl::kPrint);
+        ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty() && lk::runningWorkers() == 0; }));
+        settle(50);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("已保存为PDF文件：") + pdf);
+        EXPECT_EQ(static_cast<int>(pdfPages(pdf, 10).size()), c.sheets);
+        EXPECT_FALSE(cancelShown(*dlg));
     }
 }
 

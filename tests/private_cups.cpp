@@ -176,6 +176,21 @@ bool PrivateCups::waitUntilIdle(int timeoutMs) {
     return false;
 }
 
+namespace {
+QStringList jobNames(const QString& which) {
+    QProcess p;
+    p.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o")});
+    p.waitForFinished(30000);
+    QStringList names;
+    for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) names << line.section(QLatin1Char(' '), 0, 0);
+    return names;
+}
+}  // namespace
+
+QStringList PrivateCups::jobs() { return jobNames(QStringLiteral("all")); }
+QStringList PrivateCups::unfinishedJobs() { return jobNames(QStringLiteral("not-completed")); }
+
 QString PrivateCups::outputFolder() {
     // cups-pdf's "Out" setting, with the job owner's home and name filled in.
     const passwd* pw = getpwuid(geteuid());

@@ -34,6 +34,10 @@ public:
     static QString pdfPrinter() { return QStringLiteral("LarkspanPDF"); }
     static QString rejectingPrinter() { return QStringLiteral("LarkspanRejecting"); }
 
+    // Every job the scheduler has had, finished or not, by its name
+    // ("LarkspanPDF-12"), and those not yet finished.
+    static QStringList jobs();
+    static QStringList unfinishedJobs();
     // Waits until no job is left in the queue (`lpstat -o` is empty).
     static bool waitUntilIdle(int timeoutMs = 120000);
     // Where cups-pdf puts the files of jobs this process prints.
