@@ -3,6 +3,7 @@
 // dialog. Printed to PDF files and read back rasterised.
 
 #include "import_request.h"
+#include "print_hold.h"
 #include "print_job.h"
 #include "print_support.h"
 #include "test_support.h"
@@ -16,8 +17,10 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -268,6 +271,44 @@ TEST_F(SheetPreviewTest, PreviewAndPrintAreRefusedAlike) {
             EXPECT_TRUE(dlg->isControlEnabled(ctl::kSheetPreview));
         }
     }
+}
+
+// 整页预览 goes with 打印: taken while a print runs and in preview mode,
+// given back after; a click meanwhile opens nothing.
+TEST_F(SheetPreviewTest, ThePreviewWaitsWhileAPrintRunsAndInPreviewMode) {
+    std::atomic<bool> held{false}, release{false};
+    setPrintHold([&](PrintHoldPoint point) {
+        if (point != PrintHoldPoint::BeforePrinterDialog) return;
+        held = true;
+        while (!release) QThread::msleep(5);
+    });
+    // However the test ends, the worker goes on and is gone before the flags.
+    struct LetGo {
+        std::atomic<bool>& release;
+        ~LetGo() {
+            release = true;
+            waitFor([] { return lk::runningWorkers() == 0; });
+            setPrintHold({});
+        }
+    } letGo{release};
+    dialogs.printer = [this](QPrinter& p) {
+        p.setOutputFileName(dir.filePath(QStringLiteral("run.pdf")));
+        return true;
+    };
+    dlg->sendCommand(ctl::kPrint);
+    ASSERT_TRUE(waitFor([&] { return held.load(); }));
+    EXPECT_FALSE(dlg->isControlEnabled(ctl::kSheetPreview));
+    EXPECT_FALSE(inSheetPreview([](QPrintPreviewDialog&) {}));
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty() && lk::runningWorkers() == 0; }));
+    settle(20);
+    EXPECT_TRUE(dlg->isControlEnabled(ctl::kSheetPreview));
+
+    dlg->button(ctl::kPreview)->click();
+    EXPECT_FALSE(dlg->isControlEnabled(ctl::kSheetPreview));
+    dlg->button(ctl::kPreview)->click();
+    EXPECT_TRUE(dlg->isControlEnabled(ctl::kSheetPreview));
+    EXPECT_TRUE(inSheetPreview([](QPrintPreviewDialog&) {}));
 }
 
 // A roll of 100 x 150 mm labels chosen in the print dialog: one label a
