@@ -6,12 +6,15 @@
 #include "element_edge.h"
 #include "label_content_dlg.h"
 #include "label_render.h"
+#include "label_run.h"
 #include "larkspan_dlg.h"
 #include "preview_area.h"
 #include "settings.h"
 #include "spreadsheet_table.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 
 #include <algorithm>
@@ -216,8 +219,7 @@ PrintJobRecord CLarkspanDlg::LabelJob(const PrintJobRecord& base) const {
     job.fontFace = NumberFace();
     job.firstNumber = decimalToInt(controlText(ctl::kRangeFrom));
     job.lastNumber = decimalToInt(controlText(ctl::kRangeTo));
-    if (isChecked(ctl::kOnePerSheet)) job.labelsPerSheet = 1;
-    else if (isChecked(ctl::kTwoPerSheet)) job.labelsPerSheet = 2;
+    job.labelsPerSheet = LabelsPerSheet();
     job.xRatio = static_cast<double>(m_numberRect.left) / m_previewWidth;
     job.yRatio = static_cast<double>(m_numberRect.top) / m_previewHeight;
     job.heightRatio = static_cast<double>(m_numberExtent.cy) / m_previewHeight;
@@ -227,7 +229,44 @@ PrintJobRecord CLarkspanDlg::LabelJob(const PrintJobRecord& base) const {
     job.texts = m_texts;
     job.packingList = m_packingList;
     job.designRect = m_designRect;
+    job.cutLines = m_cutLines;
+    job.keepProportions = m_keepProportions;
+    job.designOnly = m_designOnly;
+    job.startAt = m_startAt;
+    // A list that is refused prints nothing; the print command says why.
+    job.reprint.clear();
+    if (!m_reprintText.isEmpty()) job.reprint = ReprintList(job).cartons;
     return job;
+}
+
+int CLarkspanDlg::LabelsPerSheet() const {
+    if (isChecked(ctl::kOnePerSheet)) return 1;
+    if (isChecked(ctl::kTwoPerSheet)) return 2;
+    return m_stockPerSheet;
+}
+
+void CLarkspanDlg::SetLabelsPerSheet(int labelsPerSheet) {
+    m_stockPerSheet = labelsPerSheet;
+    if (labelsPerSheet == 1 || labelsPerSheet == 2) {
+        setChecked(labelsPerSheet == 1 ? ctl::kOnePerSheet : ctl::kTwoPerSheet, true);
+        return;
+    }
+    // The radio buttons exclude each other: both go off only while their
+    // group lets them.
+    QButtonGroup* group = button(ctl::kOnePerSheet) ? button(ctl::kOnePerSheet)->group() : nullptr;
+    if (group) group->setExclusive(false);
+    setChecked(ctl::kOnePerSheet, false);
+    setChecked(ctl::kTwoPerSheet, false);
+    if (group) group->setExclusive(true);
+}
+
+lk::CartonListResult CLarkspanDlg::ReprintList(const PrintJobRecord& job) const {
+    if (!m_packingList) return lk::readCartonList(m_reprintText, job.firstNumber, job.lastNumber);
+    PrintJobRecord whole = job;
+    whole.reprint.clear();
+    const std::vector<int> cartons = LabelRun(whole).cartons();
+    const std::set<int> inRun(cartons.begin(), cartons.end());
+    return lk::readCartonList(m_reprintText, [&inRun](int n) { return inRun.count(n) > 0; });
 }
 
 int CLarkspanDlg::ShownCarton() const {

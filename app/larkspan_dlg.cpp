@@ -46,6 +46,7 @@ const MessageBinding<D> kMessageMap[] = {
     {msg::kCommand, ctl::kRangeTo, kSelectionChanged, &D::OnCbnSelchangeRangeTo},
     {msg::kCommand, ctl::kPreviousPage, kClicked, &D::OnBnClickedPreviousPage},
     {msg::kCommand, ctl::kPrint, kClicked, &D::OnBnClickedPrint},
+    {msg::kCommand, ctl::kSheetPreview, kClicked, &D::OnBnClickedSheetPreview},
     {msg::kCommand, ctl::kDirection, kSelectionChanged, &D::OnCbnSelchangeDirection},
     {WM_PRINT_DONE, 0, 0, &D::OnPrintDone},
     {WM_PRINT_PROGRESS, 0, 0, &D::OnPrintProgress},

@@ -7,6 +7,7 @@
 // the window.
 
 #include "busy_notice.h"
+#include "carton_list.h"
 #include "carton_number.h"
 #include "color_ref.h"
 #include "dialog_window.h"
@@ -50,6 +51,8 @@ constexpr int kLabelContent = 1028;
 // Below the preview buttons, shown in preview mode only: where the number
 // shown stands in the range.
 constexpr int kPreviewPosition = 1029;
+// Beside 打印: the run's sheets as they will print, in Qt's print preview.
+constexpr int kSheetPreview = 1030;
 // In the busy notice, shown while a print runs: ends the print.
 constexpr int kCancelPrint = 1031;
 }  // namespace ctl
@@ -117,6 +120,14 @@ public:
     // does not set come from it): what the print command prints and what the
     // preview draws its text elements from.
     PrintJobRecord LabelJob(const PrintJobRecord& base = {}) const;
+    // Labels per sheet: 1 or 2 as the radio buttons say, else the 4 or 8
+    // chosen in 更多设置 (neither radio button is then checked).
+    int LabelsPerSheet() const;
+    void SetLabelsPerSheet(int labelsPerSheet);
+    // The reprint list ("补打箱号") read over the run of `job` (its range, or
+    // its packing list's cartons in the range): the cartons, or the message
+    // naming the entry it refuses. Empty text: no reprint.
+    lk::CartonListResult ReprintList(const PrintJobRecord& job) const;
     // The number's face and direction, also while a text element holds the controls.
     QString NumberFace() const;
     int NumberDirection() const;
@@ -182,6 +193,13 @@ public:
 
     // Printing (print/) and the busy notice (app/busy_notice.cpp).
     void OnBnClickedPrint();
+    // Makes `job` the window's job over itself, as the print command does,
+    // and refuses it when it would print wrong labels or none: true (and the
+    // user is told why) when refused. 打印 and 整页预览 both ask it.
+    bool JobRefused(PrintJobRecord& job);
+    // "整页预览": the run's sheets in Qt's print preview, drawn as the print
+    // worker draws them on the printer's paper; it can print from there.
+    void OnBnClickedSheetPreview();
     void OnTimer(unsigned timerId);
     long OnPrintDone(const lk::WindowMessage& m);
     long OnPrintProgress(std::uintptr_t drawn, std::intptr_t sheets);
@@ -214,6 +232,16 @@ public:
     double m_offsetXmm = 0;
     double m_offsetYmm = 0;
     bool m_rememberSettings = false;
+    // The label stock set in "更多设置": 4 or 8 labels per sheet when
+    // neither radio button is checked, cutting lines, proportions kept, the
+    // design's own rectangle only; and, never remembered, the reprint list
+    // as typed and the first sheet's first label.
+    int m_stockPerSheet = 1;
+    bool m_cutLines = false;
+    bool m_keepProportions = false;
+    bool m_designOnly = false;
+    QString m_reprintText;
+    int m_startAt = 1;
     // The label's text elements, the packing list whose rows fill their
     // fields (and its file), and the selected element (0: the number).
     std::vector<TextElement> m_texts;

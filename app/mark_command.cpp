@@ -59,7 +59,27 @@ bool CLarkspanDlg::SaveMarkFile(const QString& path) {
     Mark m;
     m.designJpeg = picture.readAll();
     m.designRect = m_designRect;
-    m.perSheet = isChecked(ctl::kTwoPerSheet) ? 2 : 1;
+    m.perSheet = LabelsPerSheet();
+    m.cutLines = m_cutLines;
+    m.keepProportions = m_keepProportions;
+    m.designOnly = m_designOnly;
+    // A reprint list and a part-used first sheet belong to one print run:
+    // they go into the mark only when the user says so.
+    if (!m_reprintText.isEmpty() || m_startAt != 1) {
+        QStringList asked;
+        if (!m_reprintText.isEmpty()) asked.push_back(QStringLiteral("补打箱号“%1”").arg(m_reprintText));
+        if (m_startAt != 1) asked.push_back(QStringLiteral("从第 %1 个标签开始").arg(m_startAt));
+        const QString question = QStringLiteral("是否把%1也保存到唛头文件中？").arg(asked.join(QStringLiteral("和")));
+        if (lk::showMessage(this, question, lk::MessageButtons::YesNo) == lk::MessageAnswer::Yes) {
+            const lk::CartonListResult reprint = ReprintList(LabelJob());
+            if (!reprint.ok()) {
+                lk::showMessage(this, reprint.error);
+                return false;
+            }
+            m.reprint = reprint.cartons;
+            m.startAt = m_startAt;
+        }
+    }
     m.offsetXmm = m_offsetXmm;
     m.offsetYmm = m_offsetYmm;
     m.from = decimalToInt(controlText(ctl::kRangeFrom));
@@ -136,8 +156,14 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
     m_numberFormat = m.number.format;
     m_offsetXmm = m.offsetXmm;
     m_offsetYmm = m.offsetYmm;
-    setChecked(ctl::kOnePerSheet, m.perSheet != 2);
-    setChecked(ctl::kTwoPerSheet, m.perSheet == 2);
+    SetLabelsPerSheet(m.perSheet);
+    m_cutLines = m.cutLines;
+    m_keepProportions = m.keepProportions;
+    m_designOnly = m.designOnly;
+    QStringList reprint;
+    for (int carton : m.reprint) reprint.push_back(QString::number(carton));
+    m_reprintText = reprint.join(QStringLiteral(", "));
+    m_startAt = m.startAt;
     m_numberRect.left = static_cast<int>(std::lround(m.number.look.x * m_previewWidth));
     m_numberRect.top = static_cast<int>(std::lround(m.number.look.y * m_previewHeight));
     // The texts, each in a face the face list holds.

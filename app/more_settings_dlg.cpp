@@ -13,6 +13,9 @@ const lk::MessageBinding<M> kMoreSettingsMap[] = {
     {lk::msg::kCommand, lk::kIdOk, lk::notify::kClicked, &M::OnOK},
 };
 
+// The labels-per-sheet list's entries, in its order.
+constexpr int kPerSheetChoices[] = {1, 2, 4, 8};
+
 // Millimetres as the dialog shows them: in tenths.
 double tenths(double mm) { return std::round(mm * 10) / 10; }
 }  // namespace
@@ -30,6 +33,17 @@ bool CMoreSettingsDlg::onInitDialog() {
     setControlValue(more::kOffsetX, m_offsetXmm);
     setControlValue(more::kOffsetY, m_offsetYmm);
     setChecked(more::kRemember, m_remember);
+    addListEntry(more::kLabelsPerSheet, QStringLiteral("1（整张）"));
+    addListEntry(more::kLabelsPerSheet, QStringLiteral("2（上下两半）"));
+    addListEntry(more::kLabelsPerSheet, QStringLiteral("4（2 × 2）"));
+    addListEntry(more::kLabelsPerSheet, QStringLiteral("8（2 × 4）"));
+    for (int i = 0; i < 4; ++i)
+        if (kPerSheetChoices[i] == m_labelsPerSheet) setListSelection(more::kLabelsPerSheet, i);
+    setChecked(more::kCutLines, m_cutLines);
+    setChecked(more::kKeepProportions, m_keepProportions);
+    setChecked(more::kDesignOnly, m_designOnly);
+    setControlText(more::kReprint, m_reprint);
+    setControlValue(more::kStartAt, m_startAt);
     // The first field takes the focus, its text ready to be typed over.
     control(more::kPrefix)->setFocus();
     static_cast<QLineEdit*>(control(more::kPrefix))->selectAll();
@@ -57,5 +71,12 @@ void CMoreSettingsDlg::OnOK() {
     m_offsetXmm = tenths(controlValue(more::kOffsetX));
     m_offsetYmm = tenths(controlValue(more::kOffsetY));
     m_remember = isChecked(more::kRemember);
+    const int perSheet = listSelection(more::kLabelsPerSheet);
+    m_labelsPerSheet = perSheet >= 0 && perSheet < 4 ? kPerSheetChoices[perSheet] : 1;
+    m_cutLines = isChecked(more::kCutLines);
+    m_keepProportions = isChecked(more::kKeepProportions);
+    m_designOnly = isChecked(more::kDesignOnly);
+    m_reprint = controlText(more::kReprint).trimmed();
+    m_startAt = static_cast<int>(controlValue(more::kStartAt));
     endDialog(lk::kIdOk);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// "更多设置": how the carton number is written, the print calibration, and
-// whether the settings are remembered for the next start. The main window
+// "更多设置": how the carton number is written, the print calibration,
+// whether the settings are remembered for the next start, and the label
+// stock: labels per sheet, cutting lines, proportions, the design's own
+// rectangle, the reprint list and the first sheet's first label. The main window
 // fills in the values, runs the dialog modally and takes the values back
 // when it ends with OK; Cancel leaves them as they were.
 
@@ -18,6 +20,12 @@ constexpr int kTotal = 1104;
 constexpr int kOffsetX = 1105;
 constexpr int kOffsetY = 1106;
 constexpr int kRemember = 1107;
+constexpr int kLabelsPerSheet = 1108;
+constexpr int kCutLines = 1109;
+constexpr int kKeepProportions = 1110;
+constexpr int kDesignOnly = 1111;
+constexpr int kReprint = 1112;
+constexpr int kStartAt = 1113;
 }  // namespace more
 
 class CMoreSettingsDlg : public lk::DialogWindow {
@@ -34,6 +42,12 @@ public:
     double m_offsetXmm = 0;
     double m_offsetYmm = 0;
     bool m_remember = false;
+    int m_labelsPerSheet = 1;  // 1, 2, 4 or 8
+    bool m_cutLines = false;
+    bool m_keepProportions = false;
+    bool m_designOnly = false;
+    QString m_reprint;         // "补打箱号" as typed; read when the job is printed
+    int m_startAt = 1;         // "从第 K 个标签开始"
 
 protected:
     bool onInitDialog() override;

@@ -114,6 +114,12 @@ void CLarkspanDlg::OnBnClickedMoreSettings() {
     more.m_offsetXmm = m_offsetXmm;
     more.m_offsetYmm = m_offsetYmm;
     more.m_remember = m_rememberSettings;
+    more.m_labelsPerSheet = LabelsPerSheet();
+    more.m_cutLines = m_cutLines;
+    more.m_keepProportions = m_keepProportions;
+    more.m_designOnly = m_designOnly;
+    more.m_reprint = m_reprintText;
+    more.m_startAt = m_startAt;
     if (more.runModal() != lk::kIdOk) return;
 
     const bool wasRemembering = m_rememberSettings;
@@ -121,6 +127,13 @@ void CLarkspanDlg::OnBnClickedMoreSettings() {
     m_offsetXmm = more.m_offsetXmm;
     m_offsetYmm = more.m_offsetYmm;
     m_rememberSettings = more.m_remember;
+    // The stock: read by the print command and 整页预览, not by the preview.
+    if (more.m_labelsPerSheet != LabelsPerSheet()) SetLabelsPerSheet(more.m_labelsPerSheet);
+    m_cutLines = more.m_cutLines;
+    m_keepProportions = more.m_keepProportions;
+    m_designOnly = more.m_designOnly;
+    m_reprintText = more.m_reprint;
+    m_startAt = more.m_startAt;
     // The button is locked in preview mode: the preview shows the first number.
     g_numberText = FirstNumberText();
     // A number that the new format makes wider stays on the label: it moves

@@ -7,14 +7,15 @@ namespace {
 
 // The controls that start work, or open what changes a job: no second
 // import, print, preview mode or settings dialog beside the running work.
-constexpr int kImportControls[] = {ctl::kImportFile, ctl::kPrint, ctl::kPreview, ctl::kMoreSettings, ctl::kLabelContent};
+constexpr int kImportControls[] = {ctl::kImportFile, ctl::kPrint,        ctl::kPreview,
+                                   ctl::kMoreSettings, ctl::kLabelContent, ctl::kSheetPreview};
 
 // A print takes every control that changes its labels as well, from the
 // click on: the worker reads the page picture before its dialog shows.
 constexpr int kPrintControls[] = {
     ctl::kImportFile, ctl::kFontColor, ctl::kPreview,  ctl::kNextPage,  ctl::kPreviousPage, ctl::kPrint,
     ctl::kFontFace,   ctl::kFontSize,  ctl::kRangeFrom, ctl::kRangeTo, ctl::kDirection,   ctl::kMoreSettings,
-    ctl::kLabelContent,
+    ctl::kLabelContent, ctl::kSheetPreview,
 };
 
 }  // namespace

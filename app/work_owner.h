@@ -18,7 +18,7 @@ public:
 
     // Takes the window for this work: false (and nothing changes) when other
     // work runs. Disables the work's controls: for an import those that start
-    // work (导入文件, 打印, 预览, 更多设置); for a print every control that
+    // work (导入文件, 打印, 整页预览, 预览, 更多设置); for a print every control that
     // changes the labels as well, in the order the busy print shows them.
     bool start(Work work);
     // The work's done message has arrived: the controls it disabled come

@@ -17,8 +17,8 @@ const QString kPreviewOn = QStringLiteral("取消预览");
 
 // Locked while preview mode is on.
 constexpr int kLockedInPreview[] = {
-    ctl::kImportFile, ctl::kFontColor, ctl::kPrint,   ctl::kFontFace,     ctl::kFontSize,
-    ctl::kRangeFrom,  ctl::kRangeTo,   ctl::kDirection, ctl::kMoreSettings, ctl::kLabelContent,
+    ctl::kImportFile, ctl::kFontColor, ctl::kPrint,     ctl::kFontFace,     ctl::kFontSize,      ctl::kRangeFrom,
+    ctl::kRangeTo,    ctl::kDirection, ctl::kMoreSettings, ctl::kLabelContent, ctl::kSheetPreview,
 };
 // Usable only while preview mode is on.
 constexpr int kStepButtons[] = {ctl::kNextPage, ctl::kPreviousPage};
@@ -43,7 +43,9 @@ void CLarkspanDlg::ShowPreviewPosition() {
         long long count = static_cast<long long>(last) - first + 1;
         if (m_packingList) {
             // The run is the list's cartons within the range, in the list's order.
-            const std::vector<int> cartons = LabelRun(LabelJob()).cartons();
+            PrintJobRecord job = LabelJob();
+            job.reprint.clear();  // preview mode steps through the range's cartons
+            const std::vector<int> cartons = LabelRun(job).cartons();
             count = static_cast<long long>(cartons.size());
             at = std::find(cartons.begin(), cartons.end(), m_previewNumber) - cartons.begin() + 1;
         }
@@ -79,7 +81,8 @@ namespace {
 
 // The carton `step` places from `shown` in the packing list's run (its
 // cartons within the range, in the list's order); `shown` itself at either end.
-int steppedCarton(const PrintJobRecord& job, int shown, int step) {
+int steppedCarton(PrintJobRecord job, int shown, int step) {
+    job.reprint.clear();  // preview mode steps through the range's cartons, not a reprint list
     const std::vector<int> cartons = LabelRun(job).cartons();
     const auto at = std::find(cartons.begin(), cartons.end(), shown);
     if (at == cartons.end()) return shown;

@@ -1,6 +1,7 @@
 // The print command: refuses when there is nothing to print, copies the
 // print settings into PrintJob, refuses a range that would print wrong
-// labels, and starts the print worker as the window's one piece of work.
+// labels (the refusals 整页预览 shares), and starts the print worker as the
+// window's one piece of work.
 
 #include "decimal_text.h"
 #include "file_dialog_folder.h"
@@ -19,44 +20,64 @@
 
 PrintJobRecord PrintJob;
 
+bool CLarkspanDlg::JobRefused(PrintJobRecord& job) {
+    if (m_image.isNull()) {
+        lk::showMessage(this, QStringLiteral("无可打印的内容"));
+        return true;
+    }
+    job = LabelJob(job);
+
+    // Before any dialog: a range that runs backwards prints nothing, a total
+    // below the last number prints "251/250", and a number cut at the label's
+    // edge prints as a wrong carton number.
+    if (job.firstNumber > job.lastNumber) {
+        lk::showMessage(this, QStringLiteral("打印范围无效：起始箱号大于结束箱号"));
+        return true;
+    }
+    // The first sheet's first label lies on the sheet, and a reprint list
+    // names cartons of the run.
+    if (job.startAt < 1 || job.startAt > job.labelsPerSheet) {
+        lk::showMessage(this, QStringLiteral("从第 %1 个标签开始超出每版的标签数（%2），请在“更多设置”中修改")
+                                  .arg(job.startAt)
+                                  .arg(job.labelsPerSheet));
+        return true;
+    }
+    if (!m_reprintText.isEmpty()) {
+        const lk::CartonListResult reprint = ReprintList(job);
+        if (!reprint.ok()) {
+            lk::showMessage(this, reprint.error);
+            return true;
+        }
+    }
+    if (const std::optional<QString> total = totalBelowLastMessage(job.numberFormat, job.lastNumber)) {
+        lk::showMessage(this, *total);
+        return true;
+    }
+    if (const std::optional<int> cut = numberPastLabelEdge(job, m_numberRect.left, m_numberRect.top, g_fontSize,
+                                                           QSize(m_previewWidth, m_previewHeight))) {
+        lk::showMessage(this, numberPastLabelEdgeMessage(job, *cut));
+        return true;
+    }
+    // A template field the packing list lacks would print empty, and a text
+    // cut at the label's edge would print cut.
+    if (const QString fields = jobFieldError(job); !fields.isEmpty()) {
+        lk::showMessage(this, fields);
+        return true;
+    }
+    if (const std::optional<ElementPastEdge> past =
+            textElementPastLabelEdge(job, QSize(m_previewWidth, m_previewHeight))) {
+        lk::showMessage(this, textElementPastEdgeMessage(job, *past));
+        return true;
+    }
+    return false;
+}
+
 void CLarkspanDlg::OnBnClickedPrint() {
     // The worker loads its picture before the print dialog appears, so the
     // work owner keeps a quick second click, or an import, from starting
     // beside it.
     if (m_work.busy()) return;
-    if (m_image.isNull()) {
-        lk::showMessage(this, QStringLiteral("无可打印的内容"));
-        return;
-    }
-    PrintJob = LabelJob(PrintJob);
-
-    // Before any dialog: a range that runs backwards prints nothing, a total
-    // below the last number prints "251/250", and a number cut at the label's
-    // edge prints as a wrong carton number.
-    if (PrintJob.firstNumber > PrintJob.lastNumber) {
-        lk::showMessage(this, QStringLiteral("打印范围无效：起始箱号大于结束箱号"));
-        return;
-    }
-    if (const std::optional<QString> total = totalBelowLastMessage(PrintJob.numberFormat, PrintJob.lastNumber)) {
-        lk::showMessage(this, *total);
-        return;
-    }
-    if (const std::optional<int> cut = numberPastLabelEdge(PrintJob, m_numberRect.left, m_numberRect.top, g_fontSize,
-                                                           QSize(m_previewWidth, m_previewHeight))) {
-        lk::showMessage(this, numberPastLabelEdgeMessage(PrintJob, *cut));
-        return;
-    }
-    // A template field the packing list lacks would print empty, and a text
-    // cut at the label's edge would print cut.
-    if (const QString fields = jobFieldError(PrintJob); !fields.isEmpty()) {
-        lk::showMessage(this, fields);
-        return;
-    }
-    if (const std::optional<ElementPastEdge> past =
-            textElementPastLabelEdge(PrintJob, QSize(m_previewWidth, m_previewHeight))) {
-        lk::showMessage(this, textElementPastEdgeMessage(PrintJob, *past));
-        return;
-    }
+    if (JobRefused(PrintJob)) return;
 
     // The worker gets its own copies: nothing it reads can change under it.
     // The work ends with its done message.

@@ -35,6 +35,7 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     enableControl(ctl::kNextPage, false);
     enableControl(ctl::kPreviousPage, false);
     enableControl(ctl::kPrint, true);
+    enableControl(ctl::kSheetPreview, true);
     enableControl(ctl::kFontFace, true);
     enableControl(ctl::kFontSize, true);
     enableControl(ctl::kRangeFrom, true);

@@ -26,6 +26,8 @@ constexpr ControlTemplate kMainControls[] = {
     {1017, ControlKind::AutoRadioButton, "每版打印两页", 288, 252, 51, 10, kNone},
     {-1, ControlKind::GroupBox, "设置", 279, 49, 125, 144, kNone},
     {1018, ControlKind::PushButton, "打印", 345, 238, 50, 25, kTabStop},
+    // Below 打印, between the groups "打印" and "关于我们".
+    {1030, ControlKind::PushButton, "整页预览", 345, 271, 50, 14, kTabStop},
     {1020, ControlKind::DropDownList, "", 332, 119, 48, 30, kTabStop | kSorted | kVScroll},
     {-1, ControlKind::Label, "字体选取：", 290, 84, 35, 8, kGroup},
     {-1, ControlKind::Label, "字体大小：", 290, 103, 35, 8, kGroup},
@@ -56,7 +58,10 @@ constexpr DialogTemplate kAbout{
 };
 
 // "更多设置": the carton number's format, the print calibration and the
-// remembering of the settings. Each label stands before the field it names.
+// remembering of the settings in the left column; the label stock, the
+// reprint list and the first sheet's first label in the right one, reached
+// with the mouse (Tab keeps to the left column). Each label stands before
+// the field it names.
 constexpr ControlTemplate kMoreSettingsControls[] = {
     {-1, ControlKind::Label, "前缀：", 10, 12, 82, 8, kNone},
     {1100, ControlKind::LineEdit, "", 95, 10, 70, 12, kTabStop, {0, 16}},
@@ -72,12 +77,22 @@ constexpr ControlTemplate kMoreSettingsControls[] = {
     {-1, ControlKind::Label, "垂直偏移（毫米）：", 10, 118, 82, 8, kNone},
     {1106, ControlKind::DoubleSpinBox, "", 95, 116, 50, 12, kTabStop, {-20, 20, 0.1, 1}},
     {1107, ControlKind::AutoCheckBox, "记住设置，下次启动时恢复", 10, 134, 150, 10, kTabStop},
-    {1, ControlKind::DefaultPushButton, "确定", 60, 152, 50, 14, kTabStop},
-    {2, ControlKind::PushButton, "取消", 115, 152, 50, 14, kTabStop},
+    {-1, ControlKind::Label, "每版标签数：", 180, 12, 60, 8, kNone},
+    {1108, ControlKind::DropDownList, "", 245, 10, 80, 60, kVScroll},
+    {1109, ControlKind::AutoCheckBox, "打印裁切线", 180, 30, 150, 10, kNone},
+    {1110, ControlKind::AutoCheckBox, "保持设计比例", 180, 46, 150, 10, kNone},
+    {1111, ControlKind::AutoCheckBox, "按设计本身大小打印", 180, 62, 150, 10, kNone},
+    {-1, ControlKind::Label, "补打箱号（如 17, 45, 102-105）：", 180, 82, 150, 8, kNone},
+    {1112, ControlKind::LineEdit, "", 180, 94, 145, 12, kNone, {0, 4000}},
+    {-1, ControlKind::Label, "从第", 180, 118, 16, 8, kNone},
+    {1113, ControlKind::SpinBox, "", 198, 116, 30, 12, kNone, {1, 8}},
+    {-1, ControlKind::Label, "个标签开始", 231, 118, 60, 8, kNone},
+    {1, ControlKind::DefaultPushButton, "确定", 220, 152, 50, 14, kTabStop},
+    {2, ControlKind::PushButton, "取消", 275, 152, 50, 14, kTabStop},
 };
 
 constexpr DialogTemplate kMoreSettings{
-    kMoreSettingsDialog, "更多设置", 175, 174, "MS Shell Dlg", 9, kSystemMenu, kMoreSettingsControls,
+    kMoreSettingsDialog, "更多设置", 335, 174, "MS Shell Dlg", 9, kSystemMenu, kMoreSettingsControls,
 };
 
 // "标签内容": the label's elements, the selected text's template, the

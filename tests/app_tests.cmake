@@ -21,3 +21,6 @@ larkspan_add_test(typed_range_tests typed_range_test.cpp)
 # Where the file dialogs open and the PDF file the print dialog proposes.
 larkspan_add_test(file_folders_tests file_folders_test.cpp)
 target_link_libraries(file_folders_tests PRIVATE larkspan_print_test_support)
+# 整页预览 against the printed sheets, the refusals it shares with 打印, and a roll's page size.
+larkspan_add_test(sheet_preview_tests sheet_preview_test.cpp)
+target_link_libraries(sheet_preview_tests PRIVATE larkspan_print_test_support)

@@ -248,6 +248,71 @@ TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
     EXPECT_EQ(QFileInfo(dialogs.proposedPdfFiles.back()).fileName(), QStringLiteral("mark_2-6.pdf"));
 }
 
+// A reprint list and a first label other than the first belong to one run:
+// saving a mark asks whether they go with it, and a list that is refused
+// then keeps the mark from being saved. Opening a mark sets the window's
+// stock as the mark has it, without a reprint list.
+TEST_F(LabelContentTest, AMarkAsksBeforeItKeepsAReprintListOrAFirstLabel) {
+    const QString path = cwd.filePath(QStringLiteral("stock.larkspan"));
+    const auto question = [](const QString& asked) { return QStringLiteral("是否把%1也保存到唛头文件中？").arg(asked); };
+    struct Case {
+        const char* name;
+        QString reprint;
+        int startAt;
+        lk::MessageAnswer answer;
+        std::vector<QString> messages;  // the question first, then any refusal
+        bool saved;
+    };
+    const Case cases[] = {
+        {"neither: no question", QString(), 1, lk::MessageAnswer::Yes, {}, true},
+        {"a list, not kept", QStringLiteral("2, 4"), 1, lk::MessageAnswer::No,
+         {question(QStringLiteral("补打箱号“2, 4”"))}, true},
+        {"a list and a first label, kept", QStringLiteral("2, 4"), 3, lk::MessageAnswer::Yes,
+         {question(QStringLiteral("补打箱号“2, 4”和从第 3 个标签开始"))}, true},
+        {"a refused list is not saved", QStringLiteral("2, 40"), 1, lk::MessageAnswer::Yes,
+         {question(QStringLiteral("补打箱号“2, 40”")), QStringLiteral("补打箱号 40 不在打印范围内")}, false},
+        {"a refused list left out is saved", QStringLiteral("2, 40"), 1, lk::MessageAnswer::No,
+         {question(QStringLiteral("补打箱号“2, 40”"))}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        dlg->SetLabelsPerSheet(4);
+        dlg->m_cutLines = true;
+        dlg->m_reprintText = c.reprint;
+        dlg->m_startAt = c.startAt;
+        dialogs.messages.clear();
+        dialogs.answers = {c.answer};
+        EXPECT_EQ(dlg->SaveMarkFile(path), c.saved);
+        std::vector<QString> texts;
+        for (const auto& m : dialogs.messages) texts.push_back(m.text);
+        EXPECT_EQ(texts, c.messages);
+        if (!c.messages.empty()) {
+            EXPECT_EQ(dialogs.messages[0].buttons, lk::MessageButtons::YesNo);
+        }
+        EXPECT_EQ(QFile::exists(path), c.saved);
+    }
+
+    // A mark of one label a sheet: the stock as the mark has it, no reprint
+    // list, the first sheet from its first label.
+    Mark mark;
+    mark.designJpeg = [] {
+        QFile f(ImportRequest.pagePicturePath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_EQ(writeMarkFile(path, mark), QString());
+    dialogs.messages.clear();
+    ASSERT_TRUE(dlg->OpenMarkFile(path));
+    EXPECT_TRUE(dialogs.messages.empty());
+    const PrintJobRecord job = dlg->LabelJob();
+    EXPECT_EQ(job.labelsPerSheet, 1);
+    EXPECT_TRUE(dlg->isChecked(ctl::kOnePerSheet));
+    EXPECT_FALSE(job.cutLines || job.keepProportions || job.designOnly);
+    EXPECT_TRUE(job.reprint.empty());
+    EXPECT_EQ(dlg->m_reprintText, QString());
+    EXPECT_EQ(job.startAt, 1);
+}
+
 TEST_F(LabelContentTest, PreviewModeStepsThroughTheListsCartonsWithEachCartonsFields) {
     addTextsAndList();
     dlg->sendCommand(ctl::kPreview);

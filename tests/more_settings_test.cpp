@@ -345,3 +345,98 @@ TEST_F(MoreSettingsTest, ANumberTheNewFormatWidensPastTheEdgeMovesIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The label stock and the reprint in "更多设置": what each setting makes of
+// the job, what the radio buttons show, and what the dialog shows again.
+TEST_F(MoreSettingsTest, TheStockSettingsReachTheJobAndTheRadioButtonsKeepOneAndTwo) {
+    // With nothing changed the job is the one the window always made.
+    PrintJobRecord job = dlg->LabelJob();
+    EXPECT_EQ(job.labelsPerSheet, 1);
+    EXPECT_FALSE(job.cutLines || job.keepProportions || job.designOnly);
+    EXPECT_TRUE(job.reprint.empty());
+    EXPECT_EQ(job.startAt, 1);
+
+    struct Case {
+        const char* name;
+        int perSheetEntry;  // the list's entry: 0 to 3 for 1, 2, 4, 8
+        bool cut, keep, designOnly;
+        QString reprint;
+        int startAt;
+        // The job made, and the radio buttons.
+        int perSheet;
+        std::vector<int> cartons;
+        bool one, two;
+    };
+    const Case cases[] = {
+        {"eight, all on", 3, true, true, true, QStringLiteral("2，5 ~ 7、9"), 3, 8, {2, 5, 6, 7, 9}, false, false},
+        {"four", 2, false, true, false, QString(), 4, 4, {}, false, false},
+        {"two, as its radio button", 1, true, false, false, QStringLiteral("10 10"), 2, 2, {10, 10}, false, true},
+        {"one", 0, false, false, true, QString(), 1, 1, {}, true, false},
+        // A list that is refused reaches the job as none; 打印 says why.
+        {"a refused list", 2, false, false, false, QStringLiteral("3, 10a"), 1, 4, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inDialog([&](CMoreSettingsDlg& d) {
+            d.setListSelection(more::kLabelsPerSheet, c.perSheetEntry);
+            d.setChecked(more::kCutLines, c.cut);
+            d.setChecked(more::kKeepProportions, c.keep);
+            d.setChecked(more::kDesignOnly, c.designOnly);
+            d.setControlText(more::kReprint, c.reprint);
+            d.setControlValue(more::kStartAt, c.startAt);
+            d.button(lk::kIdOk)->click();
+        });
+        job = dlg->LabelJob();
+        EXPECT_EQ(job.labelsPerSheet, c.perSheet);
+        EXPECT_EQ(job.cutLines, c.cut);
+        EXPECT_EQ(job.keepProportions, c.keep);
+        EXPECT_EQ(job.designOnly, c.designOnly);
+        EXPECT_EQ(job.reprint, c.cartons);
+        EXPECT_EQ(job.startAt, c.startAt);
+        EXPECT_EQ(dlg->isChecked(ctl::kOnePerSheet), c.one);
+        EXPECT_EQ(dlg->isChecked(ctl::kTwoPerSheet), c.two);
+        // Opened again, the dialog shows what was confirmed.
+        inDialog([&](CMoreSettingsDlg& d) {
+            EXPECT_EQ(d.listSelection(more::kLabelsPerSheet), c.perSheetEntry);
+            EXPECT_EQ(d.isChecked(more::kCutLines), c.cut);
+            EXPECT_EQ(d.controlText(more::kReprint), c.reprint);
+            EXPECT_EQ(d.controlValue(more::kStartAt), c.startAt);
+            d.endDialog(lk::kIdCancel);
+        });
+    }
+
+    // Eight a sheet, then a radio button: the radio button's count.
+    inDialog([&](CMoreSettingsDlg& d) {
+        d.setListSelection(more::kLabelsPerSheet, 3);
+        d.button(lk::kIdOk)->click();
+    });
+    EXPECT_EQ(dlg->LabelJob().labelsPerSheet, 8);
+    dlg->button(ctl::kTwoPerSheet)->click();
+    EXPECT_EQ(dlg->LabelJob().labelsPerSheet, 2);
+    inDialog([&](CMoreSettingsDlg& d) {
+        EXPECT_EQ(d.listSelection(more::kLabelsPerSheet), 1);
+        d.endDialog(lk::kIdCancel);
+    });
+}
+
+TEST_F(MoreSettingsTest, TheStockControlsShowTheirTextsAndDefaultsClearOfEachOther) {
+    inDialog([&](CMoreSettingsDlg& d) {
+        for (const std::string& overlap : dialogOverlaps(d)) ADD_FAILURE() << overlap;
+        EXPECT_EQ(d.controlText(more::kCutLines), QStringLiteral("打印裁切线"));
+        EXPECT_EQ(d.controlText(more::kKeepProportions), QStringLiteral("保持设计比例"));
+        EXPECT_EQ(d.controlText(more::kDesignOnly), QStringLiteral("按设计本身大小打印"));
+        EXPECT_EQ(d.listCount(more::kLabelsPerSheet), 4);
+        EXPECT_EQ(d.listSelection(more::kLabelsPerSheet), 0);
+        EXPECT_FALSE(d.isChecked(more::kCutLines) || d.isChecked(more::kKeepProportions) ||
+                     d.isChecked(more::kDesignOnly));
+        EXPECT_EQ(d.controlText(more::kReprint), QString());
+        EXPECT_EQ(d.controlValue(more::kStartAt), 1);
+        d.setControlValue(more::kStartAt, 20);
+        EXPECT_EQ(d.controlValue(more::kStartAt), 8);
+        d.endDialog(lk::kIdCancel);
+    });
+}
+
+}  // namespace
