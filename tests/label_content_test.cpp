@@ -11,6 +11,7 @@
 #include "settings.h"
 #include "sheet_layout.h"
 #include "sheet_output.h"
+#include "sscc.h"
 #include "test_support.h"
 #include "worker_thread.h"
 
@@ -444,6 +445,86 @@ TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
     settle(50);
     ASSERT_FALSE(dialogs.proposedPdfFiles.empty());
     EXPECT_EQ(QFileInfo(dialogs.proposedPdfFiles.back()).fileName(), QStringLiteral("mark_2-6.pdf"));
+}
+
+TEST_F(LabelContentTest, ABarcodeAddedInTheDialogIsSavedInTheMarkAndOpenedAgain) {
+    addTextsAndList();
+    CLabelContentDlg content(*dlg);
+    content.create();
+    inBarcodeDialog(content, content::kAddBarcode, [&](CBarcodeDlg& d) {
+        chooseKind(d, 1);
+        d.setControlText(barcode::kExtension, QStringLiteral("0"));
+        d.setControlText(barcode::kPrefix, QStringLiteral("6901234"));
+        d.setChecked(barcode::kText, true);
+        d.button(lk::kIdOk)->click();
+    });
+    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
+    dlg->m_barcodes[0].yRatio = 0.85;
+    const std::vector<BarcodeElement> made = dlg->m_barcodes;
+    const std::vector<QImage> before = sheets();
+
+    const QString path = cwd.filePath(QStringLiteral("sscc.larkspan"));
+    dialogs.saveFiles = {path};
+    dlg->SaveMark();
+    const MarkReadResult read = readMarkFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.mark.barcodes.size(), 1u);
+    EXPECT_EQ(read.mark.barcodes[0].barcode, made[0]);
+
+    // Deleted, then the mark opened: the barcode, its job and the sheets are back.
+    dlg->DeleteElement(3);
+    EXPECT_TRUE(dlg->LabelJob().barcodes.empty());
+    dialogs.files = {path};
+    dlg->OpenMark();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(dlg->m_barcodes, made);
+    EXPECT_EQ(dlg->LabelJob().barcodes, made);
+    EXPECT_EQ(dlg->ElementNames().at(3), QStringLiteral("条码（GS1-128（SSCC））：(00){SSCC}"));
+    const std::vector<QImage> after = sheets();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(after[i] == before[i]) << "sheet " << i;
+}
+
+TEST_F(LabelContentTest, ThePreviewShowsTheShownCartonsSymbolsAndPreviewModeStepsThem) {
+    addTextsAndList();
+    BarcodeElement qr;
+    qr.symbology = BarcodeSymbology::Qr;
+    qr.data = QStringLiteral("PO {PO} C/NO. {n}/{N}");
+    qr.xRatio = 0.6;
+    qr.yRatio = 0.05;
+    qr.widthRatio = 150.0 / 470;
+    qr.heightRatio = 150.0 / 665;
+    BarcodeElement sscc;
+    sscc.symbology = BarcodeSymbology::Gs1_128;
+    sscc.data = QStringLiteral("(00){SSCC}");
+    sscc.sscc = lk::SsccDefinition{0, QStringLiteral("6901234")};
+    sscc.xRatio = 0.1;
+    sscc.yRatio = 0.82;
+    sscc.widthRatio = 400.0 / 470;
+    sscc.heightRatio = 90.0 / 665;
+    const int q = dlg->AddBarcodeElement(qr);
+    const int s = dlg->AddBarcodeElement(sscc);
+    dlg->SelectElement(0);
+    repaint();
+    // Each symbol read on its own part of the preview.
+    const auto read = [&](int index) {
+        return decodedSymbols(dlg->clientImage().copy(dlg->BarcodeElementRect(index).toQRect().adjusted(-4, -4, 4, 4)));
+    };
+    const auto ssccOf = [](int n) {
+        return QStringList{QStringLiteral("00") + lk::makeSscc({0, QStringLiteral("6901234")}, n).code};
+    };
+    EXPECT_EQ(read(q), QStringList{QStringLiteral("PO PO-A C/NO. 1/6")});
+    EXPECT_EQ(read(s), ssccOf(1));
+
+    // Preview mode, three steps on: carton 4 of the second row.
+    dlg->sendCommand(ctl::kPreview);
+    for (int i = 0; i < 3; ++i) dlg->sendCommand(ctl::kNextPage);
+    repaint();
+    EXPECT_EQ(read(q), QStringList{QStringLiteral("PO PO-B C/NO. 4/6")});
+    EXPECT_EQ(read(s), ssccOf(4));
+    dlg->sendCommand(ctl::kPreviousPage);
+    repaint();
+    EXPECT_EQ(read(q), QStringList{QStringLiteral("PO PO-A C/NO. 3/6")});
 }
 
 TEST_F(LabelContentTest, PreviewModeStepsThroughTheListsCartonsWithEachCartonsFields) {
