@@ -1,5 +1,6 @@
 #include "barcode_dlg.h"
 
+#include "barcode_symbol.h"
 #include "dialogs.h"
 #include "field_template.h"
 #include "sscc.h"
@@ -43,13 +44,8 @@ bool isLinear(BarcodeSymbology kind) { return kind == BarcodeSymbology::Code128 
 }  // namespace
 
 QString barcodeKindName(BarcodeSymbology symbology) {
-    switch (symbology) {
-        case BarcodeSymbology::Code128: return QStringLiteral("Code 128");
-        case BarcodeSymbology::Gs1_128: return QStringLiteral("GS1-128（SSCC）");
-        case BarcodeSymbology::Qr: return QStringLiteral("QR 码");
-        case BarcodeSymbology::DataMatrix: return QStringLiteral("Data Matrix");
-    }
-    return QString();
+    // The window offers GS1-128 for the SSCC; the label core names the rest.
+    return symbology == BarcodeSymbology::Gs1_128 ? QStringLiteral("GS1-128（SSCC）") : barcodeSymbologyName(symbology);
 }
 
 CBarcodeDlg::CBarcodeDlg(QWidget* owner, QSize label)
@@ -126,8 +122,12 @@ void CBarcodeDlg::OnOK() {
         FocusField(barcode::kData);
         return;
     }
+    // GS1 data that names no {SSCC}, with no prefix given ("(02){GTIN}" of
+    // a mark file), needs no SSCC.
     std::optional<lk::SsccDefinition> sscc;
-    if (kind == BarcodeSymbology::Gs1_128) {
+    const bool needsSscc = lk::FieldTemplate(data).fieldNames().contains(QStringLiteral("SSCC")) ||
+                           !controlText(barcode::kPrefix).isEmpty();
+    if (kind == BarcodeSymbology::Gs1_128 && needsSscc) {
         const QString extension = controlText(barcode::kExtension);
         lk::SsccDefinition d;
         d.extension = extension.size() == 1 && extension[0] >= u'0' && extension[0] <= u'9' ? extension.toInt() : -1;

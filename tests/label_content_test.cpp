@@ -224,6 +224,9 @@ TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWh
         d.setControlText(barcode::kExtension, QStringLiteral("3"));
         d.setControlText(barcode::kPrefix, QStringLiteral("6901234"));
         d.setChecked(barcode::kText, true);
+        d.show();
+        settle(50);
+        saveScreenshot(d.grab().toImage(), "barcode-dialog.png");
         d.button(lk::kIdOk)->click();
     });
     ASSERT_EQ(dlg->m_barcodes.size(), 1u);
@@ -287,6 +290,16 @@ TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWh
     EXPECT_EQ(content.listCount(content::kElements), 2);
     EXPECT_EQ(dlg->m_selectedElement, 1);
     EXPECT_FALSE(content.isControlEnabled(content::kEditBarcode));
+
+    // GS1 data without {SSCC} and without a prefix needs no SSCC.
+    inBarcodeDialog(content, content::kAddBarcode, [&](CBarcodeDlg& d) {
+        chooseKind(d, 1);
+        d.setControlText(barcode::kData, QStringLiteral("(02)06901234000016(37){n}"));
+        d.button(lk::kIdOk)->click();
+    });
+    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
+    EXPECT_EQ(dlg->m_barcodes[0].symbology, BarcodeSymbology::Gs1_128);
+    EXPECT_EQ(dlg->m_barcodes[0].sscc, std::nullopt);
 }
 
 TEST_F(LabelContentTest, ABarcodeIsSelectedAndDraggedByItsBoxOverTheTextsAndHeldInsideThePreview) {
@@ -585,6 +598,21 @@ TEST_F(LabelContentTest, PrintFillsEachCartonsFieldsAndRefusesMissingFieldsAndTe
         EXPECT_EQ(dialogs.messages[0].text, c.message);
         EXPECT_EQ(dialogs.printDialogs, dialogsBefore);
     }
+}
+
+TEST_F(LabelContentTest, PrintRefusesABarcodeThatCannotCarryItsCartonsData) {
+    addTextsAndList();
+    BarcodeElement code;
+    code.data = QStringLiteral("{颜色}");  // Chinese, which Code 128 cannot carry
+    code.xRatio = 0.1;
+    code.yRatio = 0.3;
+    code.widthRatio = 0.6;
+    code.heightRatio = 0.1;
+    dlg->AddBarcodeElement(code);
+    dlg->sendCommand(ctl::kPrint);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("第 1 个条码（Code 128）在箱号 1："))) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(dialogs.printDialogs, 0);
 }
 
 }  // namespace
