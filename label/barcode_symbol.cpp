@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -14,14 +15,52 @@ namespace {
 // One module is one unit of libzint's vector output at this scale.
 constexpr float kUnitScale = 0.5f;
 
-struct ZintSymbol {
-    zint_symbol* s = ZBarcode_Create();
+// libzint's symbol is some 30 KB, mostly its module grid: one kept per thread
+// and reset for each encoding spares a run of 100,000 cartons as many
+// allocations and page faults.
+class ZintSymbol {
+public:
+    ZintSymbol() : s_(ZBarcode_Create()), defaults_(ZBarcode_Create()) {}
     ~ZintSymbol() {
-        if (s) ZBarcode_Delete(s);
+        if (s_) ZBarcode_Delete(s_);
+        if (defaults_) ZBarcode_Delete(defaults_);
     }
-    ZintSymbol() = default;
     ZintSymbol(const ZintSymbol&) = delete;
     ZintSymbol& operator=(const ZintSymbol&) = delete;
+
+    // The symbol with its outputs cleared and its inputs at libzint's defaults.
+    zint_symbol* fresh() {
+        if (!s_ || !defaults_) return nullptr;
+        ZBarcode_Clear(s_);
+        zint_symbol& s = *s_;
+        const zint_symbol& d = *defaults_;
+        s.symbology = d.symbology;
+        s.height = d.height;
+        s.scale = d.scale;
+        s.whitespace_width = d.whitespace_width;
+        s.whitespace_height = d.whitespace_height;
+        s.border_width = d.border_width;
+        s.output_options = d.output_options;
+        std::memcpy(s.fgcolour, d.fgcolour, sizeof s.fgcolour);
+        std::memcpy(s.bgcolour, d.bgcolour, sizeof s.bgcolour);
+        std::memcpy(s.primary, d.primary, sizeof s.primary);
+        s.option_1 = d.option_1;
+        s.option_2 = d.option_2;
+        s.option_3 = d.option_3;
+        s.show_hrt = d.show_hrt;
+        s.input_mode = d.input_mode;
+        s.eci = d.eci;
+        s.dot_size = d.dot_size;
+        s.guard_descent = d.guard_descent;
+        s.structapp = d.structapp;
+        s.warn_level = d.warn_level;
+        s.debug = d.debug;
+        return s_;
+    }
+
+private:
+    zint_symbol* s_;
+    zint_symbol* defaults_;
 };
 
 bool onlyAscii(const QString& text) {
@@ -106,12 +145,13 @@ BarcodeEncoding encodeBarcode(BarcodeSymbology symbology, const QString& data) {
         out.error = QStringLiteral("条码数据为空");
         return out;
     }
-    ZintSymbol z;
-    if (!z.s) {
+    thread_local ZintSymbol kept;
+    zint_symbol* const symbolInUse = kept.fresh();
+    if (!symbolInUse) {
         out.error = QStringLiteral("内存不足");
         return out;
     }
-    zint_symbol& s = *z.s;
+    zint_symbol& s = *symbolInUse;
     s.scale = kUnitScale;
     s.show_hrt = 0;  // the renderer writes the text in the label's face
     s.output_options = BARCODE_QUIET_ZONES;

@@ -173,6 +173,9 @@ TEST(BarcodeJob, RefusalsNameTheElementAndTheCarton) {
         // A ten-digit prefix leaves six digits for the carton.
         {barcodeJob(999998, 1000001, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", lk::SsccDefinition{0, "6901234567"})),
          QStringLiteral("第 1 个条码（GS1-128）在箱号 1000000：箱号超出 SSCC 的容量（厂商识别代码为 10 位时，箱号最大为 999999）")},
+        // A long run is checked on several threads: still the run's first refused carton.
+        {barcodeJob(990001, 1009000, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", lk::SsccDefinition{0, "6901234567"})),
+         QStringLiteral("第 1 个条码（GS1-128）在箱号 1000000：")},
         {barcodeJob(1, 3, element(BarcodeSymbology::Gs1_128, "(00){n}")),
          QStringLiteral("第 1 个条码（GS1-128）在箱号 1：GS1 数据无效")},
         {barcodeJob(goodCarton, goodCarton + 1, element(BarcodeSymbology::Gs1_128, "(01)0690123400001{n}")),
