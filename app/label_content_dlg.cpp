@@ -1,6 +1,7 @@
 #include "file_dialog_folder.h"
 #include "label_content_dlg.h"
 
+#include "barcode_dlg.h"
 #include "dialogs.h"
 #include "larkspan_dlg.h"
 #include "user_dialogs.h"
@@ -14,6 +15,8 @@ using C = CLabelContentDlg;
 const lk::MessageBinding<C> kLabelContentMap[] = {
     {lk::msg::kCommand, content::kElements, lk::notify::kSelectionChanged, &C::OnSelchangeElements},
     {lk::msg::kCommand, content::kAddText, lk::notify::kClicked, &C::OnBnClickedAddText},
+    {lk::msg::kCommand, content::kAddBarcode, lk::notify::kClicked, &C::OnBnClickedAddBarcode},
+    {lk::msg::kCommand, content::kEditBarcode, lk::notify::kClicked, &C::OnBnClickedEditBarcode},
     {lk::msg::kCommand, content::kDelete, lk::notify::kClicked, &C::OnBnClickedDelete},
     {lk::msg::kCommand, content::kTemplate, lk::notify::kTextChanged, &C::OnTemplateChanged},
     {lk::msg::kCommand, content::kChoosePackingList, lk::notify::kClicked, &C::OnBnClickedChoosePackingList},
@@ -48,10 +51,12 @@ void CLabelContentDlg::ShowElements() {
 
 void CLabelContentDlg::ShowSelected() {
     const int selected = window_.m_selectedElement;
-    const bool text = selected > 0;
+    const bool barcode = window_.IsBarcodeElement(selected);
+    const bool text = selected > 0 && !barcode;
     setControlText(content::kTemplate, text ? window_.m_texts[static_cast<std::size_t>(selected - 1)].text : QString());
     enableControl(content::kTemplate, text);
-    enableControl(content::kDelete, text);
+    enableControl(content::kEditBarcode, barcode);
+    enableControl(content::kDelete, selected > 0);
 }
 
 void CLabelContentDlg::OnSelchangeElements() {
@@ -65,14 +70,33 @@ void CLabelContentDlg::OnBnClickedAddText() {
     control(content::kTemplate)->setFocus();
 }
 
+void CLabelContentDlg::OnBnClickedAddBarcode() {
+    CBarcodeDlg edit(this, QSize(window_.m_previewWidth, window_.m_previewHeight));
+    edit.m_barcode.xRatio = 0.1;
+    edit.m_barcode.yRatio = 0.1;
+    if (edit.runModal() != lk::kIdOk) return;
+    window_.AddBarcodeElement(edit.m_barcode);
+    ShowElements();
+}
+
+void CLabelContentDlg::OnBnClickedEditBarcode() {
+    const int selected = window_.m_selectedElement;
+    if (!window_.IsBarcodeElement(selected)) return;
+    CBarcodeDlg edit(this, QSize(window_.m_previewWidth, window_.m_previewHeight));
+    edit.m_barcode = window_.BarcodeAt(selected);
+    if (edit.runModal() != lk::kIdOk) return;
+    window_.SetBarcodeElement(selected, edit.m_barcode);
+    setListEntry(content::kElements, selected, window_.ElementNames().at(selected));
+}
+
 void CLabelContentDlg::OnBnClickedDelete() {
-    window_.DeleteTextElement(window_.m_selectedElement);
+    window_.DeleteElement(window_.m_selectedElement);
     ShowElements();
 }
 
 void CLabelContentDlg::OnTemplateChanged() {
     const int selected = window_.m_selectedElement;
-    if (selected < 1) return;
+    if (selected < 1 || window_.IsBarcodeElement(selected)) return;
     window_.SetTextTemplate(selected, controlText(content::kTemplate));
     setListEntry(content::kElements, selected, window_.ElementNames().at(selected));
 }

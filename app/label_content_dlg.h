@@ -1,7 +1,8 @@
 #pragma once
 // "标签内容": the label's elements (箱号 first, then the texts with their
-// templates), the selected text's template, the packing list, and opening
-// and saving mark files. Every change goes to the main window at once, so
+// templates, then the barcodes), the selected text's template, adding and
+// editing barcodes (in the "条码" dialog), the packing list, and opening and
+// saving mark files. Every change goes to the main window at once, so
 // the preview behind the dialog shows it as it is made.
 
 #include "dialog_window.h"
@@ -20,6 +21,8 @@ constexpr int kChoosePackingList = 1205;
 constexpr int kClearPackingList = 1206;
 constexpr int kOpenMark = 1207;
 constexpr int kSaveMark = 1208;
+constexpr int kAddBarcode = 1209;
+constexpr int kEditBarcode = 1210;
 }  // namespace content
 
 class CLabelContentDlg : public lk::DialogWindow {
@@ -29,6 +32,8 @@ public:
 
     void OnSelchangeElements();
     void OnBnClickedAddText();
+    void OnBnClickedAddBarcode();
+    void OnBnClickedEditBarcode();
     void OnBnClickedDelete();
     void OnTemplateChanged();
     void OnBnClickedChoosePackingList();

@@ -1,7 +1,8 @@
-// The label's elements in the window: the carton number (element 0) and the
-// text elements after it, the selected one, the packing list, and the job
-// the window's settings make.
+// The label's elements in the window: the carton number (element 0), the
+// text elements after it and the barcode elements after those, the selected
+// one, the packing list, and the job the window's settings make.
 
+#include "barcode_dlg.h"
 #include "decimal_text.h"
 #include "element_edge.h"
 #include "label_content_dlg.h"
@@ -36,14 +37,33 @@ void CLarkspanDlg::OnBnClickedLabelContent() {
     content.runModal();
 }
 
+TextElement* CLarkspanDlg::SelectedText() {
+    if (m_selectedElement < 1 || m_selectedElement > static_cast<int>(m_texts.size())) return nullptr;
+    return &m_texts[static_cast<std::size_t>(m_selectedElement - 1)];
+}
+
+const TextElement* CLarkspanDlg::SelectedText() const { return const_cast<CLarkspanDlg*>(this)->SelectedText(); }
+
+bool CLarkspanDlg::IsBarcodeElement(int index) const {
+    return index >= FirstBarcodeElement() && index < FirstBarcodeElement() + static_cast<int>(m_barcodes.size());
+}
+
+BarcodeElement& CLarkspanDlg::BarcodeAt(int index) {
+    return m_barcodes[static_cast<std::size_t>(index - FirstBarcodeElement())];
+}
+
+const BarcodeElement& CLarkspanDlg::BarcodeAt(int index) const {
+    return m_barcodes[static_cast<std::size_t>(index - FirstBarcodeElement())];
+}
+
 void CLarkspanDlg::TakeNumberLook() {
-    if (m_selectedElement != 0) return;
+    if (SelectedText()) return;
     if (m_comboFont && m_comboFont->currentIndex() >= 0) g_fontFace = m_comboFont->currentText();
     if (m_comboSize && m_comboSize->currentIndex() >= 0) g_fontSize = decimalToInt(m_comboSize->currentText());
 }
 
 void CLarkspanDlg::SelectElement(int index) {
-    if (index < 0 || index > static_cast<int>(m_texts.size())) index = 0;
+    if (index < 0 || index >= FirstBarcodeElement() + static_cast<int>(m_barcodes.size())) index = 0;
     TakeNumberLook();
     m_selectedElement = index;
     ShowSelectedLook();
@@ -56,11 +76,10 @@ void CLarkspanDlg::ShowSelectedLook() {
     QString face = g_fontFace;
     int size = g_fontSize;
     int direction = g_textDirection;
-    if (m_selectedElement > 0) {
-        const TextElement& t = m_texts[static_cast<std::size_t>(m_selectedElement - 1)];
-        face = t.fontFace;
-        size = sizeOf(t);
-        direction = t.textDirection;
+    if (const TextElement* t = SelectedText()) {
+        face = t->fontFace;
+        size = sizeOf(*t);
+        direction = t->textDirection;
     }
     if (m_comboFont) {
         const int i = m_comboFont->findText(face);
@@ -77,7 +96,7 @@ void CLarkspanDlg::ShowSelectedLook() {
 }
 
 lk::ColorRef CLarkspanDlg::SelectedColor() const {
-    if (m_selectedElement > 0) return m_texts[static_cast<std::size_t>(m_selectedElement - 1)].fontColor;
+    if (const TextElement* t = SelectedText()) return t->fontColor;
     return g_fontColor;
 }
 
@@ -108,6 +127,34 @@ void CLarkspanDlg::DeleteTextElement(int index) {
     SelectElement(std::min(index, static_cast<int>(m_texts.size())));
 }
 
+int CLarkspanDlg::AddBarcodeElement(const BarcodeElement& barcode) {
+    m_barcodes.push_back(barcode);
+    const int index = FirstBarcodeElement() + static_cast<int>(m_barcodes.size()) - 1;
+    SetBarcodeElement(index, barcode);
+    SelectElement(index);
+    return index;
+}
+
+void CLarkspanDlg::SetBarcodeElement(int index, const BarcodeElement& barcode) {
+    if (!IsBarcodeElement(index)) return;
+    BarcodeElement& b = BarcodeAt(index);
+    b = barcode;
+    const lk::Rect box = BarcodeElementRect(index);
+    const lk::Rect r = ClampedToPreview(box.left, box.top, box.width(), box.height());
+    b.xRatio = static_cast<double>(r.left) / m_previewWidth;
+    b.yRatio = static_cast<double>(r.top) / m_previewHeight;
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+}
+
+void CLarkspanDlg::DeleteElement(int index) {
+    if (!IsBarcodeElement(index)) {
+        DeleteTextElement(index);
+        return;
+    }
+    m_barcodes.erase(m_barcodes.begin() + (index - FirstBarcodeElement()));
+    SelectElement(std::min(index, FirstBarcodeElement() + static_cast<int>(m_barcodes.size()) - 1));
+}
+
 QStringList CLarkspanDlg::ElementNames() const {
     QStringList names{QStringLiteral("箱号")};
     for (const TextElement& t : m_texts) {
@@ -115,6 +162,8 @@ QStringList CLarkspanDlg::ElementNames() const {
         text.replace(QLatin1Char('\n'), QStringLiteral(" ↵ "));
         names << QStringLiteral("文字：") + text;
     }
+    for (const BarcodeElement& b : m_barcodes)
+        names << QStringLiteral("条码（%1）：%2").arg(barcodeKindName(b.symbology), b.data);
     return names;
 }
 
@@ -196,11 +245,11 @@ void CLarkspanDlg::FillRangeLists(int first, int last) {
 }
 
 QString CLarkspanDlg::NumberFace() const {
-    return m_selectedElement == 0 ? controlText(ctl::kFontFace) : g_fontFace;
+    return SelectedText() ? g_fontFace : controlText(ctl::kFontFace);
 }
 
 int CLarkspanDlg::NumberDirection() const {
-    if (m_selectedElement != 0) return g_textDirection;
+    if (SelectedText()) return g_textDirection;
     const QString direction = controlText(ctl::kDirection);
     return direction == kDirectionTurned ? 1 : 0;
 }
@@ -211,8 +260,8 @@ int CLarkspanDlg::NumberTotal() const {
 
 PrintJobRecord CLarkspanDlg::LabelJob(const PrintJobRecord& base) const {
     PrintJobRecord job = base;
-    const QString direction = m_selectedElement == 0 ? controlText(ctl::kDirection)
-                                                     : (g_textDirection == 1 ? kDirectionTurned : kDirectionUpright);
+    const QString direction = !SelectedText() ? controlText(ctl::kDirection)
+                                              : (g_textDirection == 1 ? kDirectionTurned : kDirectionUpright);
     if (direction == kDirectionUpright) job.textDirection = 0;
     else if (direction == kDirectionTurned) job.textDirection = 1;
     job.fontColor = g_fontColor;
@@ -227,6 +276,7 @@ PrintJobRecord CLarkspanDlg::LabelJob(const PrintJobRecord& base) const {
     job.offsetXmm = m_offsetXmm;
     job.offsetYmm = m_offsetYmm;
     job.texts = m_texts;
+    job.barcodes = m_barcodes;
     job.packingList = m_packingList;
     job.designRect = m_designRect;
     job.cutLines = m_cutLines;
@@ -285,7 +335,22 @@ lk::Rect CLarkspanDlg::TextElementRect(int index) const {
     return {left, top, left + static_cast<int>(std::ceil(box.width())), top + static_cast<int>(std::ceil(box.height()))};
 }
 
+lk::Rect CLarkspanDlg::BarcodeElementRect(int index) const {
+    const BarcodeElement& b = BarcodeAt(index);
+    const int left = static_cast<int>(std::lround(b.xRatio * m_previewWidth));
+    const int top = static_cast<int>(std::lround(b.yRatio * m_previewHeight));
+    return {left, top, left + static_cast<int>(std::lround(b.widthRatio * m_previewWidth)),
+            top + static_cast<int>(std::lround(b.heightRatio * m_previewHeight))};
+}
+
+lk::Rect CLarkspanDlg::ElementRect(int index) const {
+    if (index == 0) return m_numberRect;
+    return IsBarcodeElement(index) ? BarcodeElementRect(index) : TextElementRect(index);
+}
+
 int CLarkspanDlg::ElementAt(QPoint point) const {
+    for (int i = FirstBarcodeElement() + static_cast<int>(m_barcodes.size()) - 1; i >= FirstBarcodeElement(); --i)
+        if (BarcodeElementRect(i).contains(point.x(), point.y())) return i;
     for (int i = static_cast<int>(m_texts.size()); i >= 1; --i)
         if (TextElementRect(i).contains(point.x(), point.y())) return i;
     return m_numberRect.contains(point.x(), point.y()) ? 0 : -1;

@@ -15,6 +15,7 @@
 #include "message_map.h"
 #include "packing_list.h"
 #include "picture.h"
+#include "barcode_element.h"
 #include "print_job_record.h"
 #include "text_element.h"
 #include "work_owner.h"
@@ -99,13 +100,26 @@ public:
     void OnBnClickedMoreSettings();
 
     // The label's elements (app/label_elements.cpp): the number is element 0,
-    // the text elements follow from 1 on. The selected element is the one the
-    // face, size, colour and direction controls show and change.
+    // the text elements follow from 1 on, then the barcode elements. The
+    // face, size, colour and direction controls show and change the selected
+    // text, else the number (a barcode has none of these).
     void OnBnClickedLabelContent();
     void SelectElement(int index);
     int AddTextElement();
     void SetTextTemplate(int index, const QString& text);
     void DeleteTextElement(int index);
+    // The element index of the first barcode (one past the last text).
+    int FirstBarcodeElement() const { return static_cast<int>(m_texts.size()) + 1; }
+    bool IsBarcodeElement(int index) const;
+    BarcodeElement& BarcodeAt(int index);
+    const BarcodeElement& BarcodeAt(int index) const;
+    // Adds a barcode, its box held inside the preview, and selects it.
+    int AddBarcodeElement(const BarcodeElement& barcode);
+    // Replaces a barcode's kind, data and box; a box grown past the preview's
+    // edge is moved back inside.
+    void SetBarcodeElement(int index, const BarcodeElement& barcode);
+    // Deletes a text or a barcode.
+    void DeleteElement(int index);
     // The elements as the 标签内容 list names them.
     QStringList ElementNames() const;
     // Reads a packing list and puts its cartons into the range lists: the
@@ -138,7 +152,12 @@ public:
     int ShownCarton() const;
     // The text element's box in the preview at its place, for the carton shown.
     lk::Rect TextElementRect(int index) const;
-    // The element under a point of the preview, texts over the number: -1 for none.
+    // A barcode element's box in the preview: its symbol is drawn inside it.
+    lk::Rect BarcodeElementRect(int index) const;
+    // Any element's box in the preview: the number's, a text's or a barcode's.
+    lk::Rect ElementRect(int index) const;
+    // The element under a point of the preview, barcodes over texts over the
+    // number: -1 for none.
     int ElementAt(QPoint point) const;
     // A rectangle of its size moved to (left, top), held inside the preview
     // area as a dragged element is.
@@ -242,9 +261,10 @@ public:
     bool m_designOnly = false;
     QString m_reprintText;
     int m_startAt = 1;
-    // The label's text elements, the packing list whose rows fill their
-    // fields (and its file), and the selected element (0: the number).
+    // The label's text and barcode elements, the packing list whose rows
+    // fill their fields (and its file), and the selected element (0: the number).
     std::vector<TextElement> m_texts;
+    std::vector<BarcodeElement> m_barcodes;
     std::shared_ptr<const lk::PackingList> m_packingList;
     QString m_packingListPath;
     int m_selectedElement = 0;
@@ -271,6 +291,9 @@ private:
     // The range lists: the packing list's cartons, or 1 to 1000; the range
     // chosen is kept where the lists still hold it.
     void FillRangeLists(int first, int last);
+    // The selected text element, or null (the number, or a barcode).
+    TextElement* SelectedText();
+    const TextElement* SelectedText() const;
     // The face, size and direction controls show the selected element.
     void ShowSelectedLook();
     lk::ColorRef SelectedColor() const;

@@ -93,6 +93,7 @@ bool CLarkspanDlg::SaveMarkFile(const QString& path) {
     m.number.look.turned = NumberDirection() == 1;
     m.number.format = m_numberFormat;
     for (const TextElement& t : m_texts) m.texts.push_back(markTextFromElement(t));
+    for (const BarcodeElement& b : m_barcodes) m.barcodes.push_back({b});
     const QString error = writeMarkFile(path, m);
     if (!error.isEmpty()) {
         lk::showMessage(this, QStringLiteral("无法保存唛头文件“%1”：%2").arg(path, error));
@@ -173,6 +174,8 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
         e.fontFace = listedFace(m_comboFont, t.look.face);
         m_texts.push_back(e);
     }
+    m_barcodes.clear();
+    for (const MarkBarcodeElement& b : m.barcodes) m_barcodes.push_back(b.barcode);
     m_packingList = list;
     m_packingListPath = list ? m.dataFile : QString();
     FillRangeLists(m.from, m.to);

@@ -61,9 +61,9 @@ void CLarkspanDlg::OnBnClickedFontColor() {
     const QRect client = clientRect();
     const int right = client.x() + client.width();
     invalidate(QRect(QPoint(right - 200, 110), QPoint(right - 160 - 1, 135 - 1)), true);
-    if (m_selectedElement > 0) {
+    if (TextElement* t = SelectedText()) {
         // The selected text's colour; the number keeps its own.
-        m_texts[static_cast<std::size_t>(m_selectedElement - 1)].fontColor = lk::toColorRef(*chosen);
+        t->fontColor = lk::toColorRef(*chosen);
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
         return;
     }
@@ -71,11 +71,10 @@ void CLarkspanDlg::OnBnClickedFontColor() {
 }
 
 void CLarkspanDlg::OnCbnSelchangeFont() {
-    if (m_selectedElement > 0) {
-        TextElement& t = m_texts[static_cast<std::size_t>(m_selectedElement - 1)];
-        if (m_comboFont->currentIndex() >= 0) t.fontFace = m_comboFont->currentText();
+    if (TextElement* t = SelectedText()) {
+        if (m_comboFont->currentIndex() >= 0) t->fontFace = m_comboFont->currentText();
         if (m_comboSize->currentIndex() >= 0)
-            t.heightRatio = static_cast<double>(decimalToInt(m_comboSize->currentText())) / m_previewHeight;
+            t->heightRatio = static_cast<double>(decimalToInt(m_comboSize->currentText())) / m_previewHeight;
     }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
@@ -98,8 +97,8 @@ void CLarkspanDlg::OnCbnSelchangeRangeTo() {
 
 void CLarkspanDlg::OnCbnSelchangeDirection() {
     const QString text = controlText(ctl::kDirection);
-    if (m_selectedElement > 0) {
-        m_texts[static_cast<std::size_t>(m_selectedElement - 1)].textDirection = text == kDirectionTurned ? 1 : 0;
+    if (TextElement* t = SelectedText()) {
+        t->textDirection = text == kDirectionTurned ? 1 : 0;
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
         return;
     }

@@ -1,5 +1,13 @@
 # larkspan-print as a whole process.
+add_library(larkspan_process_figures STATIC process_figures.cpp process_figures.h)
+target_include_directories(larkspan_process_figures PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(larkspan_process_figures PUBLIC Qt6::Core)
+target_compile_definitions(larkspan_process_figures PRIVATE LARKSPAN_PRINT_BINARY="$<TARGET_FILE:larkspan-print>")
+add_dependencies(larkspan_process_figures larkspan-print)
+
 add_executable(larkspan_print_bench larkspan_print_bench.cpp)
-target_link_libraries(larkspan_print_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_label)
-target_compile_definitions(larkspan_print_bench PRIVATE LARKSPAN_PRINT_BINARY="$<TARGET_FILE:larkspan-print>")
-add_dependencies(larkspan_print_bench larkspan-print)
+target_link_libraries(larkspan_print_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_label larkspan_process_figures)
+
+# Barcodes: 100,000 labels with a Code 128 and a QR code each.
+add_executable(barcode_bench barcode_bench.cpp)
+target_link_libraries(barcode_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_label larkspan_process_figures)

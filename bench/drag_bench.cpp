@@ -1,7 +1,7 @@
 // How long one mouse move of a drag takes to redraw the preview, with a page
 // picture of 2100 by 2970 and of 4200 by 5940 pixels, dragging the number
-// alone and a text element of a label with ten elements. Prints the median
-// and the 95th percentile over many moves.
+// alone, a text element of a label with ten elements, and a QR code beside
+// them. Prints the median and the 95th percentile over many moves.
 
 #include "larkspan_dlg.h"
 #include "window_handle.h"
@@ -36,7 +36,7 @@ void measure(CLarkspanDlg& dlg, int w, int h, int element, const char* what) {
 
     lk::WindowMessage m;
     m.id = lk::msg::kLeftButtonDown;
-    const lk::Rect grab = element == 0 ? dlg.m_numberRect : dlg.TextElementRect(element);
+    const lk::Rect grab = dlg.ElementRect(element);
     m.point = QPoint(grab.left + 1, grab.top + 1);
     dlg.sendMessage(m);
 
@@ -74,5 +74,16 @@ int main(int argc, char** argv) {
     }
     measure(dlg, 2100, 2970, 5, "a text of ten elements");
     measure(dlg, 4200, 5940, 5, "a text of ten elements");
+    // A QR code of the carton's data over them, 120 preview pixels square.
+    BarcodeElement qr;
+    qr.symbology = BarcodeSymbology::Qr;
+    qr.data = QStringLiteral("PO {n} C/NO. {n}/{N}");
+    qr.xRatio = 0.6;
+    qr.yRatio = 0.7;
+    qr.widthRatio = 120.0 / dlg.m_previewWidth;
+    qr.heightRatio = 120.0 / dlg.m_previewHeight;
+    const int code = dlg.AddBarcodeElement(qr);
+    measure(dlg, 2100, 2970, code, "a QR code of eleven elements");
+    measure(dlg, 4200, 5940, code, "a QR code of eleven elements");
     return 0;
 }

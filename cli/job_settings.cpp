@@ -92,6 +92,7 @@ JobStart markStart(const Mark& mark) {
     s.x = mark.number.look.x;
     s.y = mark.number.look.y;
     s.texts = mark.texts;
+    for (const MarkBarcodeElement& b : mark.barcodes) s.barcodes.push_back(b.barcode);
     s.rangeGiven = true;
     s.cutLines = mark.cutLines;
     s.keepProportions = mark.keepProportions;
@@ -179,13 +180,15 @@ JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shar
         return out;
     }
 
-    // The text elements, as the mark placed them; a field the packing list
-    // does not have, or a text past the label's edge, is refused.
+    // The text and barcode elements, as the mark placed them; a field the
+    // packing list does not have, a barcode that cannot be encoded for a
+    // carton, or an element past the label's edge, is refused.
     for (const MarkTextElement& t : begin.texts) {
         TextElement e = textElementFromMark(t);
         e.fontFace = startFace(t.look.face);
         job.texts.push_back(e);
     }
+    job.barcodes = begin.barcodes;
     if (const QString fields = jobFieldError(job); !fields.isEmpty()) {
         out.error = fields;
         return out;

@@ -30,6 +30,7 @@ struct JobStart {
     SavedSettings values;
     std::optional<double> x, y;          // a mark file's number place, as fractions of the label
     std::vector<MarkTextElement> texts;  // a mark file's text elements
+    std::vector<BarcodeElement> barcodes;  // a mark file's barcode elements
     bool rangeGiven = false;             // the values' range was chosen (remembered, or a mark file's)
     // A mark file's label stock; the design's rectangle on its page picture
     // (fractions of the page; empty: the whole page) for any design.

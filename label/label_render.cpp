@@ -1,5 +1,7 @@
 #include "label_render.h"
 
+#include "barcode_cache.h"
+#include "barcode_check.h"
 #include "number_font.h"
 #include "sheet_layout.h"
 
@@ -60,6 +62,8 @@ lk::AvailableFields jobFields(const PrintJobRecord& job) {
         fields.hasPackingList = true;
         fields.columns = job.packingList->fields();
     }
+    fields.hasSscc = std::any_of(job.barcodes.begin(), job.barcodes.end(),
+                                 [](const BarcodeElement& b) { return b.sscc.has_value(); });
     return fields;
 }
 
@@ -70,6 +74,7 @@ QString jobFieldError(const PrintJobRecord& job) {
         const QString error = tmpl.isValid() ? tmpl.bind(fields) : tmpl.error();
         if (!error.isEmpty()) return error;
     }
+    if (const std::optional<BarcodeRefusal> refused = barcodeRefusal(job)) return barcodeRefusalMessage(job, *refused);
     return QString();
 }
 
@@ -95,6 +100,18 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h) {
         ts.color = t.fontColor;
         s.texts.push_back(std::move(ts));
     }
+    for (const BarcodeElement& b : job.barcodes) {
+        BarcodeElementStyle bs;
+        bs.symbology = b.symbology;
+        bs.data = lk::FieldTemplate(b.data);
+        if (bs.data.isValid()) bs.data.bind(fields);
+        bs.sscc = b.sscc;
+        bs.box = QRectF(w * b.xRatio, h * b.yRatio, w * b.widthRatio, h * b.heightRatio);
+        bs.humanReadable = b.humanReadable;
+        bs.textFace = job.fontFace;
+        if (!s.sscc && b.sscc) s.sscc = b.sscc;
+        s.barcodes.push_back(std::move(bs));
+    }
     return s;
 }
 
@@ -105,13 +122,71 @@ lk::CartonContext cartonContext(const LabelStyle& style, int number) {
     c.numberText = labelNumberText(style.number, number);
     if (style.packingList)
         if (const lk::PackingListRow* row = style.packingList->rowOf(number)) c.row = &row->values;
+    if (style.sscc) c.sscc = lk::makeSscc(*style.sscc, number).code;
     return c;
+}
+
+QString barcodeElementData(const BarcodeElementStyle& barcode, const lk::CartonContext& carton) {
+    if (!barcode.data.isValid()) return {};
+    if (!barcode.sscc || !barcode.data.hasFields()) return barcode.data.expand(carton);
+    lk::CartonContext own = carton;
+    own.sscc = lk::makeSscc(*barcode.sscc, carton.number).code;
+    return barcode.data.expand(own);
 }
 
 QStringList textElementLines(const TextElementStyle& text, const lk::CartonContext& carton) {
     if (!text.text.isValid()) return {};
     return lk::FieldTemplate::lines(text.text.expand(carton));
 }
+
+namespace {
+
+// The symbol in its box: the modules as filled rectangles, scaled so that a
+// module is one unit (which keeps a PDF's numbers short), without smoothing
+// so that a raster device gets sharp edges.
+void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol) {
+    if (symbol.columns <= 0 || symbol.rows <= 0 || barcode.box.isEmpty()) return;
+    const QRectF box = barcode.box;
+    QSizeF module;
+    QString text;
+    int textCell = 0;
+    double textWidth = 0;
+    if (symbol.linear) {
+        module.setWidth(box.width() / symbol.columns);
+        double bars = box.height();
+        if (barcode.humanReadable && !symbol.text.isEmpty()) {
+            text = symbol.text;
+            // A line a fifth of the box high, smaller when the text would be
+            // wider than the box.
+            textCell = static_cast<int>(box.height() / 5);
+            textWidth = textCell > 0 ? numberTextExtent(barcode.textFace, text, textCell).width() : 0;
+            if (textWidth > box.width()) {
+                textCell = static_cast<int>(textCell * box.width() / textWidth);
+                textWidth = textCell > 0 ? numberTextExtent(barcode.textFace, text, textCell).width() : 0;
+            }
+            bars -= textCell;
+        }
+        module.setHeight(bars);
+    } else {
+        const double side = std::min(box.width() / symbol.columns, box.height() / symbol.rows);
+        module = QSizeF(side, side);
+    }
+    const std::vector<QRect> rects = symbol.rectangles();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.translate(box.topLeft());
+    p.scale(module.width(), module.height());
+    p.drawRects(rects.data(), static_cast<int>(rects.size()));
+    p.restore();
+    if (textCell > 0) {
+        const QPointF at(static_cast<int>(box.center().x() - textWidth / 2), static_cast<int>(box.bottom() - textCell));
+        drawNumber(p, numberFont(barcode.textFace, textCell, 0), at, text, 0);
+    }
+}
+
+}  // namespace
 
 void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton) {
     for (const TextElementStyle& t : style.texts) {
@@ -121,6 +196,12 @@ void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonCont
             if (!line.isEmpty()) drawNumber(p, t.font, at, line, t.color);
             at += t.lineStep;
         }
+    }
+    for (const BarcodeElementStyle& b : style.barcodes) {
+        const QString data = barcodeElementData(b, carton);
+        if (data.isEmpty()) continue;
+        const BarcodeEncoding encoding = cachedBarcode(b.symbology, data);
+        if (encoding.ok()) drawBarcode(p, b, *encoding.symbol);
     }
 }
 

@@ -8,6 +8,7 @@
 // element go through it. Drawing the same picture object on every sheet
 // lets PDF output embed it once per job instead of once per sheet.
 
+#include "barcode_element.h"
 #include "field_template.h"
 #include "font_description.h"
 #include "label_run.h"
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -51,10 +53,26 @@ struct TextElementStyle {
     lk::ColorRef color = 0;
 };
 
+// A barcode element as it is drawn on a label of w by h pixels: its data
+// template bound to the job's fields, the SSCC that its {SSCC} stands for,
+// and its box. A linear code's bars fill the box's width (quiet zones
+// included) and its height, less the text's line when it has one; a 2-D
+// code is the largest square the box holds, at the box's top-left corner.
+struct BarcodeElementStyle {
+    BarcodeSymbology symbology = BarcodeSymbology::Code128;
+    lk::FieldTemplate data;
+    std::optional<lk::SsccDefinition> sscc;  // the element's own; else the label's
+    QRectF box;
+    bool humanReadable = false;
+    QString textFace;  // the face of the human-readable text: the number's
+};
+
 // Everything drawn over the picture of each label of a job.
 struct LabelStyle {
     LabelNumberStyle number;
     std::vector<TextElementStyle> texts;
+    std::vector<BarcodeElementStyle> barcodes;
+    std::optional<lk::SsccDefinition> sscc;  // what {SSCC} stands for in the texts: the first barcode's
     const lk::PackingList* packingList = nullptr;  // the job's, which outlives the style
     int total = 0;
 };
@@ -66,13 +84,19 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h);
 // The fields the job offers its templates.
 lk::AvailableFields jobFields(const PrintJobRecord& job);
 // The first text element whose template names a field the job cannot fill
-// (or cannot be read), with the message; empty when every one can be filled.
+// (or cannot be read), with the message; then the first barcode element and
+// carton whose data cannot be made into a symbol (a field the job cannot
+// fill, an SSCC the carton does not fit, data the symbology refuses); empty
+// when every element of every carton of the run can be printed.
 QString jobFieldError(const PrintJobRecord& job);
 
 // What carton `number`'s label says in the style's fields.
 lk::CartonContext cartonContext(const LabelStyle& style, int number);
 // The text element's lines for a carton.
 QStringList textElementLines(const TextElementStyle& text, const lk::CartonContext& carton);
+// The barcode element's data for a carton, with its own SSCC when it defines
+// one; empty when a field cannot be filled.
+QString barcodeElementData(const BarcodeElementStyle& barcode, const lk::CartonContext& carton);
 
 // Draws one label through toSheet: the picture with smooth scaling, clipped
 // to the label (`label`, in picture pixels; empty: the picture's own
@@ -84,8 +108,10 @@ void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, co
 void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelNumberStyle& style,
                const QString& number, const QRectF& label = QRectF());
 
-// Draws the elements other than the number, in label pixels, for a carton:
-// what the preview draws over its picture beside its number.
+// Draws the elements other than the number (texts and barcodes), in label
+// pixels, for a carton: what the preview draws over its picture beside its
+// number. A barcode whose data cannot be encoded is left out; the check
+// before printing refuses such a job.
 void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton);
 
 // How a sheet is laid out beyond its labels per sheet.

@@ -192,6 +192,70 @@ bool readStock(Reader& r, const QJsonObject& root, Mark& m) {
     return true;
 }
 
+const char* const kSymbologies[] = {"code128", "gs1-128", "qr", "datamatrix"};
+const BarcodeSymbology kSymbologyValues[] = {BarcodeSymbology::Code128, BarcodeSymbology::Gs1_128,
+                                             BarcodeSymbology::Qr, BarcodeSymbology::DataMatrix};
+
+bool readBarcode(Reader& r, const QJsonObject& e, const QString& key, MarkBarcodeElement& out) {
+    if (!r.onlyKeys(e, key + QLatin1Char('.'),
+                    {"type", "symbology", "data", "sscc", "x", "y", "width", "height", "text"}))
+        return false;
+    BarcodeElement& b = out.barcode;
+    const auto symbology = r.string(e, QStringLiteral("symbology"), key + QStringLiteral(".symbology"));
+    if (!symbology) return false;
+    bool known = false;
+    for (std::size_t i = 0; i < std::size(kSymbologies); ++i)
+        if (*symbology == QLatin1String(kSymbologies[i])) {
+            b.symbology = kSymbologyValues[i];
+            known = true;
+        }
+    if (!known)
+        return r.fail(key + QStringLiteral(".symbology"), QStringLiteral("应为 code128、gs1-128、qr 或 datamatrix"));
+    const auto data = r.string(e, QStringLiteral("data"), key + QStringLiteral(".data"));
+    if (!data) return false;
+    b.data = *data;
+    if (e.contains(QStringLiteral("sscc"))) {
+        const QString sk = key + QStringLiteral(".sscc");
+        const auto sscc = r.object(e, QStringLiteral("sscc"), sk);
+        if (!sscc || !r.onlyKeys(*sscc, sk + QLatin1Char('.'), {"extension", "prefix"})) return false;
+        const auto extension = r.integer(*sscc, QStringLiteral("extension"), sk + QStringLiteral(".extension"), 0, 9);
+        const auto prefix = r.string(*sscc, QStringLiteral("prefix"), sk + QStringLiteral(".prefix"));
+        if (!extension || !prefix) return false;
+        // The prefix's digits are checked with the print, which names the element and the carton.
+        b.sscc = lk::SsccDefinition{*extension, *prefix};
+    }
+    const auto x = r.number(e, QStringLiteral("x"), key + QStringLiteral(".x"), 0, 1);
+    const auto y = r.number(e, QStringLiteral("y"), key + QStringLiteral(".y"), 0, 1);
+    const auto width = r.number(e, QStringLiteral("width"), key + QStringLiteral(".width"), 0, 1);
+    const auto height = r.number(e, QStringLiteral("height"), key + QStringLiteral(".height"), 0, 1);
+    const auto text = r.boolean(e, QStringLiteral("text"), key + QStringLiteral(".text"));
+    if (!x || !y || !width || !height || !text) return false;
+    if (*width <= 0) return r.fail(key + QStringLiteral(".width"), QStringLiteral("应大于 0"));
+    if (*height <= 0) return r.fail(key + QStringLiteral(".height"), QStringLiteral("应大于 0"));
+    b.xRatio = *x;
+    b.yRatio = *y;
+    b.widthRatio = *width;
+    b.heightRatio = *height;
+    b.humanReadable = *text;
+    return true;
+}
+
+QJsonObject barcodeObject(const BarcodeElement& b) {
+    QJsonObject o{{QStringLiteral("type"), QStringLiteral("barcode")},
+                  {QStringLiteral("data"), b.data},
+                  {QStringLiteral("x"), b.xRatio},
+                  {QStringLiteral("y"), b.yRatio},
+                  {QStringLiteral("width"), b.widthRatio},
+                  {QStringLiteral("height"), b.heightRatio},
+                  {QStringLiteral("text"), b.humanReadable}};
+    for (std::size_t i = 0; i < std::size(kSymbologies); ++i)
+        if (kSymbologyValues[i] == b.symbology) o.insert(QStringLiteral("symbology"), QLatin1String(kSymbologies[i]));
+    if (b.sscc)
+        o.insert(QStringLiteral("sscc"), QJsonObject{{QStringLiteral("extension"), b.sscc->extension},
+                                                     {QStringLiteral("prefix"), b.sscc->prefix}});
+    return o;
+}
+
 // A path as the file keeps it (relative to its folder) and as the program uses it.
 QString absoluteFrom(const QDir& folder, const QString& path) { return QDir::cleanPath(folder.absoluteFilePath(path)); }
 
@@ -319,8 +383,12 @@ MarkReadResult readMarkFile(const QString& path) {
                 MarkTextElement t;
                 if (!readText(r, e, key, t)) return;
                 m.texts.push_back(std::move(t));
+            } else if (*type == QLatin1String("barcode")) {
+                MarkBarcodeElement b;
+                if (!readBarcode(r, e, key, b)) return;
+                m.barcodes.push_back(std::move(b));
             } else {
-                r.fail(key + QStringLiteral(".type"), QStringLiteral("应为 number 或 text"));
+                r.fail(key + QStringLiteral(".type"), QStringLiteral("应为 number、text 或 barcode"));
                 return;
             }
         }
@@ -356,6 +424,7 @@ QString writeMarkFile(const QString& path, const Mark& m) {
         text.insert(QStringLiteral("text"), t.text);
         elements.append(text);
     }
+    for (const MarkBarcodeElement& b : m.barcodes) elements.append(barcodeObject(b.barcode));
 
     QJsonObject root{
         {QStringLiteral("larkspan"), kMarkFileVersion},

@@ -19,12 +19,19 @@
 //       {"type": "number", "x": 0.5, "y": 0.49925, "size": 50, "face": "…", "color": "#000000",
 //        "turned": false, "prefix": "", "digits": 1, "suffix": "", "total": false},
 //       {"type": "text", "text": "PO: {PO}", "x": 0.1, "y": 0.8, "size": 30, "face": "…",
-//        "color": "#000000", "turned": false}
+//        "color": "#000000", "turned": false},
+//       {"type": "barcode", "symbology": "gs1-128", "data": "(00){SSCC}",
+//        "sscc": {"extension": 0, "prefix": "6901234"}, "x": 0.1, "y": 0.6,
+//        "width": 0.8, "height": 0.2, "text": true}
 //     ]
 //   }
 // x and y are the element's top-left corner as fractions of the label's
 // width and height; size is the cell height in preview pixels (the label is
 // 665 of them high); total is false, true (the last number) or a number.
+// A barcode's symbology is "code128", "gs1-128", "qr" or "datamatrix"; its
+// data is a template like a text's; sscc (optional) defines its {SSCC};
+// width and height are its box as fractions of the label's; text asks for a
+// linear code's human-readable text.
 // Paths are relative to the mark file.
 //
 // Label stock, each key written only when it differs from its default (so a

@@ -1,4 +1,5 @@
-// Dragging the number rectangle with the left mouse button.
+// Dragging the label's elements (the number, a text, a barcode) with the left
+// mouse button.
 
 #include "larkspan_dlg.h"
 #include "settings.h"
@@ -7,7 +8,7 @@ void CLarkspanDlg::OnLButtonDown(unsigned, QPoint point) {
     const int hit = ElementAt(point);
     if (hit < 0) return;
     if (hit != m_selectedElement) SelectElement(hit);
-    const lk::Rect r = hit == 0 ? m_numberRect : TextElementRect(hit);
+    const lk::Rect r = ElementRect(hit);
     m_dragOffsetX = point.x() - r.left;
     m_dragOffsetY = point.y() - r.top;
     m_dragging = true;
@@ -37,7 +38,14 @@ void CLarkspanDlg::OnMouseMove(unsigned, QPoint point) {
     if (!m_dragging) return;
     const int newLeft = point.x() - m_dragOffsetX;
     const int newTop = point.y() - m_dragOffsetY;
-    if (m_selectedElement > 0) {
+    if (IsBarcodeElement(m_selectedElement)) {
+        // The barcode moves by its box, kept inside the preview.
+        const lk::Rect box = BarcodeElementRect(m_selectedElement);
+        const lk::Rect r = ClampedToPreview(newLeft, newTop, box.width(), box.height());
+        BarcodeElement& b = BarcodeAt(m_selectedElement);
+        b.xRatio = static_cast<double>(r.left) / m_previewWidth;
+        b.yRatio = static_cast<double>(r.top) / m_previewHeight;
+    } else if (m_selectedElement > 0) {
         // The text moves by its top-left corner, kept inside the preview.
         const lk::Rect box = TextElementRect(m_selectedElement);
         const lk::Rect r = ClampedToPreview(newLeft, newTop, box.width(), box.height());

@@ -72,7 +72,7 @@ void CLarkspanDlg::DrawNumberPreview(lk::Rect rect) {
         p.setClipRect(QRect(rect.left, rect.top, x0 - rect.left, rect.height()));
         drawNumber(p, font, QPointF(x0, rect.top), g_numberText, g_fontColor);
     }
-    if (!m_texts.empty()) DrawTextElements(p);
+    if (!m_texts.empty() || !m_barcodes.empty()) DrawTextElements(p);
 }
 
 void CLarkspanDlg::DrawTextElements(QPainter& p) {
@@ -83,7 +83,7 @@ void CLarkspanDlg::DrawTextElements(QPainter& p) {
     drawTextElements(p, style, cartonContext(style, ShownCarton()));
     // The selected element's thin dotted frame: on screen only, and only
     // while there is more than the number to choose from.
-    const lk::Rect r = m_selectedElement > 0 ? TextElementRect(m_selectedElement) : m_numberRect;
+    const lk::Rect r = ElementRect(m_selectedElement);
     p.setPen(QPen(QColor(0x40, 0x80, 0xFF), 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     p.setRenderHint(QPainter::Antialiasing, false);

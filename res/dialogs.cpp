@@ -101,7 +101,9 @@ constexpr ControlTemplate kLabelContentControls[] = {
     {-1, ControlKind::Label, "标签上的内容（在预览中点选、拖动）：", 10, 8, 200, 8, kNone},
     {1200, ControlKind::ListBox, "", 10, 20, 160, 80, kTabStop},
     {1201, ControlKind::PushButton, "添加文字", 178, 20, 60, 14, kTabStop},
-    {1202, ControlKind::PushButton, "删除", 178, 38, 60, 14, kTabStop},
+    {1209, ControlKind::PushButton, "添加条码", 178, 38, 60, 14, kTabStop},
+    {1210, ControlKind::PushButton, "编辑条码", 178, 56, 60, 14, kTabStop},
+    {1202, ControlKind::PushButton, "删除", 178, 74, 60, 14, kTabStop},
     {-1, ControlKind::Label, "文字内容（可多行；字段：{箱号} {n} {N} 及装箱单的列名）：", 10, 106, 228, 8, kNone},
     {1203, ControlKind::MultiLineEdit, "", 10, 117, 228, 40, kTabStop},
     {-1, ControlKind::GroupBox, "装箱单", 6, 163, 236, 50, kNone},
@@ -117,8 +119,34 @@ constexpr DialogTemplate kLabelContent{
     kLabelContentDialog, "标签内容", 248, 244, "MS Shell Dlg", 9, kSystemMenu, kLabelContentControls,
 };
 
+// "条码": a barcode element's kind, data template, SSCC, box and text. Each
+// label stands before the field it names.
+constexpr ControlTemplate kBarcodeControls[] = {
+    {-1, ControlKind::Label, "条码类型：", 10, 12, 95, 8, kNone},
+    {1300, ControlKind::DropDownList, "", 110, 10, 90, 60, kTabStop | kVScroll},
+    {-1, ControlKind::Label, "条码内容（字段：{箱号} {n} {N} {SSCC} 及装箱单的列名）：", 10, 30, 210, 8, kNone},
+    {1301, ControlKind::LineEdit, "", 10, 41, 210, 12, kTabStop},
+    {-1, ControlKind::GroupBox, "SSCC", 6, 60, 218, 46, kNone},
+    {-1, ControlKind::Label, "扩展位（0–9）：", 12, 74, 95, 8, kNone},
+    {1302, ControlKind::LineEdit, "", 110, 72, 20, 12, kTabStop, {0, 1}},
+    {-1, ControlKind::Label, "厂商识别代码（7–10 位）：", 12, 90, 95, 8, kNone},
+    {1303, ControlKind::LineEdit, "", 110, 88, 70, 12, kTabStop, {0, 16}},
+    {-1, ControlKind::Label, "宽度（预览像素）：", 10, 114, 95, 8, kNone},
+    {1304, ControlKind::SpinBox, "", 110, 112, 50, 12, kTabStop, {20, 470}},
+    {-1, ControlKind::Label, "高度（预览像素）：", 10, 130, 95, 8, kNone},
+    {1305, ControlKind::SpinBox, "", 110, 128, 50, 12, kTabStop, {20, 665}},
+    {1306, ControlKind::AutoCheckBox, "条码下方显示文字", 10, 146, 150, 10, kTabStop},
+    {1, ControlKind::DefaultPushButton, "确定", 60, 164, 50, 14, kTabStop},
+    {2, ControlKind::PushButton, "取消", 115, 164, 50, 14, kTabStop},
+};
+
+constexpr DialogTemplate kBarcode{
+    kBarcodeDialog, "条码", 230, 186, "MS Shell Dlg", 9, kSystemMenu, kBarcodeControls,
+};
+
 }  // namespace
 
+const DialogTemplate& barcodeDialog() { return kBarcode; }
 const DialogTemplate& labelContentDialog() { return kLabelContent; }
 const DialogTemplate& mainDialog() { return kMain; }
 const DialogTemplate& aboutDialog() { return kAbout; }

@@ -9,6 +9,7 @@ constexpr int kAboutDialog = 100;
 constexpr int kMainDialog = 102;
 constexpr int kMoreSettingsDialog = 103;
 constexpr int kLabelContentDialog = 104;
+constexpr int kBarcodeDialog = 105;
 constexpr int kAppIcon = 131;
 constexpr int kLogoBitmap = 134;
 
@@ -16,6 +17,7 @@ const lk::DialogTemplate& mainDialog();
 const lk::DialogTemplate& aboutDialog();
 const lk::DialogTemplate& moreSettingsDialog();
 const lk::DialogTemplate& labelContentDialog();
+const lk::DialogTemplate& barcodeDialog();
 
 // String 101: the About entry of the window menu.
 const char* aboutMenuText();

@@ -29,3 +29,7 @@ larkspan_add_test(larkspan_print_document_tests larkspan_print_document_test.cpp
 target_link_libraries(larkspan_print_document_tests PRIVATE larkspan_print_command_support)
 target_compile_definitions(larkspan_print_document_tests PRIVATE LARKSPAN_TEST_DOCUMENTS="${CMAKE_CURRENT_SOURCE_DIR}/documents")
 set_tests_properties(larkspan_print_document_tests PROPERTIES TIMEOUT 600)
+
+# Barcodes printed to PDF, rasterised by pdftoppm and read back by zbarimg.
+larkspan_add_test(larkspan_print_barcode_tests larkspan_print_barcode_test.cpp)
+target_link_libraries(larkspan_print_barcode_tests PRIVATE larkspan_print_command_support)

@@ -2,17 +2,21 @@
 // two text elements and a packing list is opened with Ctrl+O, one text is
 // dragged, preview mode is stepped to the first carton of the list's second
 // row, and the run is printed through the print dialog's PDF file entry.
-// Every page carries its own carton number and its row's fields.
+// Every page carries its own carton number and its row's fields. A mark
+// with an SSCC label shows its GS1-128 symbol in the preview, read back for
+// the carton shown and the one preview mode steps to.
 
 #include "larkspan_dlg.h"
 #include "mark_file.h"
 #include "print_command_support.h"
 #include "print_support.h"
+#include "sscc.h"
 #include "test_support.h"
 #include "xvfb_session.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -112,6 +116,83 @@ TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     const MarkReadResult reread = readMarkFile(markFile);
     ASSERT_TRUE(reread.ok());
     EXPECT_EQ(reread.mark.texts[0].look.x, 0.1);
+}
+
+TEST(MarkEndToEnd, AnSsccLabelShowsTheShownCartonsSymbolInThePreview) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    // A logistic label's design: a frame and three sections.
+    QImage picture = markedPicture(1241, 1754);
+    {
+        QPainter p(&picture);
+        p.setPen(QPen(Qt::black, 8));
+        p.drawRect(QRect(20, 20, 1201, 1714));
+        p.drawLine(20, 560, 1221, 560);
+        p.drawLine(20, 1160, 1221, 1160);
+    }
+    const QString jpeg = run.filePath(QStringLiteral("design.jpg"));
+    ASSERT_TRUE(picture.save(jpeg));
+    QFile design(jpeg);
+    ASSERT_TRUE(design.open(QIODevice::ReadOnly));
+    writeTestFile(run.filePath(QStringLiteral("list.csv")), "箱号,PO,款号\n1-3,PO-A,ST-1\n4-6,PO-B,ST-2\n");
+    const QString face = QStringLiteral("DejaVu Sans");
+    Mark mark;
+    mark.designJpeg = design.readAll();
+    mark.from = 1;
+    mark.to = 6;
+    mark.dataFile = run.filePath(QStringLiteral("list.csv"));
+    mark.number.look = {0.55, 0.4, 40, face, 0, false};
+    mark.number.format = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+    mark.texts.push_back({QStringLiteral("FROM: VELMORA TRADING, NINGBO"), {0.17, 0.05, 22, face, 0, false}});
+    mark.texts.push_back({QStringLiteral("TO: ACME RETAIL, ROTTERDAM"), {0.17, 0.11, 22, face, 0, false}});
+    mark.texts.push_back({QStringLiteral("PO: {PO}"), {0.06, 0.4, 30, face, 0, false}});
+    mark.texts.push_back({QStringLiteral("STYLE {款号}"), {0.06, 0.5, 30, face, 0, false}});
+    mark.texts.push_back({QStringLiteral("SSCC"), {0.06, 0.685, 22, face, 0, false}});
+    const lk::SsccDefinition acme{0, QStringLiteral("6901234")};
+    BarcodeElement sscc;
+    sscc.symbology = BarcodeSymbology::Gs1_128;
+    sscc.data = QStringLiteral("(00){SSCC}");
+    sscc.sscc = acme;
+    sscc.xRatio = 0.06;
+    sscc.yRatio = 0.73;
+    sscc.widthRatio = 0.88;
+    sscc.heightRatio = 0.22;
+    sscc.humanReadable = true;
+    mark.barcodes.push_back({sscc});
+    const QString markFile = run.filePath(QStringLiteral("SSCC.larkspan"));
+    ASSERT_EQ(writeMarkFile(markFile, mark), QString());
+
+    QProcessEnvironment env = x.environment();
+    env.insert(QStringLiteral("HOME"), run.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
+    x.startProgram({}, run.path(), env);
+    const QString id = x.findWindow(productTitle());
+    ASSERT_FALSE(id.isEmpty());
+    settle(500);
+    x.key(id, QStringLiteral("ctrl+o"));
+    const QString open = x.findWindow(QStringList{QStringLiteral("Open"), QStringLiteral("打开")}, 20000);
+    ASSERT_FALSE(open.isEmpty()) << "no file dialog";
+    x.type(open, markFile);
+    x.key(open, QStringLiteral("Return"));
+    ASSERT_TRUE(designShown(x, id)) << "the mark's design did not reach the preview";
+    QThread::msleep(500);
+
+    // The symbol's box in the preview, as the mark places it.
+    const QRect box(qRound(0.06 * 470) - 4, qRound(0.73 * 665) - 4, qRound(0.88 * 470) + 8, qRound(0.22 * 665) + 8);
+    const QImage shown = x.screenshot(id);
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    EXPECT_TRUE(shown.save(QStringLiteral(SCREENSHOT_DIR "/mark-sscc-label.png")));
+    EXPECT_EQ(decodedSymbols(shown.copy(box)), QStringList{QStringLiteral("00") + lk::makeSscc(acme, 1).code});
+
+    // Preview mode, one step on: carton 2's SSCC.
+    const QPoint preview = XvfbSession::controlCentre(ctl::kPreview);
+    const QPoint next = XvfbSession::controlCentre(ctl::kNextPage);
+    x.click(id, preview.x(), preview.y());
+    QThread::msleep(300);
+    x.click(id, next.x(), next.y());
+    QThread::msleep(500);
+    EXPECT_EQ(decodedSymbols(x.screenshot(id).copy(box)), QStringList{QStringLiteral("00") + lk::makeSscc(acme, 2).code});
 }
 
 }  // namespace

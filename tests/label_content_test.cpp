@@ -1,7 +1,8 @@
-// The label's elements in the window: the 标签内容 dialog, selecting and
-// dragging a text element in the preview, mark files saved and opened
-// again, and printing texts filled from a packing list.
+// The label's elements in the window: the 标签内容 dialog and its 条码
+// dialog, selecting and dragging a text or a barcode in the preview, mark
+// files saved and opened again, and printing texts filled from a packing list.
 
+#include "barcode_dlg.h"
 #include "label_content_dlg.h"
 #include "import_request.h"
 #include "label_render.h"
@@ -10,14 +11,17 @@
 #include "settings.h"
 #include "sheet_layout.h"
 #include "sheet_output.h"
+#include "sscc.h"
 #include "test_support.h"
 #include "worker_thread.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QTimer>
 
 namespace {
 
@@ -86,6 +90,31 @@ lk::WindowMessage mouse(unsigned id, QPoint point) {
     return m;
 }
 
+// Clicks `button` of the 标签内容 dialog and lets `act` do what a person
+// would in the 条码 dialog it opens; a dialog that `act` leaves open is
+// cancelled and fails the test.
+void inBarcodeDialog(CLabelContentDlg& content, int button, const std::function<void(CBarcodeDlg&)>& act) {
+    bool seen = false, stuck = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<CBarcodeDlg*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen = true;
+        act(*d);
+        if (!d->ended()) {
+            stuck = true;
+            d->endDialog(lk::kIdCancel);
+        }
+    });
+    content.button(button)->click();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(stuck);
+}
+
+void chooseKind(CBarcodeDlg& d, int index) {
+    d.setListSelection(barcode::kKind, index);
+    d.sendCommand(barcode::kKind, lk::notify::kSelectionChanged);
+}
+
 bool isFrameBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 120; }
 // The text's black ink (the frame is blue, the picture white).
 bool isBlackInk(QRgb c) { return qBlue(c) < 100 && qGray(c) < 100; }
@@ -140,6 +169,189 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     EXPECT_EQ(dlg->m_packingList, nullptr);
     EXPECT_EQ(dlg->listCount(ctl::kRangeTo), 1000);
     EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("未选择装箱单"));
+}
+
+TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWhatMakesNoSscc) {
+    CLabelContentDlg content(*dlg);
+    content.create();
+    EXPECT_FALSE(content.isControlEnabled(content::kEditBarcode));
+
+    // A GS1-128 with an SSCC: the kind proposes its data and box; every
+    // refusal keeps the dialog open and adds nothing.
+    inBarcodeDialog(content, content::kAddBarcode, [&](CBarcodeDlg& d) {
+        EXPECT_EQ(d.listCount(barcode::kKind), 4);
+        EXPECT_EQ(d.controlText(barcode::kKind), QStringLiteral("Code 128"));
+        EXPECT_FALSE(d.isControlEnabled(barcode::kPrefix));
+        chooseKind(d, 1);
+        EXPECT_EQ(d.controlText(barcode::kKind), QStringLiteral("GS1-128（SSCC）"));
+        EXPECT_EQ(d.controlText(barcode::kData), QStringLiteral("(00){SSCC}"));
+        EXPECT_EQ(d.controlValue(barcode::kWidth), 300);
+        EXPECT_EQ(d.controlValue(barcode::kHeight), 90);
+        EXPECT_TRUE(d.isControlEnabled(barcode::kPrefix));
+        for (const std::string& overlap : dialogOverlaps(d)) ADD_FAILURE() << overlap;
+
+        struct Case { QString data, extension, prefix, message; };
+        const QString badPrefix = QStringLiteral("SSCC 的厂商识别代码必须是 7 到 10 位数字。");
+        const QString badExtension = QStringLiteral("SSCC 的扩展位必须是 0 到 9 之间的一位数字。");
+        const Case cases[] = {
+            {QStringLiteral("(00){SSCC}"), QStringLiteral("0"), QStringLiteral("690123"), badPrefix},
+            {QStringLiteral("(00){SSCC}"), QStringLiteral("0"), QStringLiteral("69012345678"), badPrefix},
+            {QStringLiteral("(00){SSCC}"), QStringLiteral("0"), QStringLiteral("69O1234"), badPrefix},
+            {QStringLiteral("(00){SSCC}"), QStringLiteral("0"), QStringLiteral("６９０１２３４"), badPrefix},
+            {QStringLiteral("(00){SSCC}"), QStringLiteral("x"), QStringLiteral("6901234"), badExtension},
+            {QStringLiteral("(00){SSCC}"), QString(), QStringLiteral("6901234"), badExtension},
+            {QStringLiteral("  "), QStringLiteral("0"), QStringLiteral("6901234"), QStringLiteral("请输入条码内容。")},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.prefix.toStdString() + " / " + c.extension.toStdString());
+            dialogs.messages.clear();
+            d.setControlText(barcode::kData, c.data);
+            d.setControlText(barcode::kExtension, c.extension);
+            d.setControlText(barcode::kPrefix, c.prefix);
+            d.button(lk::kIdOk)->click();
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].text, c.message);
+            EXPECT_FALSE(d.ended());
+        }
+        dialogs.messages.clear();
+        d.setControlText(barcode::kData, QStringLiteral("(00){SSCC"));
+        d.button(lk::kIdOk)->click();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("条码内容无法读取："))) << dialogs.messages[0].text.toStdString();
+        EXPECT_TRUE(dlg->m_barcodes.empty());
+
+        d.setControlText(barcode::kData, QStringLiteral("(00){SSCC}"));
+        d.setControlText(barcode::kExtension, QStringLiteral("3"));
+        d.setControlText(barcode::kPrefix, QStringLiteral("6901234"));
+        d.setChecked(barcode::kText, true);
+        d.show();
+        settle(50);
+        saveScreenshot(d.grab().toImage(), "barcode-dialog.png");
+        d.button(lk::kIdOk)->click();
+    });
+    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
+    const BarcodeElement& added = dlg->m_barcodes[0];
+    EXPECT_EQ(added.symbology, BarcodeSymbology::Gs1_128);
+    EXPECT_EQ(added.data, QStringLiteral("(00){SSCC}"));
+    EXPECT_EQ(added.sscc, (lk::SsccDefinition{3, QStringLiteral("6901234")}));
+    EXPECT_TRUE(added.humanReadable);
+    EXPECT_EQ(dlg->BarcodeElementRect(1).toQRect(), QRect(47, 67, 300, 90));
+    EXPECT_EQ(dlg->m_selectedElement, 1);
+    EXPECT_EQ(content.listEntry(content::kElements, 1), QStringLiteral("条码（GS1-128（SSCC））：(00){SSCC}"));
+    EXPECT_TRUE(content.isControlEnabled(content::kEditBarcode));
+    EXPECT_TRUE(content.isControlEnabled(content::kDelete));
+    EXPECT_FALSE(content.isControlEnabled(content::kTemplate));
+    EXPECT_EQ(dlg->LabelJob().barcodes, dlg->m_barcodes);
+
+    // A text added after it takes its place in the list before the barcodes.
+    content.button(content::kAddText)->click();
+    ASSERT_EQ(content.listCount(content::kElements), 3);
+    EXPECT_EQ(content.listEntry(content::kElements, 1), QStringLiteral("文字：文字"));
+    content.setListSelection(content::kElements, 2);
+    content.sendCommand(content::kElements, lk::notify::kSelectionChanged);
+    ASSERT_EQ(dlg->m_selectedElement, 2);
+
+    // Edited into a QR code: the GS1 proposals give way to the QR's, what is
+    // typed stays, and a box grown past the right edge is moved inside.
+    inBarcodeDialog(content, content::kEditBarcode, [&](CBarcodeDlg& d) {
+        EXPECT_EQ(d.controlText(barcode::kPrefix), QStringLiteral("6901234"));
+        EXPECT_EQ(d.controlValue(barcode::kWidth), 300);
+        chooseKind(d, 2);
+        EXPECT_EQ(d.controlText(barcode::kData), QStringLiteral("{n}"));
+        EXPECT_EQ(d.controlValue(barcode::kWidth), 120);
+        EXPECT_FALSE(d.isControlEnabled(barcode::kPrefix));
+        EXPECT_FALSE(d.isControlEnabled(barcode::kText));
+        d.setControlText(barcode::kData, QStringLiteral("C/NO. {n}/{N}"));
+        d.setControlValue(barcode::kWidth, 460);
+        d.setControlValue(barcode::kHeight, 200);
+        chooseKind(d, 3);  // Data Matrix: the typed data and box stay
+        EXPECT_EQ(d.controlText(barcode::kData), QStringLiteral("C/NO. {n}/{N}"));
+        EXPECT_EQ(d.controlValue(barcode::kWidth), 460);
+        chooseKind(d, 2);
+        d.button(lk::kIdOk)->click();
+    });
+    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
+    EXPECT_EQ(dlg->m_barcodes[0].symbology, BarcodeSymbology::Qr);
+    EXPECT_EQ(dlg->m_barcodes[0].data, QStringLiteral("C/NO. {n}/{N}"));
+    EXPECT_EQ(dlg->m_barcodes[0].sscc, std::nullopt);
+    EXPECT_FALSE(dlg->m_barcodes[0].humanReadable);
+    EXPECT_EQ(dlg->BarcodeElementRect(2).toQRect(), QRect(10, 67, 460, 200));
+    EXPECT_EQ(content.listEntry(content::kElements, 2), QStringLiteral("条码（QR 码）：C/NO. {n}/{N}"));
+
+    // Cancel changes nothing; 删除 removes the barcode and keeps the text.
+    inBarcodeDialog(content, content::kEditBarcode, [&](CBarcodeDlg& d) {
+        d.setControlText(barcode::kData, QStringLiteral("X"));
+        d.button(lk::kIdCancel)->click();
+    });
+    EXPECT_EQ(dlg->m_barcodes[0].data, QStringLiteral("C/NO. {n}/{N}"));
+    content.button(content::kDelete)->click();
+    EXPECT_TRUE(dlg->m_barcodes.empty());
+    EXPECT_EQ(dlg->m_texts.size(), 1u);
+    EXPECT_EQ(content.listCount(content::kElements), 2);
+    EXPECT_EQ(dlg->m_selectedElement, 1);
+    EXPECT_FALSE(content.isControlEnabled(content::kEditBarcode));
+
+    // GS1 data without {SSCC} and without a prefix needs no SSCC.
+    inBarcodeDialog(content, content::kAddBarcode, [&](CBarcodeDlg& d) {
+        chooseKind(d, 1);
+        d.setControlText(barcode::kData, QStringLiteral("(02)06901234000016(37){n}"));
+        d.button(lk::kIdOk)->click();
+    });
+    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
+    EXPECT_EQ(dlg->m_barcodes[0].symbology, BarcodeSymbology::Gs1_128);
+    EXPECT_EQ(dlg->m_barcodes[0].sscc, std::nullopt);
+}
+
+TEST_F(LabelContentTest, ABarcodeIsSelectedAndDraggedByItsBoxOverTheTextsAndHeldInsideThePreview) {
+    // A text under the barcode's box: the barcode is on top.
+    dlg->SetTextTemplate(dlg->AddTextElement(), QStringLiteral("PO: 4711"));
+    dlg->m_texts[0].xRatio = 0.2;
+    dlg->m_texts[0].yRatio = 0.2;
+    BarcodeElement qr;
+    qr.symbology = BarcodeSymbology::Qr;
+    qr.data = QStringLiteral("{n}");
+    qr.xRatio = 0.1;
+    qr.yRatio = 0.1;
+    qr.widthRatio = 120.0 / 470;
+    qr.heightRatio = 120.0 / 665;
+    const int index = dlg->AddBarcodeElement(qr);
+    ASSERT_EQ(index, 2);
+    dlg->SelectElement(0);
+    repaint();
+    const lk::Rect box = dlg->BarcodeElementRect(2);
+    EXPECT_EQ(box.toQRect(), QRect(47, 67, 120, 120));
+    EXPECT_EQ(dlg->ElementAt(QPoint(box.left, box.top)), 2);           // its quiet corner is in its box
+    EXPECT_EQ(dlg->ElementAt(QPoint(box.right - 1, box.bottom - 1)), 2);
+    EXPECT_EQ(dlg->ElementAt(dlg->TextElementRect(1).toQRect().center()), 2);  // over the text
+    EXPECT_NE(dlg->ElementAt(QPoint(box.right, box.top)), 2);
+
+    const QPoint inside(box.left + 3, box.top + 3);
+    lk::WindowMessage down = mouse(lk::msg::kLeftButtonDown, inside);
+    dlg->sendMessage(down);
+    EXPECT_EQ(dlg->m_selectedElement, 2);
+    // The look controls keep to the number while a barcode is selected.
+    EXPECT_EQ(dlg->controlText(ctl::kFontSize), QStringLiteral("50"));
+    pick(*dlg, ctl::kFontSize, QStringLiteral("40"));
+    repaint();
+    EXPECT_EQ(g_fontSize, 40);
+    EXPECT_NEAR(dlg->m_texts[0].heightRatio * 665, 30, 1e-9);
+
+    lk::WindowMessage move = mouse(lk::msg::kMouseMove, inside + QPoint(100, 150));
+    dlg->sendMessage(move);
+    EXPECT_EQ(dlg->BarcodeElementRect(2).toQRect(), QRect(147, 217, 120, 120));
+    move.point = QPoint(-500, 2000);
+    dlg->sendMessage(move);
+    lk::WindowMessage up = mouse(lk::msg::kLeftButtonUp, move.point);
+    dlg->sendMessage(up);
+    repaint();
+    EXPECT_EQ(dlg->BarcodeElementRect(2).toQRect(), QRect(0, 545, 120, 120));
+    EXPECT_EQ(dlg->m_barcodes[0].widthRatio, 120.0 / 470);
+    EXPECT_FALSE(dlg->hasMouseCapture());
+    // Its dotted frame shows where it was dropped; the text and the number stay.
+    EXPECT_FALSE(inkBounds(dlg->clientImage(), QRect(0, 544, 120, 1), isFrameBlue).isEmpty());
+    EXPECT_TRUE(inkBounds(dlg->clientImage(), QRect(47, 66, 120, 1), isFrameBlue).isEmpty());
+    EXPECT_EQ(dlg->m_texts[0].xRatio, 0.2);
+    EXPECT_EQ(dlg->m_numberRect.left, 235);
 }
 
 TEST_F(LabelContentTest, AClickSelectsATextTheControlsFollowItAndADragMovesItInsideThePreview) {
@@ -313,6 +525,86 @@ TEST_F(LabelContentTest, AMarkAsksBeforeItKeepsAReprintListOrAFirstLabel) {
     EXPECT_EQ(job.startAt, 1);
 }
 
+TEST_F(LabelContentTest, ABarcodeAddedInTheDialogIsSavedInTheMarkAndOpenedAgain) {
+    addTextsAndList();
+    CLabelContentDlg content(*dlg);
+    content.create();
+    inBarcodeDialog(content, content::kAddBarcode, [&](CBarcodeDlg& d) {
+        chooseKind(d, 1);
+        d.setControlText(barcode::kExtension, QStringLiteral("0"));
+        d.setControlText(barcode::kPrefix, QStringLiteral("6901234"));
+        d.setChecked(barcode::kText, true);
+        d.button(lk::kIdOk)->click();
+    });
+    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
+    dlg->m_barcodes[0].yRatio = 0.85;
+    const std::vector<BarcodeElement> made = dlg->m_barcodes;
+    const std::vector<QImage> before = sheets();
+
+    const QString path = cwd.filePath(QStringLiteral("sscc.larkspan"));
+    dialogs.saveFiles = {path};
+    dlg->SaveMark();
+    const MarkReadResult read = readMarkFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.mark.barcodes.size(), 1u);
+    EXPECT_EQ(read.mark.barcodes[0].barcode, made[0]);
+
+    // Deleted, then the mark opened: the barcode, its job and the sheets are back.
+    dlg->DeleteElement(3);
+    EXPECT_TRUE(dlg->LabelJob().barcodes.empty());
+    dialogs.files = {path};
+    dlg->OpenMark();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(dlg->m_barcodes, made);
+    EXPECT_EQ(dlg->LabelJob().barcodes, made);
+    EXPECT_EQ(dlg->ElementNames().at(3), QStringLiteral("条码（GS1-128（SSCC））：(00){SSCC}"));
+    const std::vector<QImage> after = sheets();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(after[i] == before[i]) << "sheet " << i;
+}
+
+TEST_F(LabelContentTest, ThePreviewShowsTheShownCartonsSymbolsAndPreviewModeStepsThem) {
+    addTextsAndList();
+    BarcodeElement qr;
+    qr.symbology = BarcodeSymbology::Qr;
+    qr.data = QStringLiteral("PO {PO} C/NO. {n}/{N}");
+    qr.xRatio = 0.6;
+    qr.yRatio = 0.05;
+    qr.widthRatio = 150.0 / 470;
+    qr.heightRatio = 150.0 / 665;
+    BarcodeElement sscc;
+    sscc.symbology = BarcodeSymbology::Gs1_128;
+    sscc.data = QStringLiteral("(00){SSCC}");
+    sscc.sscc = lk::SsccDefinition{0, QStringLiteral("6901234")};
+    sscc.xRatio = 0.1;
+    sscc.yRatio = 0.82;
+    sscc.widthRatio = 400.0 / 470;
+    sscc.heightRatio = 90.0 / 665;
+    const int q = dlg->AddBarcodeElement(qr);
+    const int s = dlg->AddBarcodeElement(sscc);
+    dlg->SelectElement(0);
+    repaint();
+    // Each symbol read on its own part of the preview.
+    const auto read = [&](int index) {
+        return decodedSymbols(dlg->clientImage().copy(dlg->BarcodeElementRect(index).toQRect().adjusted(-4, -4, 4, 4)));
+    };
+    const auto ssccOf = [](int n) {
+        return QStringList{QStringLiteral("00") + lk::makeSscc({0, QStringLiteral("6901234")}, n).code};
+    };
+    EXPECT_EQ(read(q), QStringList{QStringLiteral("PO PO-A C/NO. 1/6")});
+    EXPECT_EQ(read(s), ssccOf(1));
+
+    // Preview mode, three steps on: carton 4 of the second row.
+    dlg->sendCommand(ctl::kPreview);
+    for (int i = 0; i < 3; ++i) dlg->sendCommand(ctl::kNextPage);
+    repaint();
+    EXPECT_EQ(read(q), QStringList{QStringLiteral("PO PO-B C/NO. 4/6")});
+    EXPECT_EQ(read(s), ssccOf(4));
+    dlg->sendCommand(ctl::kPreviousPage);
+    repaint();
+    EXPECT_EQ(read(q), QStringList{QStringLiteral("PO PO-A C/NO. 3/6")});
+}
+
 TEST_F(LabelContentTest, PreviewModeStepsThroughTheListsCartonsWithEachCartonsFields) {
     addTextsAndList();
     dlg->sendCommand(ctl::kPreview);
@@ -371,6 +663,21 @@ TEST_F(LabelContentTest, PrintFillsEachCartonsFieldsAndRefusesMissingFieldsAndTe
         EXPECT_EQ(dialogs.messages[0].text, c.message);
         EXPECT_EQ(dialogs.printDialogs, dialogsBefore);
     }
+}
+
+TEST_F(LabelContentTest, PrintRefusesABarcodeThatCannotCarryItsCartonsData) {
+    addTextsAndList();
+    BarcodeElement code;
+    code.data = QStringLiteral("{颜色}");  // Chinese, which Code 128 cannot carry
+    code.xRatio = 0.1;
+    code.yRatio = 0.3;
+    code.widthRatio = 0.6;
+    code.heightRatio = 0.1;
+    dlg->AddBarcodeElement(code);
+    dlg->sendCommand(ctl::kPrint);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("第 1 个条码（Code 128）在箱号 1："))) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(dialogs.printDialogs, 0);
 }
 
 }  // namespace

@@ -22,3 +22,8 @@ target_compile_definitions(packing_list_tests PRIVATE SAMPLES_DIR="${LARKSPAN_SA
 larkspan_add_label_test(spreadsheet_table_tests spreadsheet_table_test.cpp)
 target_link_libraries(spreadsheet_table_tests PRIVATE larkspan_import)
 target_compile_definitions(spreadsheet_table_tests PRIVATE SAMPLES_DIR="${LARKSPAN_SAMPLES_DIR}")
+
+# Barcodes: libzint's own raster is what the symbols are compared with.
+larkspan_add_label_test(barcode_tests barcode_test.cpp)
+target_include_directories(barcode_tests PRIVATE ${ZINT_INCLUDE_DIR})
+target_link_libraries(barcode_tests PRIVATE ${ZINT_LIBRARY})

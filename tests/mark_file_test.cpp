@@ -210,6 +210,73 @@ TEST(MarkFile, LabelStockOutOfRangeIsRefusedNamingTheKey) {
     }
 }
 
+TEST(MarkFile, BarcodeElementsComeBackAndAreReadStrictly) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    Mark m = sampleMark(folder);
+    BarcodeElement sscc{BarcodeSymbology::Gs1_128, QStringLiteral("(00){SSCC}"),
+                        lk::SsccDefinition{3, QStringLiteral("6901234")}, 0.05, 0.6, 0.9, 0.15, true};
+    BarcodeElement qr{BarcodeSymbology::Qr, QStringLiteral("PO {PO} C/NO. {n}/{N}"), std::nullopt, 0.6, 0.1, 0.3, 0.25,
+                      false};
+    BarcodeElement code128{BarcodeSymbology::Code128, QStringLiteral("{n}"), std::nullopt, 0, 0, 1, 1, true};
+    BarcodeElement datamatrix{BarcodeSymbology::DataMatrix, QStringLiteral("{{PO}}"), std::nullopt, 0.1, 0.1, 0.2, 0.2,
+                              false};
+    m.barcodes = {{sscc}, {qr}, {code128}, {datamatrix}};
+    const QString path = folder.absoluteFilePath(QStringLiteral("barcodes.larkspan"));
+    ASSERT_EQ(writeMarkFile(path, m), QString());
+    const MarkReadResult read = readMarkFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(read.mark, m);
+
+    const QByteArray design = "\"design\": {\"jpeg\": \"" + kJpeg.toBase64() + "\"}";
+    const QByteArray number =
+        "{\"type\": \"number\", \"x\": 0.5, \"y\": 0.5, \"size\": 50, \"face\": \"\", \"color\": \"#000000\", "
+        "\"turned\": false, \"prefix\": \"\", \"digits\": 1, \"suffix\": \"\", \"total\": false}";
+    const QByteArray barcode =
+        "{\"type\": \"barcode\", \"symbology\": \"gs1-128\", \"data\": \"(00){SSCC}\", "
+        "\"sscc\": {\"extension\": 0, \"prefix\": \"6901234\"}, \"x\": 0.1, \"y\": 0.6, \"width\": 0.8, "
+        "\"height\": 0.2, \"text\": true}";
+    const auto file = [&](const QByteArray& element) {
+        return "{\"larkspan\": 1, " + design +
+               ", \"perSheet\": 1, \"offset\": {\"x\": 0, \"y\": 0}, \"cartons\": {\"from\": 1, \"to\": 10}, "
+               "\"elements\": [" + number + ", " + element + "]}";
+    };
+    struct Case {
+        QByteArray element;
+        const char* says;
+    };
+    const Case cases[] = {
+        {QByteArray(barcode).replace("gs1-128", "ean13"), "“elements[1].symbology”应为 code128、gs1-128、qr 或 datamatrix"},
+        {QByteArray(barcode).replace("\"data\": \"(00){SSCC}\"", "\"data\": 7"), "“elements[1].data”应为文字"},
+        {QByteArray(barcode).replace("\"extension\": 0", "\"extension\": 10"), "“elements[1].sscc.extension”"},
+        {QByteArray(barcode).replace("\"prefix\": \"6901234\"", "\"prefix\": 6901234"), "“elements[1].sscc.prefix”"},
+        {QByteArray(barcode).replace("\"extension\": 0, ", ""), "“elements[1].sscc.extension”缺少"},
+        {QByteArray(barcode).replace("\"prefix\": \"6901234\"", "\"prefix\": \"6901234\", \"gln\": 1"),
+         "“elements[1].sscc.gln”无法识别"},
+        {QByteArray(barcode).replace("\"width\": 0.8", "\"width\": 0"), "“elements[1].width”应大于 0"},
+        {QByteArray(barcode).replace("\"height\": 0.2", "\"height\": 1.2"), "“elements[1].height”"},
+        {QByteArray(barcode).replace("\"text\": true", "\"text\": 1"), "“elements[1].text”"},
+        {QByteArray(barcode).replace(", \"text\": true", ""), "“elements[1].text”缺少"},
+        {QByteArray(barcode).replace("\"text\": true", "\"text\": true, \"turned\": false"),
+         "“elements[1].turned”无法识别"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element.toStdString());
+        writeText(path, file(c.element));
+        const MarkReadResult bad = readMarkFile(path);
+        EXPECT_TRUE(bad.error.contains(QString::fromUtf8(c.says))) << bad.error.toStdString();
+        EXPECT_EQ(bad.mark, Mark{});
+    }
+    // The same element with every value in range is read; "sscc" is optional.
+    writeText(path, file(barcode));
+    EXPECT_TRUE(readMarkFile(path).ok()) << readMarkFile(path).error.toStdString();
+    writeText(path, file(QByteArray(barcode).replace("\"sscc\": {\"extension\": 0, \"prefix\": \"6901234\"}, ", "")));
+    const MarkReadResult plain = readMarkFile(path);
+    ASSERT_TRUE(plain.ok()) << plain.error.toStdString();
+    ASSERT_EQ(plain.mark.barcodes.size(), 1u);
+    EXPECT_FALSE(plain.mark.barcodes[0].barcode.sscc.has_value());
+}
+
 TEST(MarkFile, AFolderThatCannotTakeTheFileIsSaidAndNothingIsLeft) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/acme.larkspan"));

@@ -11,8 +11,10 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QProcess>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTemporaryDir>
 #include <QThread>
 
 lk::MessageAnswer ScriptedDialogs::messageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -253,4 +255,17 @@ bool listShowsInFull(const QComboBox& list, const QString& text) {
     const QRect field = list.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &list);
     // The label keeps one pixel clear on each side of the field.
     return QFontMetrics(list.font()).horizontalAdvance(text) <= field.width() - 2;
+}
+
+QStringList decodedSymbols(const QImage& image, int scale) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("symbols.png"));
+    const QImage big = image.scaled(image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    EXPECT_TRUE(big.save(path));
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    EXPECT_TRUE(zbar.waitForFinished(60000)) << "zbarimg did not end";
+    QStringList symbols = QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    symbols.sort();
+    return symbols;
 }

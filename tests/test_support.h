@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the tests: dialogs a test answers, a main window ready
-// to use, and pixel searches on client images.
+// to use, pixel searches on client images, and barcodes read from them.
 
 #include "larkspan_dlg.h"
 #include "user_dialogs.h"
@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -89,6 +90,11 @@ QRect inkBounds(const QImage& img, const QRect& area, const std::function<bool(Q
 // Pixels clearly darker than the background.
 bool isDark(QRgb c);
 bool isColor(QRgb c, QColor want, int tolerance = 0);
+
+// What zbarimg reads on a screen picture, each symbol's data, sorted: the
+// picture is scaled up `scale` times without smoothing first, so that modules
+// of one or two screen pixels are read as a scanner reads them on paper.
+QStringList decodedSymbols(const QImage& image, int scale = 4);
 
 // What a person would see overlapping in the main window as it is laid out:
 // visible controls sharing pixels, a control crossing a group box's frame or

@@ -1,0 +1,21 @@
+#pragma once
+// larkspan-print run as a whole process, as a script runs it (no display),
+// with what the benchmarks print about it: the wall time from start to exit,
+// the child's peak resident memory (from wait4) and the output's size.
+
+#include <QString>
+#include <QStringList>
+
+struct Figures {
+    double seconds = 0;
+    long peakKiB = 0;
+    qint64 bytes = 0;
+    int status = -1;
+};
+
+// Runs the program once with `args`; `output` is the file whose size is taken
+// (removed first).
+Figures run(const QStringList& args, const QString& output);
+
+// The median time and the highest peak of several runs.
+Figures repeat(int times, const QStringList& args, const QString& output);

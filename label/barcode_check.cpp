@@ -1,0 +1,99 @@
+#include "barcode_check.h"
+
+#include "barcode_cache.h"
+#include "label_render.h"
+#include "label_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Below this many cartons the check runs on the calling thread alone.
+constexpr std::size_t kCartonsForThreads = 2000;
+
+// The first carton of cartons[begin, end) whose data the element cannot
+// have, as its index and the refusal; `stop` is the lowest index refused so
+// far by any thread, beyond which this one need not look.
+std::optional<std::pair<std::size_t, BarcodeRefusal>> firstRefused(const PrintJobRecord& job, const LabelStyle& style,
+                                                                   int index, const std::vector<int>& cartons,
+                                                                   std::size_t begin, std::size_t end,
+                                                                   std::atomic<std::size_t>& stop) {
+    const BarcodeElement& element = job.barcodes[static_cast<std::size_t>(index)];
+    const BarcodeElementStyle& barcode = style.barcodes[static_cast<std::size_t>(index)];
+    // The last data found good: the cartons of a row often share theirs.
+    QString good;
+    for (std::size_t i = begin; i < end && i < stop.load(std::memory_order_relaxed); ++i) {
+        const int carton = cartons[i];
+        if (element.sscc) {
+            const lk::SsccResult sscc = lk::makeSscc(*element.sscc, carton);
+            if (!sscc.ok())
+                return std::pair{i, BarcodeRefusal{index, carton, lk::ssccErrorText(sscc.error, *element.sscc)}};
+        }
+        const QString data = barcodeElementData(barcode, cartonContext(style, carton));
+        if (!good.isNull() && data == good) continue;
+        const BarcodeEncoding encoding = cachedBarcode(element.symbology, data);
+        if (!encoding.ok()) return std::pair{i, BarcodeRefusal{index, carton, encoding.error}};
+        good = data;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job) {
+    if (job.barcodes.empty()) return std::nullopt;
+    const std::vector<int> cartons = LabelRun(job).cartons();
+    // Label pixels do not matter here: only the fields and the data.
+    const LabelStyle style = labelStyle(job, 1, 1);
+    // A long run's symbols are encoded on every core: encoding is most of
+    // the check, and the encodings are kept for the print.
+    const std::size_t threads =
+        cartons.size() < kCartonsForThreads ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    for (std::size_t e = 0; e < job.barcodes.size(); ++e) {
+        const BarcodeElement& element = job.barcodes[e];
+        const BarcodeElementStyle& barcode = style.barcodes[e];
+        const int index = static_cast<int>(e);
+        if (!barcode.data.isValid()) return BarcodeRefusal{index, 0, barcode.data.error()};
+        if (element.sscc) {
+            const lk::SsccError definition = lk::checkSsccDefinition(*element.sscc);
+            if (definition != lk::SsccError::None)
+                return BarcodeRefusal{index, 0, lk::ssccErrorText(definition, *element.sscc)};
+        }
+        std::atomic<std::size_t> stop{cartons.size()};
+        std::vector<std::optional<std::pair<std::size_t, BarcodeRefusal>>> found(threads);
+        const auto part = [&](std::size_t t) {
+            const std::size_t begin = cartons.size() * t / threads;
+            const std::size_t end = cartons.size() * (t + 1) / threads;
+            found[t] = firstRefused(job, style, index, cartons, begin, end, stop);
+            if (found[t]) {
+                std::size_t seen = stop.load();
+                while (found[t]->first < seen && !stop.compare_exchange_weak(seen, found[t]->first)) {
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(part, t);
+        part(0);
+        for (std::thread& h : helpers) h.join();
+        // The first carton of the run refused, whichever thread found it.
+        for (const auto& f : found)
+            if (f) return f->second;
+    }
+    return std::nullopt;
+}
+
+QString barcodeElementName(const PrintJobRecord& job, int element) {
+    return QStringLiteral("第 %1 个条码（%2）")
+        .arg(element + 1)
+        .arg(barcodeSymbologyName(job.barcodes[static_cast<std::size_t>(element)].symbology));
+}
+
+QString barcodeRefusalMessage(const PrintJobRecord& job, const BarcodeRefusal& refusal) {
+    QString out = barcodeElementName(job, refusal.element);
+    if (refusal.carton > 0) out += QStringLiteral("在箱号 %1").arg(refusal.carton);
+    return out + QStringLiteral("：") + refusal.reason;
+}

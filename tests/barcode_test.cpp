@@ -1,0 +1,244 @@
+// Barcode symbols from libzint, and the refusals before a job with barcode
+// elements prints: each names the element and, where it depends on one, the
+// carton.
+
+#include "barcode_symbol.h"
+#include "csv_table.h"
+#include "element_edge.h"
+#include "label_render.h"
+#include "packing_list.h"
+
+#include <zint.h>
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// libzint's own raster of the data at one pixel a module: what the symbol's
+// grid, read from the vector output, must show.
+std::vector<std::vector<bool>> zintRaster(BarcodeSymbology symbology, const QString& data) {
+    zint_symbol* s = ZBarcode_Create();
+    const bool linear = symbology == BarcodeSymbology::Code128 || symbology == BarcodeSymbology::Gs1_128;
+    s->symbology = symbology == BarcodeSymbology::Code128   ? BARCODE_CODE128
+                   : symbology == BarcodeSymbology::Gs1_128 ? BARCODE_GS1_128
+                   : symbology == BarcodeSymbology::Qr      ? BARCODE_QRCODE
+                                                            : BARCODE_DATAMATRIX;
+    s->input_mode = symbology == BarcodeSymbology::Gs1_128 ? GS1_MODE | GS1PARENS_MODE : UNICODE_MODE;
+    if (!linear && data.toUtf8().size() != data.size()) s->eci = 26;
+    if (symbology == BarcodeSymbology::DataMatrix) s->option_3 = DM_SQUARE;
+    s->scale = 0.5f;
+    s->show_hrt = 0;
+    s->output_options = BARCODE_QUIET_ZONES;
+    const QByteArray bytes = data.toUtf8();
+    std::vector<std::vector<bool>> rows;
+    if (ZBarcode_Encode_and_Buffer(s, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                   static_cast<int>(bytes.size()), 0) == 0) {
+        for (int y = 0; y < (linear ? 1 : s->bitmap_height); ++y) {
+            std::vector<bool> row;
+            for (int x = 0; x < s->bitmap_width; ++x) row.push_back(s->bitmap[3 * (y * s->bitmap_width + x)] < 128);
+            rows.push_back(row);
+        }
+    }
+    ZBarcode_Delete(s);
+    return rows;
+}
+
+TEST(BarcodeSymbol, GridAndMergedRectanglesShowLibzintsModules) {
+    struct Case {
+        BarcodeSymbology symbology;
+        const char* data;
+        const char* text;
+    };
+    const Case cases[] = {
+        {BarcodeSymbology::Code128, "12345", "12345"},
+        {BarcodeSymbology::Gs1_128, "(00)069012340000000078", "(00)069012340000000078"},
+        {BarcodeSymbology::Gs1_128, "(02)06901234000016(37)12", "(02)06901234000016(37)12"},
+        {BarcodeSymbology::Qr, "PO 4500012345 C/NO. 7/250", ""},
+        {BarcodeSymbology::Qr, "PO 订单-二 C/NO. 2/3", ""},
+        {BarcodeSymbology::DataMatrix, "PO 4500012345 C/NO. 7/250", ""},
+        {BarcodeSymbology::DataMatrix, "订单", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        const BarcodeEncoding e = encodeBarcode(c.symbology, QString::fromUtf8(c.data));
+        ASSERT_TRUE(e.ok()) << e.error.toStdString();
+        const BarcodeSymbol& s = *e.symbol;
+        const auto raster = zintRaster(c.symbology, QString::fromUtf8(c.data));
+        ASSERT_EQ(static_cast<int>(raster.size()), s.rows);
+        ASSERT_EQ(static_cast<int>(raster[0].size()), s.columns);
+        if (!s.linear) {
+            EXPECT_EQ(s.rows, s.columns);  // square, quiet zones included
+        }
+        // Every module as libzint rasters it; the quiet zones stay light.
+        int darkModules = 0;
+        for (int y = 0; y < s.rows; ++y)
+            for (int x = 0; x < s.columns; ++x) {
+                ASSERT_EQ(s.dark(x, y), raster[y][x]) << x << "," << y;
+                darkModules += s.dark(x, y);
+            }
+        EXPECT_FALSE(s.dark(0, 0));
+        EXPECT_FALSE(s.dark(s.columns - 1, s.rows - 1));
+        // The rectangles cover exactly the dark modules, each once; each row
+        // of a rectangle is a whole bar (light on either side).
+        const std::vector<QRect> rects = s.rectangles();
+        QSet<int> covered;
+        for (const QRect& r : rects)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                EXPECT_TRUE(r.left() == 0 || !s.dark(r.left() - 1, y));
+                EXPECT_TRUE(r.right() == s.columns - 1 || !s.dark(r.right() + 1, y));
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    EXPECT_TRUE(s.dark(x, y)) << x << "," << y;
+                    EXPECT_FALSE(covered.contains(y * s.columns + x)) << x << "," << y;
+                    covered.insert(y * s.columns + x);
+                }
+            }
+        EXPECT_EQ(covered.size(), darkModules);
+        // Bars of equal place in following rows are one rectangle (the finder patterns' sides).
+        if (!s.linear) {
+            EXPECT_LT(rects.size() * 2, static_cast<std::size_t>(darkModules));
+        }
+        EXPECT_EQ(s.text, QString::fromUtf8(c.text));
+    }
+}
+
+TEST(BarcodeSymbol, WhatTheSymbologyCannotTakeIsRefusedWithAWarningCountedAsRefusal) {
+    struct Case {
+        BarcodeSymbology symbology;
+        QString data;
+        const char* says;
+    };
+    const Case cases[] = {
+        {BarcodeSymbology::Code128, QStringLiteral("订单 7"), "数据中有 Code 128 无法编码的字符"},
+        {BarcodeSymbology::Code128, QString(), "条码数据为空"},
+        // libzint only warns about a wrong check digit: refused all the same.
+        {BarcodeSymbology::Gs1_128, QStringLiteral("(00)069012340000000079"), "GS1 数据不符合 GS1 标准"},
+        {BarcodeSymbology::Gs1_128, QStringLiteral("(00)06901234000000007"), "GS1 数据无效"},
+        {BarcodeSymbology::Gs1_128, QStringLiteral("069012340000000078"), "GS1 数据无效"},
+        {BarcodeSymbology::Gs1_128, QStringLiteral("(00)06901234000000007８"), "GS1 数据无效"},
+        {BarcodeSymbology::Qr, QString(8000, QLatin1Char('A')), "数据太长，QR 码容纳不下"},
+        {BarcodeSymbology::DataMatrix, QString(4000, QLatin1Char('A')), "数据太长，Data Matrix 容纳不下"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.left(30).toStdString());
+        const BarcodeEncoding e = encodeBarcode(c.symbology, c.data);
+        EXPECT_FALSE(e.ok());
+        EXPECT_TRUE(e.error.startsWith(QString::fromUtf8(c.says))) << e.error.toStdString();
+    }
+}
+
+// A job of cartons `from` to `to` with one barcode element.
+PrintJobRecord barcodeJob(int from, int to, BarcodeElement barcode) {
+    PrintJobRecord job;
+    job.firstNumber = from;
+    job.lastNumber = to;
+    job.labelsPerSheet = 1;
+    job.heightRatio = 0.05;
+    job.fontFace = QStringLiteral("DejaVu Sans");
+    job.barcodes.push_back(std::move(barcode));
+    return job;
+}
+
+BarcodeElement element(BarcodeSymbology symbology, const char* data, std::optional<lk::SsccDefinition> sscc = {}) {
+    BarcodeElement b;
+    b.symbology = symbology;
+    b.data = QString::fromUtf8(data);
+    b.sscc = std::move(sscc);
+    b.xRatio = 0.1;
+    b.yRatio = 0.5;
+    b.widthRatio = 0.8;
+    b.heightRatio = 0.2;
+    return b;
+}
+
+TEST(BarcodeJob, RefusalsNameTheElementAndTheCarton) {
+    const lk::SsccDefinition acme{0, QStringLiteral("6901234")};
+    auto list = std::make_shared<lk::PackingList>(
+        lk::PackingList::fromTable(lk::parseCsvText(QStringLiteral("箱号,PO\n1,4500012345\n2,订单-二\n3,PO-333\n"))).list);
+    // A GTIN whose check digit is right for one carton only.
+    const int goodCarton = lk::gs1CheckDigit(QStringLiteral("0690123400001"));
+    struct Case {
+        PrintJobRecord job;
+        QString says;
+    };
+    std::vector<Case> cases = {
+        {barcodeJob(1, 3, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", acme)), QString()},
+        {barcodeJob(1, 3, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", lk::SsccDefinition{0, "690123"})),
+         QStringLiteral("第 1 个条码（GS1-128）：SSCC 的厂商识别代码必须是 7 到 10 位数字")},
+        {barcodeJob(1, 3, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", lk::SsccDefinition{0, "69012345678"})),
+         QStringLiteral("第 1 个条码（GS1-128）：SSCC 的厂商识别代码必须是 7 到 10 位数字")},
+        // A ten-digit prefix leaves six digits for the carton.
+        {barcodeJob(999998, 1000001, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", lk::SsccDefinition{0, "6901234567"})),
+         QStringLiteral("第 1 个条码（GS1-128）在箱号 1000000：箱号超出 SSCC 的容量（厂商识别代码为 10 位时，箱号最大为 999999）")},
+        // A long run is checked on several threads: still the run's first refused carton.
+        {barcodeJob(990001, 1009000, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", lk::SsccDefinition{0, "6901234567"})),
+         QStringLiteral("第 1 个条码（GS1-128）在箱号 1000000：")},
+        {barcodeJob(1, 3, element(BarcodeSymbology::Gs1_128, "(00){n}")),
+         QStringLiteral("第 1 个条码（GS1-128）在箱号 1：GS1 数据无效")},
+        {barcodeJob(goodCarton, goodCarton + 1, element(BarcodeSymbology::Gs1_128, "(01)0690123400001{n}")),
+         QStringLiteral("第 1 个条码（GS1-128）在箱号 %1：GS1 数据不符合 GS1 标准").arg(goodCarton + 1)},
+        {barcodeJob(1, 3, element(BarcodeSymbology::Qr, "PO {PO}")),
+         QStringLiteral("第 1 个条码（QR 码）：字段 {PO} 需要装箱单，请先载入装箱单")},
+        {barcodeJob(1, 3, element(BarcodeSymbology::Code128, "{SSCC}")),
+         QStringLiteral("第 1 个条码（Code 128）：字段 {SSCC} 需要先在条码中设置 SSCC")},
+        {barcodeJob(1, 3, element(BarcodeSymbology::DataMatrix, "{n")),
+         QStringLiteral("第 1 个条码（Data Matrix）：模板中的“{”没有对应的“}”")},
+    };
+    // Chinese in a PO column: QR takes it, Code 128 refuses its carton.
+    Case qr{barcodeJob(1, 3, element(BarcodeSymbology::Qr, "PO {PO} C/NO. {n}/{N}")), QString()};
+    qr.job.packingList = list;
+    cases.push_back(qr);
+    Case code128{barcodeJob(1, 3, element(BarcodeSymbology::Code128, "{PO}")),
+                 QStringLiteral("第 1 个条码（Code 128）在箱号 2：数据中有 Code 128 无法编码的字符")};
+    code128.job.packingList = list;
+    cases.push_back(code128);
+    // The second element is named as the second.
+    Case second{barcodeJob(1, 3, element(BarcodeSymbology::Code128, "{n}")),
+                QStringLiteral("第 2 个条码（QR 码）在箱号 1：条码数据为空")};
+    second.job.barcodes.push_back(element(BarcodeSymbology::Qr, "{PO}"));
+    second.job.packingList = std::make_shared<lk::PackingList>(
+        lk::PackingList::fromTable(lk::parseCsvText(QStringLiteral("箱号,PO\n1-3,\n"))).list);
+    cases.push_back(second);
+    // A text's {SSCC} is the first barcode's.
+    Case text{barcodeJob(1, 3, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", acme)), QString()};
+    text.job.texts.push_back(TextElement{QStringLiteral("SSCC {SSCC}"), 0.1, 0.1, 0.05, QString(), 0, 0});
+    cases.push_back(text);
+
+    for (const Case& c : cases) {
+        const QString error = jobFieldError(c.job);
+        if (c.says.isEmpty()) EXPECT_EQ(error, QString()) << c.job.barcodes[0].data.toStdString();
+        else EXPECT_TRUE(error.startsWith(c.says)) << error.toStdString() << "\nwanted " << c.says.toStdString();
+    }
+}
+
+TEST(BarcodeJob, TheEdgeCheckCoversTheBox) {
+    struct Case {
+        double x, y, width, height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1, true},
+        {0.5, 0.75, 0.5, 0.25, true},
+        {0.5, 0.5, 0.51, 0.2, false},
+        {0.1, 0.85, 0.5, 0.2, false},
+    };
+    for (const Case& c : cases) {
+        PrintJobRecord job = barcodeJob(1, 3, element(BarcodeSymbology::Code128, "{n}"));
+        job.barcodes.insert(job.barcodes.begin(), element(BarcodeSymbology::Qr, "{n}"));
+        BarcodeElement& b = job.barcodes[1];
+        b.xRatio = c.x;
+        b.yRatio = c.y;
+        b.widthRatio = c.width;
+        b.heightRatio = c.height;
+        const std::optional<ElementPastEdge> past = textElementPastLabelEdge(job, QSize(470, 665));
+        EXPECT_EQ(!past.has_value(), c.fits) << c.x << " " << c.y;
+        if (past) {
+            EXPECT_EQ(textElementPastEdgeMessage(job, *past), QStringLiteral("第 2 个条码（Code 128）会超出标签边缘"));
+        }
+    }
+}
+
+}  // namespace
