@@ -227,16 +227,19 @@ void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerShe
                const std::vector<int>& cartons, const SheetLook& look) {
     if (!knownLabelsPerSheet(labelsPerSheet)) return;
     const int labels = std::min(static_cast<int>(cartons.size()), labelsPerSheet);
-    // The design alone keeps its own proportions, turned whichever way makes
-    // it largest; the whole page is clipped to its own rectangle, as always.
+    // The design alone keeps its own proportions; a label that keeps its
+    // proportions, the design alone or the whole page, is turned whichever
+    // way makes it largest (a portrait page turned into the landscape cells
+    // of eight a sheet). The whole page is clipped to its own rectangle, as
+    // always.
     const bool designOnly = look.designOnly && !look.designRect.isEmpty();
+    const bool kept = look.keepProportions || designOnly;
     const QRectF label = designOnly ? labelArea(picture.size(), look.designRect, true) : QRectF();
     for (int slot = 0; slot < labels; ++slot) {
         const int carton = cartons[static_cast<std::size_t>(slot)];
         if (carton == LabelRun::kEmptyCell) continue;
         drawLabel(p, picture,
-                  labelTransform(picture.size(), sheet, labelsPerSheet, slot, look.keepProportions || designOnly, label,
-                                 designOnly),
+                  labelTransform(picture.size(), sheet, labelsPerSheet, slot, kept, label, kept),
                   style, carton, label);
     }
     if (look.cutLines && labelsPerSheet > 1) {

@@ -52,8 +52,9 @@ QRectF labelArea(QSize picture, const QRectF& designRect, bool designOnly);
 // the sheet's right edge, its left edge along the top of its half). Four and
 // eight: the slot's cell, upright. With keepProportions the label keeps its
 // own proportions, as large as the cell allows and centred in it. With
-// largestTurn (the design alone, whose shape may be anything) the label is
-// turned the other way than the layout's when that makes it strictly larger:
-// a landscape design upright in a half sheet, turned in an upright cell.
+// largestTurn (a label that keeps its proportions) the label is turned the
+// other way than the layout's when that makes it strictly larger: a
+// landscape design upright in a half sheet, turned in an upright cell, a
+// portrait page turned in the landscape cells of eight a sheet.
 QTransform labelTransform(QSize picture, QSize sheet, int labelsPerSheet, int slot, bool keepProportions = false,
                           const QRectF& label = QRectF(), bool largestTurn = false);

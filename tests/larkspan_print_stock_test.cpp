@@ -249,6 +249,50 @@ TEST_F(StockPrintTest, PaperSizesKeepOrStretchTheDesign) {
     saveScreenshot(pages[0], "label-100x150mm-kept.png");
 }
 
+// Eight a sheet cuts A4 into landscape cells of 105 x 74 mm. Stretched, a
+// portrait design is squashed upright into them; with its proportions kept,
+// it is turned a quarter turn and fills each cell as an A7 label.
+TEST_F(StockPrintTest, EightASheetWithProportionsKeptTurnsEachLabelToFillItsCell) {
+    // Blue to its edges, with a red band along its top edge: where the band
+    // lands shows which way the label lies.
+    QImage design = solidPicture(kDesignSize, QColor(20, 60, 220));
+    QPainter(&design).fillRect(QRect(0, 0, kDesignSize.width(), kDesignSize.height() / 10), QColor(230, 0, 0));
+    ASSERT_TRUE(design.save(runner->workFile(QStringLiteral("band.png"))));
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "stretched");
+        QStringList args{QStringLiteral("band.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                         QStringLiteral("--to"), QStringLiteral("8"), QStringLiteral("--per-sheet"),
+                         QStringLiteral("8"), QStringLiteral("--output"), QStringLiteral("run.pdf")};
+        if (keep) args << QStringLiteral("--keep-proportions");
+        const PrintCommandResult r = runner->run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const std::vector<QImage> pages = pdfPages(pdf(), 100);
+        ASSERT_EQ(pages.size(), 1u);
+        const QImage& page = pages[0];
+        const QRect area = inkBounds(page, page.rect(), [](QRgb c) { return qGray(c) < 200; });
+        for (int cell = 0; cell < 8; ++cell) {
+            SCOPED_TRACE(cell);
+            const QRect box(area.left() + (cell % 2) * area.width() / 2, area.top() + (cell / 2) * area.height() / 4,
+                            area.width() / 2, area.height() / 4);
+            const QRect label = inkBounds(page, box, [](QRgb c) { return qGray(c) < 200; });
+            const QRect band = inkBounds(page, box, red);
+            ASSERT_FALSE(label.isEmpty() || band.isEmpty());
+            // The label fills its cell either way.
+            EXPECT_GE(label.width(), box.width() - 3);
+            EXPECT_GE(label.height(), box.height() - 3);
+            if (keep) {
+                // Turned clockwise: the design's top runs down the cell's right edge.
+                EXPECT_NEAR(band.right(), label.right(), 2);
+                EXPECT_NEAR(band.height(), label.height(), 3);
+                EXPECT_NEAR(band.width(), label.width() / 10.0, 3);
+            } else {
+                EXPECT_NEAR(band.top(), label.top(), 2);
+                EXPECT_NEAR(band.width(), label.width(), 3);
+            }
+        }
+    }
+}
+
 TEST_F(StockPrintTest, TheDesignAloneKeepsItsOwnShape) {
     // A landscape design, as a clerk's picture of 2100 by 1485 pixels: the
     // import centres it on a portrait page with white bands.
