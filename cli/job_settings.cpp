@@ -189,7 +189,8 @@ JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shar
         job.texts.push_back(e);
     }
     job.barcodes = begin.barcodes;
-    if (const QString fields = jobFieldError(job); !fields.isEmpty()) {
+    // Each carton's symbols are encoded beside the drawing (print_run.cpp).
+    if (const QString fields = jobFieldError(job, false); !fields.isEmpty()) {
         out.error = fields;
         return out;
     }

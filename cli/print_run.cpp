@@ -1,5 +1,6 @@
 #include "print_run.h"
 
+#include "barcode_check.h"
 #include "command_line.h"
 #include "console_dialogs.h"
 #include "cups_queue.h"
@@ -18,7 +19,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <future>
+#include <thread>
 #include <memory>
 #include <optional>
 
@@ -175,9 +180,29 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
         paper = PdfPaper{QPageSize(media.sizeMm, QPageSize::Millimeter), media.marginsMm};
     }
     const QString pdfPath = toPrinter ? private_->filePath(QStringLiteral("job.pdf")) : pdf_.path();
-    const bool written = writeSheetsPdf(pdfPath, paper, picture, job,
-                                        [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); });
+    // Encoding every carton's barcodes is most of a long run's check: it
+    // runs beside the drawing, which it stops at the first refusal. Nothing
+    // is kept or handed to the print system before it has passed.
+    std::atomic<bool> refused = false;
+    std::future<std::optional<BarcodeRefusal>> check;
+    if (!job.barcodes.empty())
+        check = std::async(std::launch::async, [&job, &refused] {
+            // One core less than the machine has: the drawing takes one.
+            const int cores = static_cast<int>(std::thread::hardware_concurrency());
+            std::optional<BarcodeRefusal> r = barcodeRefusal(job, true, std::max(1, cores - 1));
+            refused = r.has_value();
+            return r;
+        });
+    const bool written = writeSheetsPdf(
+        pdfPath, paper, picture, job, [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); },
+        [&refused] { return refused.load(); });
     progress_.finish();
+    if (check.valid()) {
+        if (const std::optional<BarcodeRefusal> r = check.get()) {
+            if (printerName_.isEmpty()) pdf_.discard();
+            return argumentError(barcodeRefusalMessage(job, *r));
+        }
+    }
 
     const LabelRun run(job);
     const long long sheets = run.sheets();

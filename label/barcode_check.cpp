@@ -44,15 +44,15 @@ std::optional<std::pair<std::size_t, BarcodeRefusal>> firstRefused(const PrintJo
 
 }  // namespace
 
-std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job) {
+std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job, bool everyCarton, int threadsAsked) {
     if (job.barcodes.empty()) return std::nullopt;
     const std::vector<int> cartons = LabelRun(job).cartons();
     // Label pixels do not matter here: only the fields and the data.
     const LabelStyle style = labelStyle(job, 1, 1);
     // A long run's symbols are encoded on every core: encoding is most of
     // the check, and the encodings are kept for the print.
-    const std::size_t threads =
-        cartons.size() < kCartonsForThreads ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t cores = threadsAsked > 0 ? static_cast<std::size_t>(threadsAsked) : std::thread::hardware_concurrency();
+    const std::size_t threads = cartons.size() < kCartonsForThreads ? 1 : std::clamp<std::size_t>(cores, 1, 8);
     for (std::size_t e = 0; e < job.barcodes.size(); ++e) {
         const BarcodeElement& element = job.barcodes[e];
         const BarcodeElementStyle& barcode = style.barcodes[e];
@@ -63,6 +63,7 @@ std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job) {
             if (definition != lk::SsccError::None)
                 return BarcodeRefusal{index, 0, lk::ssccErrorText(definition, *element.sscc)};
         }
+        if (!everyCarton) continue;
         std::atomic<std::size_t> stop{cartons.size()};
         std::vector<std::optional<std::pair<std::size_t, BarcodeRefusal>>> found(threads);
         const auto part = [&](std::size_t t) {

@@ -19,7 +19,10 @@ struct BarcodeRefusal {
     QString reason;
 };
 
-std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job);
+// The first refusal; with everyCarton false only what holds whatever the
+// carton (templates and SSCC definitions), without encoding a symbol. A
+// long run is encoded on `threads` threads (0: one for each core).
+std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job, bool everyCarton = true, int threads = 0);
 
 // "第 2 个条码（GS1-128）在箱号 7：" or "第 2 个条码（GS1-128）：", then the reason.
 QString barcodeRefusalMessage(const PrintJobRecord& job, const BarcodeRefusal& refusal);

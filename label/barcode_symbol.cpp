@@ -203,3 +203,17 @@ BarcodeEncoding encodeBarcode(BarcodeSymbology symbology, const QString& data) {
     out.symbol = std::move(symbol);
     return out;
 }
+
+QImage BarcodeSymbol::image() const {
+    // Format_Mono keeps eight pixels a byte, the first in the high bit, as
+    // the symbol does, but each row starts on a new word.
+    QImage img(columns, rows, QImage::Format_Mono);
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    img.fill(0);
+    for (int r = 0; r < rows; ++r) {
+        uchar* line = img.scanLine(r);
+        for (int c = 0; c < columns; ++c)
+            if (dark(c, r)) line[c / 8] |= static_cast<uchar>(0x80 >> (c % 8));
+    }
+    return img;
+}

@@ -6,6 +6,7 @@
 
 #include "barcode_element.h"
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -26,6 +27,8 @@ struct BarcodeSymbol {
     // of a row merged into one bar, and bars of equal place and width in
     // consecutive rows merged into one rectangle.
     std::vector<QRect> rectangles() const;
+    // The modules as a one-bit picture, a pixel a module, dark modules black.
+    QImage image() const;
     // What the symbol holds in memory, roughly.
     std::size_t bytes() const;
 };

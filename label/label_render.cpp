@@ -67,14 +67,15 @@ lk::AvailableFields jobFields(const PrintJobRecord& job) {
     return fields;
 }
 
-QString jobFieldError(const PrintJobRecord& job) {
+QString jobFieldError(const PrintJobRecord& job, bool encodeEveryCarton) {
     const lk::AvailableFields fields = jobFields(job);
     for (const TextElement& t : job.texts) {
         lk::FieldTemplate tmpl(t.text);
         const QString error = tmpl.isValid() ? tmpl.bind(fields) : tmpl.error();
         if (!error.isEmpty()) return error;
     }
-    if (const std::optional<BarcodeRefusal> refused = barcodeRefusal(job)) return barcodeRefusalMessage(job, *refused);
+    if (const std::optional<BarcodeRefusal> refused = barcodeRefusal(job, encodeEveryCarton))
+        return barcodeRefusalMessage(job, *refused);
     return QString();
 }
 
@@ -171,14 +172,22 @@ void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeS
         const double side = std::min(box.width() / symbol.columns, box.height() / symbol.rows);
         module = QSizeF(side, side);
     }
-    const std::vector<QRect> rects = symbol.rectangles();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.translate(box.topLeft());
     p.scale(module.width(), module.height());
-    p.drawRects(rects.data(), static_cast<int>(rects.size()));
+    if (symbol.linear) {
+        const std::vector<QRect> rects = symbol.rectangles();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRects(rects.data(), static_cast<int>(rects.size()));
+    } else {
+        // A 2-D code as a one-bit picture, a pixel a module, drawn without
+        // smoothing: sharp at any resolution, and far fewer drawing
+        // operations than its modules as rectangles.
+        p.drawImage(QRectF(0, 0, symbol.columns, symbol.rows), symbol.image());
+    }
     p.restore();
     if (textCell > 0) {
         const QPointF at(static_cast<int>(box.center().x() - textWidth / 2), static_cast<int>(box.bottom() - textCell));

@@ -88,7 +88,10 @@ lk::AvailableFields jobFields(const PrintJobRecord& job);
 // carton whose data cannot be made into a symbol (a field the job cannot
 // fill, an SSCC the carton does not fit, data the symbology refuses); empty
 // when every element of every carton of the run can be printed.
-QString jobFieldError(const PrintJobRecord& job);
+// Without encodeEveryCarton the barcodes are checked as far as their
+// templates and SSCC definitions go, and barcodeRefusal() (barcode_check.h)
+// checks each carton's symbols later, beside the drawing of a long run.
+QString jobFieldError(const PrintJobRecord& job, bool encodeEveryCarton = true);
 
 // What carton `number`'s label says in the style's fields.
 lk::CartonContext cartonContext(const LabelStyle& style, int number);

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, const QImage& picture,
-                const PrintJobRecord& job, const SheetProgress& sheetDrawn) {
+                const PrintJobRecord& job, const SheetProgress& sheetDrawn, const SheetStop& stop) {
     const LabelRun run(job);
     const long long sheets = run.sheets();
     const LabelStyle style = labelStyle(job, picture.width(), picture.height());
@@ -27,12 +27,13 @@ bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, co
         drawSheet(p, picture, sheet, job.labelsPerSheet, style, run.sheet(k), sheetLook(job));
         p.restore();
         if (sheetDrawn) sheetDrawn(k + 1, sheets);
+        if (k + 1 < sheets && stop && stop()) return false;
     }
     return pagesOk;
 }
 
 bool writeSheetsPdf(const QString& path, const PdfPaper& paper, const QImage& picture, const PrintJobRecord& job,
-                    const SheetProgress& sheetDrawn) {
+                    const SheetProgress& sheetDrawn, const SheetStop& stop) {
     if (sheetCount(job) == 0) return true;
     bool drawn = false;
     {
@@ -43,7 +44,7 @@ bool writeSheetsPdf(const QString& path, const PdfPaper& paper, const QImage& pi
         QPainter p;
         if (!p.begin(&writer)) return false;
         const QSize sheet(writer.width(), writer.height());
-        drawn = drawSheets(p, writer, sheet, writer.resolution(), picture, job, sheetDrawn);
+        drawn = drawSheets(p, writer, sheet, writer.resolution(), picture, job, sheetDrawn, stop);
         drawn = p.end() && drawn;
     }
     return drawn && completePdfFile(path);

@@ -22,13 +22,15 @@ inline const QString kPrintDocumentName = QStringLiteral("Print Window");
 
 // Called after each sheet with the sheets drawn so far and the job's count.
 using SheetProgress = std::function<void(long long drawn, long long sheets)>;
+// Asked after each sheet but the last: true ends the drawing there.
+using SheetStop = std::function<bool()>;
 
 // Draws the job's sheets with a painter that is active on `device`, whose
 // printable area is `sheet` device pixels at `dpi` dots per inch: the first
 // sheet on the current page, later ones on new pages. False when a new page
-// could not be started.
+// could not be started, or when `stop` ended the drawing.
 bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, const QImage& picture,
-                const PrintJobRecord& job, const SheetProgress& sheetDrawn = {});
+                const PrintJobRecord& job, const SheetProgress& sheetDrawn = {}, const SheetStop& stop = {});
 
 // The paper of a PDF file: its size and the margins the sheets stay out of.
 struct PdfPaper {
@@ -38,9 +40,10 @@ struct PdfPaper {
 
 // Writes the job's sheets into the PDF file at `path` (made or replaced), at
 // 1200 dots per inch. False when the file could not be written completely.
-// A job with no sheet writes nothing and is true.
+// A job with no sheet writes nothing and is true. Ended by `stop`, the file
+// is left incomplete and the answer is false.
 bool writeSheetsPdf(const QString& path, const PdfPaper& paper, const QImage& picture, const PrintJobRecord& job,
-                    const SheetProgress& sheetDrawn = {});
+                    const SheetProgress& sheetDrawn = {}, const SheetStop& stop = {});
 
 // Whether the file is a complete PDF file: it ends with its end-of-file
 // marker, which a file cut short (a full disk) lacks.

@@ -52,10 +52,6 @@ namespace {
 
 bool cancelRequested(const PrintCancelFlag& cancel) { return cancel && cancel->load(); }
 
-// Thrown by the progress callback when the job is cancelled: the drawing
-// ends after the sheet in hand. It leaves drawSheets between two sheets,
-// with the painter's state as the sheet found it.
-struct DrawingCancelled {};
 
 enum class Drawn {
     NotStarted,  // the document could not start
@@ -79,15 +75,9 @@ Drawn drawDocument(QPrinter& printer, const QImage& picture, const PrintJobRecor
     if (!p.begin(&printer)) return Drawn::NotStarted;
     if (started) cancel = started();
     const QSize sheet(printer.width(), printer.height());
-    bool pagesOk = false, cancelled = false;
-    try {
-        pagesOk = drawSheets(p, printer, sheet, printer.resolution(), picture, job, [&](long long drawn, long long sheets) {
-            if (sheetDrawn) sheetDrawn(drawn, sheets);
-            if (drawn < sheets && cancelRequested(cancel)) throw DrawingCancelled{};
-        });
-    } catch (const DrawingCancelled&) {
-        cancelled = true;
-    }
+    bool cancelled = false;
+    const bool pagesOk = drawSheets(p, printer, sheet, printer.resolution(), picture, job, sheetDrawn,
+                                    [&] { return cancelled = cancelRequested(cancel); });
     const bool ended = p.end();
     if (cancelled) return Drawn::Cancelled;
     return ended && pagesOk && printer.printerState() != QPrinter::Error ? Drawn::Complete : Drawn::Failed;

@@ -138,6 +138,15 @@ TEST_F(BarcodePrintTest, WhatCannotBeEncodedIsRefusedAndNothingIsWritten) {
                 0.5, 0.55, 0.45, 0.1, false}});
     writeMark(QStringLiteral("edge.larkspan"), 1,
               {{BarcodeSymbology::DataMatrix, QStringLiteral("{n}"), std::nullopt, 0.7, 0.8, 0.35, 0.1, false}});
+    // A date that turns bad at carton 32 of a long run: each carton's
+    // symbols are checked beside the drawing, which the refusal ends.
+    Mark date;
+    date.designFile = design;
+    date.from = 10;
+    date.to = 5000;
+    date.barcodes = {{{BarcodeSymbology::Gs1_128, QStringLiteral("(15)2401{n}"), std::nullopt, 0.1, 0.55, 0.8, 0.1,
+                       false}}};
+    ASSERT_EQ(writeMarkFile(runner->workFile(QStringLiteral("date.larkspan")), date), QString());
     struct Case {
         const char* mark;
         QString says;
@@ -146,6 +155,7 @@ TEST_F(BarcodePrintTest, WhatCannotBeEncodedIsRefusedAndNothingIsWritten) {
         {"po128.larkspan", QStringLiteral("第 4 个条码（Code 128）在箱号 2：数据中有 Code 128 无法编码的字符")},
         {"prefix.larkspan", QStringLiteral("第 4 个条码（GS1-128）：SSCC 的厂商识别代码必须是 7 到 10 位数字")},
         {"edge.larkspan", QStringLiteral("第 4 个条码（Data Matrix）会超出标签边缘")},
+        {"date.larkspan", QStringLiteral("第 1 个条码（GS1-128）在箱号 32：GS1 数据不符合 GS1 标准")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mark);
@@ -153,6 +163,9 @@ TEST_F(BarcodePrintTest, WhatCannotBeEncodedIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(runner->workFile(QStringLiteral("run.pdf"))));
+        // Not even the hidden file the sheets were being drawn into.
+        EXPECT_EQ(QDir(runner->workFile(QString())).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
     }
 }
 
