@@ -142,9 +142,10 @@ QStringList textElementLines(const TextElementStyle& text, const lk::CartonConte
 
 namespace {
 
-// The symbol in its box: the modules as filled rectangles, scaled so that a
-// module is one unit (which keeps a PDF's numbers short), without smoothing
-// so that a raster device gets sharp edges.
+// The symbol in its box, scaled so that a module is one unit (which keeps a
+// PDF's numbers short), without smoothing so that a raster device gets sharp
+// edges: a linear code's bars as filled rectangles, a 2-D code as its
+// one-bit picture.
 void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol) {
     if (symbol.columns <= 0 || symbol.rows <= 0 || barcode.box.isEmpty()) return;
     const QRectF box = barcode.box;
