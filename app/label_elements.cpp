@@ -2,6 +2,7 @@
 // text elements after it and the barcode elements after those, the selected
 // one, the packing list, and the job the window's settings make.
 
+#include "barcode_cache.h"
 #include "barcode_dlg.h"
 #include "decimal_text.h"
 #include "element_edge.h"
@@ -277,6 +278,9 @@ PrintJobRecord CLarkspanDlg::LabelJob(const PrintJobRecord& base) const {
     job.offsetYmm = m_offsetYmm;
     job.texts = m_texts;
     job.barcodes = m_barcodes;
+    // Each job its own encodings: the check before printing and the print
+    // worker's copy of the job share them.
+    if (!job.barcodes.empty()) job.barcodeCache = std::make_shared<BarcodeCache>();
     job.packingList = m_packingList;
     job.designRect = m_designRect;
     job.cutLines = m_cutLines;

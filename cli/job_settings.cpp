@@ -1,5 +1,6 @@
 #include "job_settings.h"
 
+#include "barcode_cache.h"
 #include "default_face.h"
 #include "carton_list.h"
 #include "element_edge.h"
@@ -189,6 +190,7 @@ JobSettings resolveJob(const CommandLine& line, const JobStart& begin, std::shar
         job.texts.push_back(e);
     }
     job.barcodes = begin.barcodes;
+    if (!job.barcodes.empty()) job.barcodeCache = std::make_shared<BarcodeCache>();
     // Each carton's symbols are encoded beside the drawing (print_run.cpp).
     if (const QString fields = jobFieldError(job, false); !fields.isEmpty()) {
         out.error = fields;

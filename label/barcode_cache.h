@@ -1,18 +1,48 @@
 #pragma once
 // Encodings kept for the length of a run: the check before printing encodes
 // every carton's symbols, and the print then draws them without encoding
-// them again. A symbol is a bit a module, so a run of 100,000 cartons with
-// two symbols each keeps a few tens of megabytes; past the budget the oldest
-// half is let go and later cartons are encoded again, which gives the same
-// symbols. Safe to use from several threads (the window's preview and its
-// print worker).
+// them again. A job holds its cache (PrintJobRecord::barcodeCache), shared
+// by the job's copies, so the check and the print worker see the same one.
+// A symbol is a bit a module, so a run of 100,000 cartons with two symbols
+// each keeps a few tens of megabytes; past the budget the oldest half is
+// let go and later cartons are encoded again, which gives the same symbols.
+// Safe to use from several threads (the check's threads, the drawing).
 
 #include "barcode_symbol.h"
 
+#include <QHash>
+
 #include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
 
-// The encoding of `data`, from the cache when it was encoded before.
-BarcodeEncoding cachedBarcode(BarcodeSymbology symbology, const QString& data);
-
-// What the cache may hold, in bytes.
+// What a cache may hold, in bytes.
 constexpr std::size_t kBarcodeCacheBudget = std::size_t(96) << 20;
+
+class BarcodeCache {
+public:
+    // The encoding of `data`, from the cache when it was encoded before.
+    BarcodeEncoding encoding(BarcodeSymbology symbology, const QString& data);
+
+private:
+    struct Key {
+        BarcodeSymbology symbology;
+        QString data;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) noexcept {
+        return qHashMulti(seed, static_cast<int>(key.symbology), key.data);
+    }
+    static std::size_t entrySize(const Key& key, const BarcodeEncoding& e);
+    void keep(const Key& key, const BarcodeEncoding& encoding);
+
+    std::mutex mutex_;
+    QHash<Key, BarcodeEncoding> entries_;
+    std::deque<Key> order_;
+    std::size_t bytes_ = 0;
+};
+
+// The encoding from `cache`, or encoded afresh without one.
+BarcodeEncoding cachedBarcode(const std::shared_ptr<BarcodeCache>& cache, BarcodeSymbology symbology,
+                              const QString& data);

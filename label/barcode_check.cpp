@@ -35,7 +35,7 @@ std::optional<std::pair<std::size_t, BarcodeRefusal>> firstRefused(const PrintJo
         }
         const QString data = barcodeElementData(barcode, cartonContext(style, carton));
         if (!good.isNull() && data == good) continue;
-        const BarcodeEncoding encoding = cachedBarcode(element.symbology, data);
+        const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, element.symbology, data);
         if (!encoding.ok()) return std::pair{i, BarcodeRefusal{index, carton, encoding.error}};
         good = data;
     }

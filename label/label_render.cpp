@@ -113,6 +113,7 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h) {
         if (!s.sscc && b.sscc) s.sscc = b.sscc;
         s.barcodes.push_back(std::move(bs));
     }
+    s.barcodeCache = job.barcodeCache;
     return s;
 }
 
@@ -210,7 +211,7 @@ void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonCont
     for (const BarcodeElementStyle& b : style.barcodes) {
         const QString data = barcodeElementData(b, carton);
         if (data.isEmpty()) continue;
-        const BarcodeEncoding encoding = cachedBarcode(b.symbology, data);
+        const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, b.symbology, data);
         if (encoding.ok()) drawBarcode(p, b, *encoding.symbol);
     }
 }

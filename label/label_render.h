@@ -22,6 +22,7 @@
 #include <QTransform>
 
 #include <optional>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -75,6 +76,7 @@ struct LabelStyle {
     std::optional<lk::SsccDefinition> sscc;  // what {SSCC} stands for in the texts: the first barcode's
     const lk::PackingList* packingList = nullptr;  // the job's, which outlives the style
     int total = 0;
+    std::shared_ptr<BarcodeCache> barcodeCache;    // the job's
 };
 // The style of the job's labels at w by h pixels. A template field that the
 // job cannot fill is left empty here; jobFieldError() refuses such a job

@@ -18,6 +18,8 @@
 // How far the calibration may move a sheet, either way, in millimetres.
 constexpr double kOffsetLimitMm = 20.0;
 
+class BarcodeCache;
+
 struct PrintJobRecord {
     lk::ColorRef fontColor = 0;  // colour of the printed number
     QString fontFace;            // face of the printed number
@@ -39,6 +41,10 @@ struct PrintJobRecord {
     // largest carton.
     std::vector<TextElement> texts;
     std::vector<BarcodeElement> barcodes;
+    // The encodings of the barcodes' symbols, shared by the job's copies: the
+    // check before printing fills it and the print draws from it. Null:
+    // each symbol is encoded where it is needed.
+    std::shared_ptr<BarcodeCache> barcodeCache;
     std::shared_ptr<const lk::PackingList> packingList;
 
     // Label stock and the run's order. With 4 or 8 labels per sheet the
