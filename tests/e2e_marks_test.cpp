@@ -24,6 +24,35 @@
 
 namespace {
 
+// Starts the program in `run` with its own home and settings, and opens the
+// mark with Ctrl+O, the file typed into the dialog: the main window once the
+// mark's design is in the preview, else empty (the failure said).
+QString startAndOpenMark(XvfbSession& x, const QTemporaryDir& run, const QString& markFile, QProcessEnvironment env) {
+    env.insert(QStringLiteral("HOME"), run.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
+    x.startProgram({}, run.path(), env);
+    const QString id = x.findWindow(productTitle());
+    if (id.isEmpty()) {
+        ADD_FAILURE() << "the window did not open";
+        return {};
+    }
+    settle(500);
+    x.key(id, QStringLiteral("ctrl+o"));
+    const QString open = x.findWindow(QStringList{QStringLiteral("Open"), QStringLiteral("打开")}, 20000);
+    if (open.isEmpty()) {
+        ADD_FAILURE() << "no file dialog";
+        return {};
+    }
+    x.type(open, markFile);
+    x.key(open, QStringLiteral("Return"));
+    if (!designShown(x, id)) {
+        ADD_FAILURE() << "the mark's design did not reach the preview";
+        return {};
+    }
+    QThread::msleep(500);
+    return id;
+}
+
 TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     XvfbSession x;
     ASSERT_TRUE(x.ok());
@@ -47,22 +76,9 @@ TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     ASSERT_EQ(writeMarkFile(markFile, mark), QString());
 
     QProcessEnvironment env = x.environment();
-    env.insert(QStringLiteral("HOME"), run.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("CUPS_SERVER"), run.filePath(QStringLiteral("no-print-system.sock")));
-    x.startProgram({}, run.path(), env);
-    const QString id = x.findWindow(productTitle());
+    const QString id = startAndOpenMark(x, run, markFile, env);
     ASSERT_FALSE(id.isEmpty());
-    settle(500);
-
-    // Ctrl+O, the file typed into the dialog.
-    x.key(id, QStringLiteral("ctrl+o"));
-    const QString open = x.findWindow(QStringList{QStringLiteral("Open"), QStringLiteral("打开")}, 20000);
-    ASSERT_FALSE(open.isEmpty()) << "no file dialog";
-    x.type(open, markFile);
-    x.key(open, QStringLiteral("Return"));
-    ASSERT_TRUE(designShown(x, id)) << "the mark's design did not reach the preview";
-    QThread::msleep(500);
 
     // The first text (at 0.1, 0.6 of the preview) dragged right and up.
     const QPoint from(47 + 5, 399 + 8);
@@ -163,20 +179,8 @@ TEST(MarkEndToEnd, AnSsccLabelShowsTheShownCartonsSymbolInThePreview) {
     const QString markFile = run.filePath(QStringLiteral("SSCC.larkspan"));
     ASSERT_EQ(writeMarkFile(markFile, mark), QString());
 
-    QProcessEnvironment env = x.environment();
-    env.insert(QStringLiteral("HOME"), run.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
-    x.startProgram({}, run.path(), env);
-    const QString id = x.findWindow(productTitle());
+    const QString id = startAndOpenMark(x, run, markFile, x.environment());
     ASSERT_FALSE(id.isEmpty());
-    settle(500);
-    x.key(id, QStringLiteral("ctrl+o"));
-    const QString open = x.findWindow(QStringList{QStringLiteral("Open"), QStringLiteral("打开")}, 20000);
-    ASSERT_FALSE(open.isEmpty()) << "no file dialog";
-    x.type(open, markFile);
-    x.key(open, QStringLiteral("Return"));
-    ASSERT_TRUE(designShown(x, id)) << "the mark's design did not reach the preview";
-    QThread::msleep(500);
 
     // The symbol's box in the preview, as the mark places it.
     const QRect box(qRound(0.06 * 470) - 4, qRound(0.73 * 665) - 4, qRound(0.88 * 470) + 8, qRound(0.22 * 665) + 8);

@@ -212,6 +212,18 @@ QStringList pdfFilesIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden);
 }
 
+// Clicks 打印 and accepts the print dialog's PDF file entry with the test
+// hold in place: true once the worker has started the PDF file in `folder`.
+bool startHeldPrintToPdf(XvfbSession& x, const QString& id, const QString& hold, const QString& folder) {
+    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
+    x.click(id, print.x(), print.y());
+    const QString printDialog = x.findWindow(kPrintDialogTitles, 20000);
+    if (printDialog.isEmpty() || !makeFile(hold)) return false;
+    QThread::msleep(500);
+    x.key(printDialog, QStringLiteral("Return"));
+    return waitFor([&] { return !pdfFilesIn(folder).isEmpty(); }, 20000);
+}
+
 // A person prints labels 1 to 10 to a PDF file and quits after the first
 // sheet: by the exit question, or the session ends the program. Neither the
 // file of the chosen name nor the hidden one is left.
@@ -252,14 +264,7 @@ TEST(PrintEndToEnd, QuittingInTheMiddleOfAPrintToAPdfFileLeavesNoFile) {
 
         // The print dialog's PDF file entry, accepted; the worker holds after
         // the first of ten sheets.
-        const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
-        x.click(id, print.x(), print.y());
-        const QString printDialog = x.findWindow(kPrintDialogTitles, 20000);
-        ASSERT_FALSE(printDialog.isEmpty());
-        ASSERT_TRUE(makeFile(hold));
-        QThread::msleep(500);
-        x.key(printDialog, QStringLiteral("Return"));
-        ASSERT_TRUE(waitFor([&] { return !pdfFilesIn(run.path()).isEmpty(); }, 20000)) << "no PDF file was started";
+        ASSERT_TRUE(startHeldPrintToPdf(x, id, hold, run.path())) << "no PDF file was started";
         QThread::msleep(1500);
         const QStringList during = pdfFilesIn(run.path());
         ASSERT_EQ(during.size(), 1) << during.join(u' ').toStdString();
@@ -299,14 +304,7 @@ TEST(PrintEndToEnd, APrintCancelledFromItsNoticeLeavesNoFile) {
     const QString id = startWithDesign(x, run, hold);
     ASSERT_FALSE(id.isEmpty()) << "the design was not imported";
 
-    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
-    x.click(id, print.x(), print.y());
-    const QString printDialog = x.findWindow(kPrintDialogTitles, 20000);
-    ASSERT_FALSE(printDialog.isEmpty());
-    ASSERT_TRUE(makeFile(hold));
-    QThread::msleep(500);
-    x.key(printDialog, QStringLiteral("Return"));
-    ASSERT_TRUE(waitFor([&] { return !pdfFilesIn(run.path()).isEmpty(); }, 20000)) << "no PDF file was started";
+    ASSERT_TRUE(startHeldPrintToPdf(x, id, hold, run.path())) << "no PDF file was started";
 
     // The progress line, and 取消 with its caption where the words were.
     ASSERT_TRUE(waitFor(
