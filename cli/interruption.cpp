@@ -8,11 +8,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace interruption {
@@ -82,8 +82,17 @@ void removeContents(int folder, int depth) {
     }
 }
 
+// Only what the run made is registered: its files and its folders. A
+// device, a pipe or a socket under a registered name is not the run's and
+// stays, whatever registered it.
 void removeSafely(const char* path) {
-    if (::unlink(path) == 0) return;
+    struct stat status {};
+    if (::lstat(path, &status) != 0) return;
+    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) {
+        ::unlink(path);
+        return;
+    }
+    if (!S_ISDIR(status.st_mode)) return;
     const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return;
     removeContents(folder, 0);
@@ -115,11 +124,9 @@ void cleanUp() {
     // run's thread must not go on once its files are gone.
     Shared& s = shared();
     [[maybe_unused]] const bool held = s.mutex.try_lock_for(std::chrono::seconds(30));
-    for (int i = 0; i < kSlots; ++i) {
-        if (!g_used[i].load()) continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(g_paths[i], ignored);
-    }
+    // The pass that goes on past entries removed under it: a conversion's
+    // own clean-up may be removing the same folder at this moment.
+    removeRegisteredSafely();
     const std::string line = (g_lineOpen ? "\n" : "") + s.message;
     writeAll(line.data(), line.size());
 }

@@ -148,12 +148,20 @@ bool PrintRun::prepareOutput(int* status) {
     }
     // An output that cannot be written is found before the design is read.
     if (!pdf_.create(line_.outputFile)) {
-        *status = fail(exit_status::kPrintFailed,
-                       QStringLiteral("无法写入文件“%1”：%2").arg(line_.outputFile, pdf_.error()));
+        *status = pdf_.targetRefused()
+                      ? fail(exit_status::kBadArguments, pdf_.error())
+                      : fail(exit_status::kPrintFailed,
+                             QStringLiteral("无法写入文件“%1”：%2").arg(line_.outputFile, pdf_.error()));
         return false;
     }
-    interruption::removeOnInterrupt(QFile::encodeName(pdf_.path()).toStdString());
-    interruption::setMessage("已中断，没有留下输出文件");
+    // Only the run's own hidden file is removed on an interruption; a
+    // device or a pipe written to directly is not the run's.
+    if (pdf_.isDirect()) {
+        interruption::setMessage("已中断，输出没有写完整");
+    } else {
+        interruption::removeOnInterrupt(QFile::encodeName(pdf_.path()).toStdString());
+        interruption::setMessage("已中断，没有留下输出文件");
+    }
     return true;
 }
 
@@ -211,9 +219,16 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     if (printerName_.isEmpty()) {
         const QString target = QFileInfo(line_.outputFile).absoluteFilePath();
         if (!written) {
+            const bool direct = pdf_.isDirect();
             pdf_.discard();
             return fail(exit_status::kPrintFailed,
-                        QStringLiteral("无法写入文件“%1”：PDF文件没有写完整，已删除").arg(target));
+                        QStringLiteral("无法写入文件“%1”：PDF文件没有写完整").arg(target) +
+                            (direct ? QStringLiteral("（这是设备或管道，直接写入）") : QStringLiteral("，已删除")));
+        }
+        if (pdf_.isDirect()) {
+            pdf_.commit();
+            write(stdout, printed + QStringLiteral("已直接写入（设备或管道，不是普通文件）：") + target + QLatin1Char('\n'));
+            return exit_status::kPrinted;
         }
         const std::string written = QFile::encodeName(pdf_.path()).toStdString();
         {

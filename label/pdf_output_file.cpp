@@ -9,20 +9,65 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 PdfOutputFile::~PdfOutputFile() { discard(); }
+
+namespace {
+
+// Whether an existing file holds a PDF document (or nothing yet made of it:
+// an empty file is not one).
+bool holdsPdf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+// What a link says, as written in it.
+QString linkText(const QString& link) {
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), text, sizeof text);
+    return n > 0 ? QFile::decodeName(QByteArray(text, n)) : QFileInfo(link).symLinkTarget();
+}
+
+// The hidden file's name pattern beside the target: ".name-XXXXXX.pdf",
+// with the name shortened (whole characters) so that the pattern fits the
+// folder's longest file name.
+QString hiddenPattern(const QFileInfo& target) {
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    const qsizetype room = (longest > 0 ? longest : 255) - qsizetype(sizeof(".-XXXXXX.pdf") - 1);
+    QString base = target.completeBaseName();
+    while (!base.isEmpty() && QFile::encodeName(base).size() > room) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);
+    }
+    return target.absolutePath() + QStringLiteral("/.") + base + QStringLiteral("-XXXXXX.pdf");
+}
+
+}  // namespace
 
 bool PdfOutputFile::create(const QString& target) {
     discard();
     direct_ = false;
+    refused_ = false;
     target_ = target;
     QFileInfo info(target);
     if (info.isDir()) {
         error_ = QStringLiteral("这是一个文件夹");
         return false;
     }
-    // A link is followed: the file it names is the one replaced.
-    if (info.isSymLink() && info.exists()) info = QFileInfo(info.canonicalFilePath());
+    // A link is followed: the file it names is the one replaced, when it is
+    // a PDF file. Any other file behind the link was not named by the user.
+    if (info.isSymLink() && info.exists()) {
+        const QFileInfo named(info.canonicalFilePath());
+        if (named.isFile() && !holdsPdf(named.filePath())) {
+            refused_ = true;
+            error_ = QStringLiteral("输出文件“%1”指向的不是PDF文件：%2")
+                         .arg(target, linkText(target));
+            return false;
+        }
+        info = named;
+    }
     target_ = info.absoluteFilePath();
     if (info.exists() && !info.isFile()) {
         // A device or a pipe (/dev/null, a FIFO) takes the sheets as they
@@ -34,8 +79,7 @@ bool PdfOutputFile::create(const QString& target) {
     }
     // The name ends in .pdf, so that the printer writes PDF whatever the
     // default printer is.
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +
-                        QStringLiteral("-XXXXXX.pdf"));
+    QTemporaryFile file(hiddenPattern(info));
     file.setAutoRemove(false);
     if (!file.open()) {
         const QFileInfo folder(info.absolutePath());

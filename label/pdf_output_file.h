@@ -4,7 +4,9 @@
 // job that fails or is interrupted never leaves a file that looks like a
 // result, and a file of that name from before stays as it was. A target that
 // is a device or a pipe is written to directly: nothing is ever renamed over
-// it.
+// it or removed. A link is followed to the file it names, and only to a PDF
+// file: a link to any other file is refused, so that a name the user gave
+// cannot replace a file the user did not name.
 
 #include <QString>
 
@@ -16,8 +18,11 @@ public:
     PdfOutputFile& operator=(const PdfOutputFile&) = delete;
 
     // Makes the hidden file; false (with the reason in error()) when the
-    // target's folder cannot take it.
+    // target's folder cannot take it or the target is refused.
     bool create(const QString& target);
+    // Whether create() refused the target itself (a link to a file that is
+    // not a PDF file) rather than failing to write beside it.
+    bool targetRefused() const { return refused_; }
     // The file the sheets are written to.
     QString path() const { return path_; }
     // Whether that is the target itself (a device or a pipe).
@@ -25,7 +30,7 @@ public:
     // Gives the complete file the target's name, with the permissions of a
     // newly made file; false (with the reason in error()) when it cannot.
     bool commit();
-    // Removes the file.
+    // Removes the hidden file; a device or a pipe is left as it is.
     void discard();
     QString error() const { return error_; }
 
@@ -34,4 +39,5 @@ private:
     QString path_;
     QString error_;
     bool direct_ = false;  // the target is a device or a pipe, written to as it is
+    bool refused_ = false;
 };

@@ -36,8 +36,13 @@ bool writeSheetsPdf(const QString& path, const PdfPaper& paper, const QImage& pi
                     const SheetProgress& sheetDrawn, const SheetStop& stop) {
     if (sheetCount(job) == 0) return true;
     bool drawn = false;
+    // The file is opened here, so that every write's outcome is known: a
+    // device written to directly (which cannot be read back) fails or not
+    // by its writes alone.
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     {
-        QPdfWriter writer(path);
+        QPdfWriter writer(&out);
         writer.setTitle(kPrintDocumentName);
         writer.setResolution(1200);
         writer.setPageLayout(QPageLayout(paper.size, QPageLayout::Portrait, paper.marginsMm, QPageLayout::Millimeter));
@@ -47,7 +52,10 @@ bool writeSheetsPdf(const QString& path, const PdfPaper& paper, const QImage& pi
         drawn = drawSheets(p, writer, sheet, writer.resolution(), picture, job, sheetDrawn, stop);
         drawn = p.end() && drawn;
     }
-    return drawn && completePdfFile(path);
+    const bool written = out.flush() && out.error() == QFileDevice::NoError;
+    out.close();
+    if (!drawn || !written) return false;
+    return !QFileInfo(path).isFile() || completePdfFile(path);
 }
 
 bool completePdfFile(const QString& path) {

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace lk {
 
 namespace {
@@ -39,7 +41,12 @@ void waitForHandOver() { const std::lock_guard lock(g_handOver); }
 
 void removeUnfinishedFiles() {
     std::lock_guard lock(g_mutex);
-    for (const QString& f : std::as_const(files())) QFile::remove(f);
+    // Only regular files are the program's own: whatever registered a
+    // device or a pipe by mistake, it stays.
+    for (const QString& f : std::as_const(files())) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(f).constData(), &status) == 0 && S_ISREG(status.st_mode)) QFile::remove(f);
+    }
     files().clear();
 }
 

@@ -41,6 +41,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -567,6 +568,84 @@ TEST_F(PrintCommandTest, UnreadableDesignsAndUnwritableFilesFailWithTheirStatus)
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(workFiles(), before);
     }
+}
+
+// Output names that lead somewhere the user did not name: a device or a link
+// to another file. Whatever the run does, the device node, the link and the
+// file behind it are as they were; only a PDF file of the run's own is made.
+TEST_F(PrintCommandTest, AnOutputNeverRemovesOrReplacesWhatItDidNotMake) {
+    // Device nodes of the test's own (the null and the full device), never
+    // the machine's: making them takes root, as CI runs the suite.
+    const QString nullNode = runner->workFile(QStringLiteral("null-device"));
+    const QString fullNode = runner->workFile(QStringLiteral("full-device"));
+    const bool devices = ::mknod(QFile::encodeName(nullNode).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                         ::mknod(QFile::encodeName(fullNode).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    {
+        QFile victim(runner->workFile(QStringLiteral("victim.txt")));
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("the user's notes\n");
+    }
+    auto link = [&](const char* to, const char* name) {
+        ASSERT_EQ(::symlink(to, QFile::encodeName(runner->workFile(QString::fromLatin1(name))).constData()), 0);
+    };
+    const QString longName = QString(246, QLatin1Char('n')) + QStringLiteral(".pdf");  // 250 bytes
+    struct Case {
+        const char* name;
+        bool needsDevices;
+        QString output;
+        int status;
+        QString says;     // the start of the message (stdout when it printed, else stderr)
+        QString notSaid;  // a word the message must not hold
+    };
+    const Case cases[] = {
+        {"a link to a device that takes nothing", true, QStringLiteral("full.pdf"), exit_status::kPrintFailed,
+         QStringLiteral("larkspan-print: 无法写入文件“"), QStringLiteral("已删除")},
+        {"a link to a device that takes everything", true, QStringLiteral("null.pdf"), exit_status::kPrinted,
+         QStringLiteral("已打印 3 张，3 个标签，已直接写入"), QString()},
+        {"a device named directly", true, QStringLiteral("full-device"), exit_status::kBadArguments,
+         QStringLiteral("larkspan-print: --output 的值“full-device”无效"), QString()},
+        {"a link to a file that is not a PDF", false, QStringLiteral("out.pdf"), exit_status::kBadArguments,
+         QStringLiteral("larkspan-print: 输出文件“out.pdf”指向的不是PDF文件：victim.txt"), QStringLiteral("用法")},
+        {"a name as long as the file system takes", false, longName, exit_status::kPrinted,
+         QStringLiteral("已打印 3 张，3 个标签，已保存为PDF文件："), QString()},
+    };
+    if (devices) {
+        link("full-device", "full.pdf");
+        link("null-device", "null.pdf");
+    }
+    link("victim.txt", "out.pdf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsDevices && !devices) continue;  // not root: no device nodes of the test's own
+        const PrintCommandResult r =
+            runner->run({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                         QStringLiteral("--to"), QStringLiteral("3"), QStringLiteral("--output"), c.output});
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        const QString said = c.status == exit_status::kPrinted ? r.out : r.err;
+        EXPECT_TRUE(said.startsWith(c.says)) << said.toStdString();
+        if (!c.notSaid.isEmpty()) {
+            EXPECT_FALSE(said.contains(c.notSaid)) << said.toStdString();
+        }
+    }
+    struct stat st {};
+    if (devices) {
+        for (const QString& node : {nullNode, fullNode}) {
+            ASSERT_EQ(::lstat(QFile::encodeName(node).constData(), &st), 0) << node.toStdString();
+            EXPECT_TRUE(S_ISCHR(st.st_mode)) << node.toStdString();
+        }
+        for (const char* name : {"full.pdf", "null.pdf"}) {
+            ASSERT_EQ(::lstat(QFile::encodeName(runner->workFile(QString::fromLatin1(name))).constData(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+        }
+    }
+    ASSERT_EQ(::lstat(QFile::encodeName(runner->workFile(QStringLiteral("out.pdf"))).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    QFile victim(runner->workFile(QStringLiteral("victim.txt")));
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("the user's notes\n"));
+    EXPECT_EQ(pdfPages(runner->workFile(longName), 20).size(), 3u);
+    // Nothing else: no hidden file of any run is left.
+    for (const QString& f : workFiles()) EXPECT_FALSE(f.startsWith(QLatin1Char('.'))) << f.toStdString();
 }
 
 TEST_F(PrintCommandTest, AFileCutShortIsRemovedAndTheOneBeforeStays) {

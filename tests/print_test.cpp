@@ -33,6 +33,8 @@
 #include <mutex>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -742,14 +744,20 @@ TEST_F(PrintCommandTest, JobOutcomes) {
          {QStringLiteral("无法读取页面图像，请重新导入设计后再打印")}, 0},
         {"disk full: the partial file is removed", false, QStringLiteral("full.pdf"), 4096, -1,
          {failed + QStringLiteral("\n原因：PDF文件没有写完整")}, 1},
-        {"output that takes no data", false, QStringLiteral("/dev/full"), 0, -1,
+        // A full device of the test's own (made below, as root), never the machine's.
+        {"output that takes no data", false, QStringLiteral("full-device.pdf"), 0, -1,
          {failed + QStringLiteral("\n原因：PDF文件没有写完整")}, 1},
         {"a folder that does not exist: the user is told, nothing starts", false,
          QStringLiteral("missing/folder/out.pdf"), 0, -1,
          {QStringLiteral("无法写入PDF文件：") + dir.filePath(QStringLiteral("missing/folder/out.pdf"))}, 1},
     };
+    const QString fullDevice = dir.filePath(QStringLiteral("full-device.pdf"));
+    const bool haveDevice =
+        ::mknod(QFile::encodeName(fullDevice).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool device = c.output == QStringLiteral("full-device.pdf");
+        if (device && !haveDevice) continue;  // not root: no device node of the test's own
         dialogs.messages.clear();
         dialogs.printDialogs = 0;
         ASSERT_TRUE(markedPicture(620, 877).save(picturePath));
@@ -788,10 +796,13 @@ TEST_F(PrintCommandTest, JobOutcomes) {
             EXPECT_EQ(texts, c.messages);
         }
         EXPECT_EQ(dialogs.printDialogs, c.printDialogs);
-        if (c.pages < 0) {
-            if (!c.output.startsWith(u'/')) {
-                EXPECT_FALSE(QFile::exists(out));
-            }
+        if (device) {
+            // The device takes nothing and stays a device.
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &st), 0);
+            EXPECT_TRUE(S_ISCHR(st.st_mode));
+        } else if (c.pages < 0) {
+            EXPECT_FALSE(QFile::exists(out));
         } else {
             EXPECT_EQ(static_cast<int>(pdfPages(out, 20).size()), c.pages);
         }
