@@ -1,5 +1,7 @@
 #include "carton_number.h"
 
+#include "untrusted_text.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -16,26 +18,7 @@ QString cartonNumberText(const CartonNumberFormat& format, int number, int lastN
     return format.prefix + text + format.suffix;
 }
 
-bool isPrintableNumberAffix(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
-        } else if (QChar::isSurrogate(c))
-            return false;  // half of a pair is no character
-        switch (QChar::category(c)) {
-        case QChar::Other_Control:        // C0, DEL, C1 (NEL among them)
-        case QChar::Separator_Line:       // U+2028
-        case QChar::Separator_Paragraph:  // U+2029
-        case QChar::Other_Format:         // U+200B-U+200F, U+202A-U+202E, U+2060-U+2064, U+2066-U+2069, U+FEFF...
-            return false;
-        default:
-            break;
-        }
-    }
-    return true;
-}
+bool isPrintableNumberAffix(const QString& text) { return !lk::firstUnprintable(text, false).has_value(); }
 
 bool isAcceptableNumberAffix(const QString& text) {
     // Printable text has no lone surrogate: every pair is one character.

@@ -15,6 +15,7 @@ larkspan_add_label_test(csv_table_tests csv_table_test.cpp)
 larkspan_add_label_test(packing_list_tests packing_list_test.cpp)
 larkspan_add_label_test(sscc_tests sscc_test.cpp)
 larkspan_add_label_test(carton_list_tests carton_list_test.cpp)
+larkspan_add_label_test(untrusted_text_tests untrusted_text_test.cpp)
 larkspan_add_label_test(mark_file_tests mark_file_test.cpp)
 target_compile_definitions(packing_list_tests PRIVATE SAMPLES_DIR="${LARKSPAN_SAMPLES_DIR}")
 
