@@ -1,0 +1,20 @@
+# ZPL for label printers, checked with an independent ZPL renderer,
+# zpl-renderer-js under Node (scripts/setup installs it into the user's cache
+# folder).
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(_cache "$ENV{XDG_CACHE_HOME}")
+else()
+  set(_cache "$ENV{HOME}/.cache")
+endif()
+set(LARKSPAN_ZPL_RENDERER_DIR "${_cache}/larkspan/zpl-renderer-js-3.4.0" CACHE PATH
+  "Where scripts/setup installs zpl-renderer-js")
+
+add_library(larkspan_zpl_render_support STATIC zpl_render_support.cpp zpl_render_support.h)
+target_include_directories(larkspan_zpl_render_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(larkspan_zpl_render_support PUBLIC Qt6::Gui)
+target_compile_definitions(larkspan_zpl_render_support PRIVATE
+  ZPL_RENDER_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/zpl_render.js"
+  ZPL_RENDERER_PACKAGE="${LARKSPAN_ZPL_RENDERER_DIR}/node_modules/zpl-renderer-js")
+
+larkspan_add_test(zpl_tests zpl_graphic_test.cpp)
+target_link_libraries(zpl_tests PRIVATE larkspan_zpl_render_support)
