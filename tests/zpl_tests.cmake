@@ -1,6 +1,6 @@
-# ZPL for label printers, checked with an independent ZPL renderer,
-# zpl-renderer-js under Node (scripts/setup installs it into the user's cache
-# folder).
+# ZPL for label printers: graphics and barcodes, checked with an independent
+# ZPL renderer, zpl-renderer-js under Node (scripts/setup installs it into the
+# user's cache folder), and zbarimg.
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(_cache "$ENV{XDG_CACHE_HOME}")
 else()
@@ -16,5 +16,5 @@ target_compile_definitions(larkspan_zpl_render_support PRIVATE
   ZPL_RENDER_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/zpl_render.js"
   ZPL_RENDERER_PACKAGE="${LARKSPAN_ZPL_RENDERER_DIR}/node_modules/zpl-renderer-js")
 
-larkspan_add_test(zpl_tests zpl_graphic_test.cpp)
+larkspan_add_test(zpl_tests zpl_graphic_test.cpp zpl_barcode_test.cpp)
 target_link_libraries(zpl_tests PRIVATE larkspan_zpl_render_support)
