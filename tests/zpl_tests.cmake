@@ -1,6 +1,7 @@
-# ZPL for label printers: graphics and barcodes, checked with an independent
-# ZPL renderer, zpl-renderer-js under Node (scripts/setup installs it into the
-# user's cache folder), and zbarimg.
+# ZPL for label printers. Graphics and barcodes are checked with an
+# independent ZPL renderer, zpl-renderer-js under Node (scripts/setup installs
+# it into the user's cache folder), and zbarimg; raw jobs go through a private
+# CUPS scheduler to a printer listening on 127.0.0.1.
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(_cache "$ENV{XDG_CACHE_HOME}")
 else()
@@ -18,3 +19,6 @@ target_compile_definitions(larkspan_zpl_render_support PRIVATE
 
 larkspan_add_test(zpl_tests zpl_graphic_test.cpp zpl_barcode_test.cpp)
 target_link_libraries(zpl_tests PRIVATE larkspan_zpl_render_support)
+
+larkspan_add_test(raw_print_tests raw_print_test.cpp raw_printer.cpp raw_printer.h)
+target_link_libraries(raw_print_tests PRIVATE larkspan_private_cups)
