@@ -7,6 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace lk {
 
 namespace {
@@ -123,6 +126,86 @@ PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, cons
     r.jobId = id;
     if (!r.ok) r.reason = QString::fromUtf8(cupsLastErrorString());
     return r;
+}
+
+namespace {
+
+// Lets a held job print.
+bool releaseJob(int jobId) {
+    ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+    return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+// Creates the job held, sends the document in the chunks `next` gives (an
+// empty chunk ends it, none at all is a failure to read) and lets the job
+// print only once the print system has all of it; a job that did not get
+// all of it is cancelled before anything of it prints.
+template <class Next>
+PrintSubmission submitRaw(const QString& queue, const QString& title, Next next) {
+    PrintSubmission r;
+    const QByteArray name = queue.toUtf8();
+    cups_option_t* hold = nullptr;
+    const int holdCount = cupsAddOption("job-hold-until", "indefinite", 0, &hold);
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.toUtf8().constData(), holdCount, hold);
+    cupsFreeOptions(holdCount, hold);
+    if (id <= 0) {
+        r.reason = QString::fromUtf8(cupsLastErrorString());
+        return r;
+    }
+    r.jobId = id;
+    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, "raw", CUPS_FORMAT_RAW, 1) ==
+                HTTP_STATUS_CONTINUE;
+    QString readError;
+    while (sent) {
+        const std::optional<QByteArray> chunk = next(&readError);
+        if (!chunk) sent = false;
+        if (!chunk || chunk->isEmpty()) break;
+        sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk->constData(), static_cast<size_t>(chunk->size())) ==
+               HTTP_STATUS_CONTINUE;
+    }
+    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    r.ok = sent && finished && releaseJob(id);
+    if (!r.ok) {
+        r.reason = readError.isEmpty() ? QString::fromUtf8(cupsLastErrorString()) : readError;
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
+    }
+    return r;
+}
+
+constexpr qsizetype kRawChunk = 64 * 1024;
+
+}  // namespace
+
+PrintSubmission submitRawData(const QString& queue, QByteArrayView data, const QString& title) {
+    qsizetype at = 0;
+    return submitRaw(queue, title, [&](QString*) -> std::optional<QByteArray> {
+        const QByteArrayView chunk = data.sliced(at, std::min(kRawChunk, data.size() - at));
+        at += chunk.size();
+        return chunk.toByteArray();
+    });
+}
+
+PrintSubmission submitRawFile(const QString& queue, const QString& path, const QString& title) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PrintSubmission r;
+        r.reason = file.errorString();
+        return r;
+    }
+    return submitRaw(queue, title, [&](QString* error) -> std::optional<QByteArray> {
+        QByteArray chunk(kRawChunk, Qt::Uninitialized);
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0) {
+            *error = file.errorString();
+            return std::nullopt;
+        }
+        chunk.truncate(n);
+        return chunk;
+    });
 }
 
 JobCancellation cancelPrintJob(const QString& queue, int jobId) {

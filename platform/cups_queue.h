@@ -1,10 +1,12 @@
 #pragma once
 // The print system (CUPS) without Qt's print support: finding a queue,
-// asking it for its paper, and handing it a finished PDF file as one job.
+// asking it for its paper, and handing it a finished PDF file, or a
+// printer's own language as raw data, as one job.
 // A job is handed over whole or not at all: the file is complete before the
 // print system sees it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
@@ -49,6 +51,14 @@ PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, cons
 // Hands the PDF file to the queue as one job with that title and those options.
 PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title,
                               const std::vector<PrintJobOption>& options);
+
+// Hands the bytes to the queue as one job of raw data
+// (application/vnd.cups-raw) with that title: the print system passes them to
+// the printer unchanged, as a label printer's own language needs, whatever
+// driver the queue has. A job that cannot be handed over whole is cancelled.
+PrintSubmission submitRawData(const QString& queue, QByteArrayView data, const QString& title);
+// The same with the bytes of a file.
+PrintSubmission submitRawFile(const QString& queue, const QString& path, const QString& title);
 
 // What cancelling a job handed over earlier achieved.
 enum class JobCancellation {

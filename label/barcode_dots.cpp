@@ -1,0 +1,47 @@
+#include "barcode_dots.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lk {
+
+int gs1MinimumModuleDots(int dpi) {
+    // 0.495 mm in dots, up to the next whole dot; the small allowance keeps
+    // an exact product (a resolution of dots per millimetre) from going up.
+    constexpr double kMinimumMm = 0.495;
+    return static_cast<int>(std::ceil(kMinimumMm * dpi / 25.4 - 1e-9));
+}
+
+int wholeDotModule(BarcodeSymbology symbology, int modules, int boxDots, int dpi) {
+    int dots = modules > 0 ? boxDots / modules : 1;
+    if (symbology == BarcodeSymbology::Gs1_128) dots = std::max(dots, gs1MinimumModuleDots(dpi));
+    return std::max(dots, 1);
+}
+
+QRect wholeDotSymbolRect(const BarcodeSymbol& symbol, const QRect& box, int moduleDots) {
+    const int width = symbol.columns * moduleDots;
+    if (symbol.linear) {
+        // Centred, so that a symbol narrower or wider than its box keeps its
+        // middle where the design has it; the division rounds towards the
+        // left edge, which stays on a whole dot.
+        const int left = box.left() + (box.width() - width) / 2;
+        return QRect(left, box.top(), width, box.height());
+    }
+    return QRect(box.topLeft(), QSize(width, symbol.rows * moduleDots));
+}
+
+QRect symbolInkModules(const BarcodeSymbol& symbol) {
+    int left = symbol.columns, right = -1, top = symbol.rows, bottom = -1;
+    for (int y = 0; y < symbol.rows; ++y)
+        for (int x = 0; x < symbol.columns; ++x)
+            if (symbol.dark(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace lk

@@ -1,0 +1,167 @@
+#include "zpl_graphic.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+
+namespace lk {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// A run of `count` equal hex digits: the count in ZPL's letters before the
+// digit. A single digit goes bare, and so do two (the letter saves nothing).
+// Counts above 419, which would take two of the same letter, go as several
+// runs, which every reader takes the same way.
+void appendRun(QByteArray& out, char digit, int count) {
+    constexpr int kLargest = 419;  // "z" (400) + "Y" (19)
+    while (count > 0) {
+        const int n = std::min(count, kLargest);
+        count -= n;
+        if (n <= 2) {
+            out.append(n, digit);
+            continue;
+        }
+        if (n >= 20) out.append(static_cast<char>('g' + n / 20 - 1));
+        if (n % 20) out.append(static_cast<char>('G' + n % 20 - 1));
+        out.append(digit);
+    }
+}
+
+// The row's hex digits, compressed. A row that ends in white says so with
+// ","; one that ends in black is written out, since readers differ on
+// whether "!" fills with black dots or with the digit 1.
+void appendRow(QByteArray& out, const uchar* row, int rowBytes) {
+    const int digits = rowBytes * 2;
+    auto digit = [row](int i) { return kHex[(row[i / 2] >> (i % 2 ? 0 : 4)) & 0xF]; };
+    int end = digits;
+    while (end > 0 && digit(end - 1) == '0') --end;
+    for (int i = 0; i < end;) {
+        const char d = digit(i);
+        int j = i + 1;
+        while (j < end && digit(j) == d) ++j;
+        appendRun(out, d, j - i);
+        i = j;
+    }
+    if (end < digits) out.append(',');
+}
+
+QByteArray number(int n) { return QByteArray::number(n); }
+
+}  // namespace
+
+bool ZplBitmap::dot(int x, int y) const {
+    return (static_cast<uchar>(bits[y * rowBytes + x / 8]) >> (7 - x % 8)) & 1;
+}
+
+ZplBitmap zplBitmap(const QImage& image) {
+    ZplBitmap out;
+    if (image.isNull()) return out;
+    out.width = image.width();
+    out.height = image.height();
+    out.rowBytes = (out.width + 7) / 8;
+    out.bits = QByteArray(out.bytes(), '\0');
+    auto* bits = reinterpret_cast<uchar*>(out.bits.data());
+    const bool mono = image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
+    if (mono) {
+        // Which of the two indices is ink, as the colour table says.
+        const QList<QRgb> table = image.colorTable();
+        bool ink[2] = {false, true};
+        for (int i = 0; i < 2 && i < table.size(); ++i) ink[i] = qGray(table[i]) < 128 && qAlpha(table[i]) >= 128;
+        const bool msbFirst = image.format() == QImage::Format_Mono;
+        for (int y = 0; y < out.height; ++y) {
+            const uchar* line = image.constScanLine(y);
+            uchar* row = bits + y * out.rowBytes;
+            if (msbFirst && ink[1] && !ink[0]) {
+                std::memcpy(row, line, out.rowBytes);
+            } else {
+                for (int x = 0; x < out.width; ++x) {
+                    const int index = msbFirst ? (line[x / 8] >> (7 - x % 8)) & 1 : (line[x / 8] >> (x % 8)) & 1;
+                    if (ink[index]) row[x / 8] |= static_cast<uchar>(0x80 >> (x % 8));
+                }
+            }
+            // The dots past the picture's right edge stay white.
+            if (out.width % 8) row[out.rowBytes - 1] &= static_cast<uchar>(0xFF << (8 - out.width % 8));
+        }
+        return out;
+    }
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        uchar* row = bits + y * out.rowBytes;
+        for (int x = 0; x < out.width; ++x) {
+            const int alpha = qAlpha(line[x]);
+            // The pixel over white paper, darker than mid-grey.
+            const int grey = (qGray(line[x]) * alpha + 255 * (255 - alpha)) / 255;
+            if (grey < 128) row[x / 8] |= static_cast<uchar>(0x80 >> (x % 8));
+        }
+    }
+    return out;
+}
+
+QByteArray zplAsciiHex(const ZplBitmap& bitmap) {
+    QByteArray out;
+    if (bitmap.isEmpty()) return out;
+    const auto* bits = reinterpret_cast<const uchar*>(bitmap.bits.constData());
+    for (int y = 0; y < bitmap.height; ++y) {
+        const uchar* row = bits + y * bitmap.rowBytes;
+        if (y > 0 && std::memcmp(row, row - bitmap.rowBytes, bitmap.rowBytes) == 0)
+            out.append(':');
+        else
+            appendRow(out, row, bitmap.rowBytes);
+    }
+    return out;
+}
+
+std::uint16_t zplCrc16(QByteArrayView data) {
+    std::uint16_t crc = 0;
+    for (const char c : data) {
+        crc ^= static_cast<std::uint16_t>(static_cast<uchar>(c) << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+QByteArray zplZ64(const ZplBitmap& bitmap) {
+    if (bitmap.isEmpty()) return {};
+    // qCompress puts the length before the zlib stream; ZPL wants the stream alone.
+    const QByteArray base64 = qCompress(bitmap.bits, 9).mid(4).toBase64();
+    return ":Z64:" + base64 + ':' + QByteArray::number(zplCrc16(base64), 16).toUpper().rightJustified(4, '0');
+}
+
+QByteArray zplGraphicData(const ZplBitmap& bitmap) {
+    QByteArray hex = zplAsciiHex(bitmap);
+    QByteArray z64 = zplZ64(bitmap);
+    return z64.size() < hex.size() ? z64 : hex;
+}
+
+QByteArray zplGraphicField(QPoint origin, const ZplBitmap& bitmap) {
+    if (bitmap.isEmpty()) return {};
+    const QByteArray total = number(bitmap.bytes());
+    return "^FO" + number(origin.x()) + ',' + number(origin.y()) + "^GFA," + total + ',' + total + ',' +
+           number(bitmap.rowBytes) + ',' + zplGraphicData(bitmap) + "^FS";
+}
+
+bool isZplGraphicName(QByteArrayView name) {
+    return !name.isEmpty() && name.size() <= 8 &&
+           std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+QByteArray zplStoredGraphic(QByteArrayView name, const ZplBitmap& bitmap) {
+    if (!isZplGraphicName(name) || bitmap.isEmpty()) return {};
+    return "~DGR:" + name.toByteArray() + ".GRF," + number(bitmap.bytes()) + ',' + number(bitmap.rowBytes) + ',' +
+           zplGraphicData(bitmap);
+}
+
+QByteArray zplRecalledGraphic(QPoint origin, QByteArrayView name) {
+    return "^FO" + number(origin.x()) + ',' + number(origin.y()) + "^XGR:" + name.toByteArray() + ".GRF,1,1^FS";
+}
+
+QByteArray zplDeletedGraphic(QByteArrayView name) {
+    return "^XA^IDR:" + name.toByteArray() + ".GRF^FS^XZ";
+}
+
+}  // namespace lk
