@@ -164,6 +164,7 @@ struct Session {
         for (const char* sub : {"profile", "home", "cache", "config", "tmp", "in", "out"}) {
             if (!QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(sub))) fail("无法创建临时文件夹");
         }
+        if (!writeLibreOfficeProfile(folder + QStringLiteral("/profile"))) fail("无法创建临时文件夹");
         return folder;
     }
 
@@ -208,6 +209,8 @@ std::shared_ptr<OpenedDocument> Session::open(const QString& path) {
     o.workingDirectory = doc->folder;
     o.outputFile = doc->folder + QStringLiteral("/tmp/soffice.log");
     o.timeoutMs = g_timeoutMs.load();
+    // A linked picture (http://…) would reach the network: it gets none.
+    o.withoutNetwork = true;
     const ChildProcessResult r = runChildProcess(o);
     auto failClean = [&](const char* description) {
         QDir(doc->folder).removeRecursively();
