@@ -5,13 +5,13 @@
 
 #include "child_process.h"
 #include "csv_table.h"
+#include "private_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace lk {
@@ -73,7 +73,7 @@ TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, c
     if (isEncryptedPackage(bytes)) return refused("电子表格受密码保护，无法读取");
     if (!looksLikeItsKind(suffix, bytes)) return refused("电子表格已损坏或受密码保护，无法读取");
 
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/larkspan-sheet-XXXXXX"));
+    PrivateFolder dir(QStringLiteral("larkspan-sheet-"));
     if (!dir.isValid()) return refused("无法创建临时文件夹");
     const QString folder = dir.path();
     for (const char* sub : {"profile", "home", "cache", "config", "tmp", "in", "out"})
@@ -99,18 +99,29 @@ TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, c
     // A linked picture or a web query would reach the network: it gets none.
     o.withoutNetwork = true;
     // A small workbook can stand for a huge sheet (one long text shared by
-    // every row): the CSV is cut off just past what is read of it.
-    o.maxFileBytes = options.limits.fileBytes + 1;
+    // every row). LibreOffice writes the CSV into the output folder (under
+    // a name of its own first): once that holds more than is read, the
+    // conversion ends. Files twice as large cannot be written at all, should
+    // LibreOffice write faster than the folder is looked at.
+    const QDir out(folder + QStringLiteral("/out"));
+    const qint64 most = options.limits.fileBytes;
+    o.keepRunning = [&out, most] {
+        qint64 bytes = 0;
+        for (const QFileInfo& f : out.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) bytes += f.size();
+        return bytes <= most;
+    };
+    o.maxFileBytes = 2 * most + 1;
     const ChildProcessResult r = runChildProcess(o);
+    const QString tooLarge =
+        QStringLiteral("装箱单过大：转换后的表格超过 ") + megabytes(most) + QStringLiteral(" MB");
     if (r.outcome == ChildProcessResult::Outcome::NotStarted) return refused("无法运行LibreOffice");
     if (r.outcome == ChildProcessResult::Outcome::TimedOut) return refused("读取电子表格超时");
+    if (r.outcome == ChildProcessResult::Outcome::Stopped) return refused(tooLarge);
     // LibreOffice reports success even when it converted nothing: the CSV
     // itself is the only trustworthy sign.
     QFile csv(folder + QStringLiteral("/out/sheet.csv"));
     if (!csv.open(QIODevice::ReadOnly)) return refused("电子表格已损坏或受密码保护，无法读取");
-    if (csv.size() > options.limits.fileBytes)
-        return refused(QStringLiteral("装箱单过大：转换后的表格超过 ") + megabytes(options.limits.fileBytes) +
-                       QStringLiteral(" MB"));
+    if (csv.size() > most) return refused(tooLarge);
     // What it writes: commas between cells, UTF-8.
     return fromCsv(csv.read(options.limits.fileBytes), options.limits, QLatin1Char(','));
 }

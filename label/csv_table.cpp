@@ -224,9 +224,10 @@ struct RowWidths {
 };
 
 // How many rows of the start of the file the separator parts into cells of
-// one width, the width most of them have (two cells at least).
+// one width, the width most of them have (two cells at least); and how many
+// rows the start holds.
 template <typename Text>
-qsizetype rowsOfOneWidth(const Text& in, qsizetype from, char16_t separator) {
+std::pair<qsizetype, qsizetype> rowsOfOneWidth(const Text& in, qsizetype from, char16_t separator) {
     const Text start = in.mid(from, 64 * 1024);
     RowWidths<Text> widths;
     splitCsv(start, 0, separator, TableLimits{}, widths);
@@ -236,16 +237,19 @@ qsizetype rowsOfOneWidth(const Text& in, qsizetype from, char16_t separator) {
     qsizetype most = 0;
     for (qsizetype w : widths.widths)
         if (w >= 2) most = std::max(most, ++rowsOfWidth[w]);
-    return most;
+    return {most, qsizetype(widths.widths.size())};
 }
 
+// The comma, unless the tab or the semicolon parts more rows into one width,
+// and at least half the rows and two of them: a semicolon or two in the
+// cells of a list of one column part nothing.
 template <typename Text>
 char16_t findSeparator(const Text& in, qsizetype from) {
     char16_t best = u',';
-    qsizetype bestRows = 0;
-    for (char16_t candidate : {u',', u'\t', u';'}) {
-        const qsizetype rows = rowsOfOneWidth(in, from, candidate);
-        if (rows > bestRows) {
+    qsizetype bestRows = rowsOfOneWidth(in, from, best).first;
+    for (char16_t candidate : {u'\t', u';'}) {
+        const auto [rows, all] = rowsOfOneWidth(in, from, candidate);
+        if (rows > bestRows && rows >= 2 && 2 * rows >= all) {
             best = candidate;
             bestRows = rows;
         }

@@ -232,6 +232,7 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
     bool ended = false;
+    bool stopped = false;
     for (;;) {
         // Look without reaping: the unreaped leader keeps its group id from
         // being reused until the group has been killed below.
@@ -241,6 +242,10 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options) {
             break;
         }
         if (Clock::now() >= deadline) break;
+        if (options.keepRunning && !options.keepRunning()) {
+            stopped = true;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(-pid, SIGKILL);
@@ -251,7 +256,9 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options) {
         std::lock_guard lock(liveGroups().mutex);
         liveGroups().groups.erase(pid);
     }
-    if (!ended) {
+    if (stopped) {
+        result.outcome = ChildProcessResult::Outcome::Stopped;
+    } else if (!ended) {
         result.outcome = ChildProcessResult::Outcome::TimedOut;
     } else if (WIFEXITED(status)) {
         result.outcome = ChildProcessResult::Outcome::Exited;

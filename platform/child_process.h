@@ -19,10 +19,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lk {
 
 struct ChildProcessResult {
-    enum class Outcome { Exited, Signalled, TimedOut, NotStarted };
+    enum class Outcome { Exited, Signalled, TimedOut, Stopped, NotStarted };
     Outcome outcome = Outcome::NotStarted;
     int exitCode = -1;
     bool ok() const { return outcome == Outcome::Exited && exitCode == 0; }
@@ -42,6 +44,9 @@ struct ChildProcessOptions {
     // The largest file the program may write (RLIMIT_FSIZE); 0: no limit.
     // A write past it fails and the program gets SIGXFSZ.
     qint64 maxFileBytes = 0;
+    // Asked every few milliseconds while the program runs (on the caller's
+    // thread); false ends it there, its group killed, as Outcome::Stopped.
+    std::function<bool()> keepRunning;
 };
 
 ChildProcessResult runChildProcess(const ChildProcessOptions& options);
