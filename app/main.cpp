@@ -2,6 +2,7 @@
 
 #include "exit_cleanup.h"
 #include "larkspan_app.h"
+#include "private_folder.h"
 #include "qt_translations.h"
 #include "termination_signals.h"
 #include "word_server.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("larkspan"));
     // Qt's dialogs in Chinese; without the translation they stay English.
     lk::installQtTranslations();
+    // The temporary folders of conversions a run killed outright left behind.
+    lk::removeStalePrivateFolders();
 
     theApp.InitInstance();
     endUnfinishedWork();

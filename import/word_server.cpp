@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "libreoffice_environment.h"
 #include "office_file_signature.h"
+#include "private_folder.h"
 #include "vector_page.h"
 
 #include <poppler-qt6.h>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -112,7 +112,7 @@ struct OpenedDocument {
 
 struct Session {
     QString soffice;
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<PrivateFolder> dir;
     int conversions = 0;
     std::shared_ptr<OpenedDocument> active;
     bool quit = false;
@@ -156,7 +156,7 @@ struct Session {
         std::lock_guard lock(serverFolders().mutex);
         if (serverFolders().abandoned) fail("程序正在退出");
         if (!dir) {
-            dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkspan-word-XXXXXX"));
+            dir = std::make_unique<PrivateFolder>(QStringLiteral("larkspan-word-"));
             if (!dir->isValid()) fail("无法创建临时文件夹");
             serverFolders().paths.insert(dir->path());
         }
