@@ -33,3 +33,9 @@ set_tests_properties(larkspan_print_document_tests PROPERTIES TIMEOUT 600)
 # Barcodes printed to PDF, rasterised by pdftoppm and read back by zbarimg.
 larkspan_add_test(larkspan_print_barcode_tests larkspan_print_barcode_test.cpp)
 target_link_libraries(larkspan_print_barcode_tests PRIVATE larkspan_print_command_support)
+
+# Packing lists and documents from strangers, and runs cut short: what is
+# refused, what is left out, and that nothing is left behind.
+larkspan_add_test(larkspan_print_untrusted_tests larkspan_print_untrusted_test.cpp)
+target_link_libraries(larkspan_print_untrusted_tests PRIVATE larkspan_print_command_support)
+set_tests_properties(larkspan_print_untrusted_tests PROPERTIES TIMEOUT 900)

@@ -1,5 +1,7 @@
 #include "print_command_runner.h"
 
+#include "test_support.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -102,16 +104,7 @@ int PrintCommandRunner::processesUsingTempFolder() const {
     return processesWith(QFile::encodeName(QDir(temp_).canonicalPath()));
 }
 
-int PrintCommandRunner::processesWith(const QByteArray& needle) {
-    int n = 0;
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        QFile f(it.filePath() + QStringLiteral("/cmdline"));
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(needle)) ++n;
-    }
-    return n;
-}
+int PrintCommandRunner::processesWith(const QByteArray& needle) { return descendantsWith(needle); }
 
 QStringList PrintCommandRunner::leftInTempFolder() const {
     return QDir(temp_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
