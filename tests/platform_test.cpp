@@ -40,6 +40,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -654,7 +655,12 @@ TEST(PictureFiles, OnlyRegularFilesAreOpened) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+    QStringList paths{fifo, dir.path()};
+    // A device node of the test's own (the zero device), never the
+    // machine's: making it takes root, as CI runs the suite.
+    const QString zero = dir.filePath(QStringLiteral("zero.png"));
+    if (::mknod(QFile::encodeName(zero).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0) paths << zero;
+    for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         // A reader that opened the FIFO would wait for a writer for ever.
         std::atomic<bool> done{false};
