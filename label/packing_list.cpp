@@ -131,6 +131,9 @@ PackingListResult PackingList::fromTable(const TextTable& table) {
     std::vector<int> fieldColumns;
     const QStringList& header = table.rows[size_t(list.headerRow_ - 1)];
     QSet<QString> names;
+    names.reserve(header.size());
+    list.fields_.reserve(header.size());
+    fieldColumns.reserve(size_t(header.size()));
     for (qsizetype c = 0; c < header.size(); ++c) {
         if (c == cartonColumn) continue;
         const QString name = header[c].trimmed();
