@@ -5,6 +5,7 @@
 #include "private_folder.h"
 #include "qt_translations.h"
 #include "termination_signals.h"
+#include "user_dialogs.h"
 #include "word_server.h"
 #include "worker_thread.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,22 @@ void endUnfinishedWork() {
     lk::removeUnfinishedFiles();
 }
 
+// An event handler that runs out of memory (Qt's own widgets' as well as
+// the window's) leaves its work undone and the user hears so; Qt would end
+// the program on an exception that leaves an event handler.
+class LarkspanApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::bad_alloc&) {
+            lk::showMessage(activeWindow(), QStringLiteral("内存不足，操作没有完成"));
+            return false;
+        }
+    }
+};
+
 bool haveDisplay() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
@@ -68,7 +86,7 @@ int main(int argc, char** argv) {
     // preview, the dialog units) are its own logical pixels, which a screen at
     // 150 % or 200 % shows with more pixels each, drawn at that sharpness.
     qInstallMessageHandler(messageHandler);
-    QApplication app(argc, argv);
+    LarkspanApplication app(argc, argv);
     qtStarted = true;
     QApplication::setApplicationName(QStringLiteral("larkspan"));
     QApplication::setDesktopFileName(QStringLiteral("larkspan"));
