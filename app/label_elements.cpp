@@ -177,7 +177,10 @@ bool CLarkspanDlg::ReadPackingListThen(const QString& path, std::function<void(c
     }
     // LibreOffice takes seconds, a minute at the most: the window goes on
     // under the busy notice, and nothing else that changes the labels starts.
-    if (!m_work.start(WorkOwner::Work::PackingList)) return false;
+    if (!m_work.start(WorkOwner::Work::PackingList)) {
+        lk::showMessage(this, QStringLiteral("正在导入设计文件，装箱单没有读入：请稍后再选择"));
+        return false;
+    }
     m_packingListDone = std::move(then);
     StartBusyNotice(*this);
     if (m_contentDlg) m_contentDlg->ShowReadingList();

@@ -136,7 +136,8 @@ public:
     QString LoadPackingList(const QString& path);
     // Reads the list of a file and hands the outcome to `then`: at once for a
     // CSV file, or from the worker's done message for a spreadsheet, when no
-    // other work runs (false, and nothing happens, when some does).
+    // other work runs (false, and the user hears so, when some does: an
+    // import started from the 标签内容 dialog by opening a mark).
     bool ReadPackingListThen(const QString& path, std::function<void(const PackingListOutcome&)> then);
     long OnPackingListDone(const lk::WindowMessage& m);
     void ClearPackingList();
