@@ -309,8 +309,9 @@ struct ByteRows {
           rowsSeen(e) {}
 
     // Which encoding a row shows: GB18030 when it is not valid UTF-8, UTF-8
-    // when it is and reads as list characters; none for ASCII rows and rows
-    // that could be either.
+    // when it is and reads as list characters with a Chinese one among them
+    // (a few GB18030 characters alone, 路 or 梅, are valid UTF-8 as well:
+    // "÷"); none for ASCII rows and rows that could be either.
     std::optional<CsvEncoding> rowEncoding(const std::vector<QByteArray>& cells) const {
         bool ascii = true;
         for (const QByteArray& cell : cells) {
@@ -335,7 +336,7 @@ struct ByteRows {
                     ++i;
                 }
                 if (!isListCharacter(c)) return std::nullopt;
-                listText = true;
+                listText = listText || c >= 0x2E80;
             }
         }
         return listText ? std::optional(CsvEncoding::Utf8) : std::nullopt;

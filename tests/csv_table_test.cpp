@@ -84,6 +84,14 @@ TEST(CsvTable, ReadsEveryEncodingExcelWrites) {
     EXPECT_EQ(lk::readCsvTable("CTN NO.,PO\n1,A").table.rows, (Rows{cells({"CTN NO.", "PO"}), cells({"1", "A"})}));
 }
 
+TEST(CsvTable, AGb18030RowThatIsAlsoValidUtf8IsNoRowOfAnotherEncoding) {
+    // "梅" and "路" in GB18030 are the bytes of "÷" and "·" in UTF-8.
+    const QString text = QStringLiteral("箱号,地址\r\n1,梅\r\n2,路\r\n");
+    const lk::CsvReadResult r = lk::readCsvTable(gb18030(text));
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.table.rows, lk::readCsvText(text).table.rows);
+}
+
 TEST(CsvTable, FindsTheSeparatorFromTheFirstRows) {
     struct Case { const char* name; QByteArray bytes; char separator; Rows rows; };
     const Case cases[] = {
