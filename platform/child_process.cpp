@@ -82,10 +82,10 @@ struct SpawnPlan {
 
 constexpr int kReportFd = 3;  // in the guard: where the program's exec failure is reported
 
-void writeFileNow(const char* path, const QByteArray& text) {
+void writeFileNow(const char* path, const char* text, qsizetype size) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return;
-    [[maybe_unused]] const ssize_t n = ::write(fd, text.constData(), static_cast<size_t>(text.size()));
+    [[maybe_unused]] const ssize_t n = ::write(fd, text, static_cast<size_t>(size));
     ::close(fd);
 }
 
@@ -95,9 +95,9 @@ void writeFileNow(const char* path, const QByteArray& text) {
 void leaveNetwork(const SpawnPlan& p) {
     if (::unshare(CLONE_NEWNET) == 0) return;
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return;
-    writeFileNow("/proc/self/setgroups", QByteArrayLiteral("deny"));
-    writeFileNow("/proc/self/uid_map", p.uidMap);
-    writeFileNow("/proc/self/gid_map", p.gidMap);
+    writeFileNow("/proc/self/setgroups", "deny", 4);
+    writeFileNow("/proc/self/uid_map", p.uidMap.constData(), p.uidMap.size());
+    writeFileNow("/proc/self/gid_map", p.gidMap.constData(), p.gidMap.size());
 }
 
 // The parent has ended: the whole group goes, the guard with it.
