@@ -29,14 +29,22 @@ const QString kPackingListFilter = QStringLiteral("装箱单 (*.xlsx;*.xls;*.ods
 }  // namespace
 
 CLabelContentDlg::CLabelContentDlg(CLarkspanDlg& window)
-    : lk::DialogWindow(res::labelContentDialog(), &window), window_(window) {}
+    : lk::DialogWindow(res::labelContentDialog(), &window), window_(window) {
+    window_.m_contentDlg = this;
+}
+
+CLabelContentDlg::~CLabelContentDlg() {
+    if (window_.m_contentDlg == this) window_.m_contentDlg = nullptr;
+}
 
 bool CLabelContentDlg::routeMessage(lk::WindowMessage& m) { return lk::routeMessage<C>(*this, kLabelContentMap, m); }
 
 bool CLabelContentDlg::onInitDialog() {
-    // A refusal names the row and may take two lines.
+    // A long file name in the summary takes two lines.
     static_cast<QLabel*>(control(content::kPackingList))->setWordWrap(true);
     ShowElements();
+    // A list still being read when the dialog opens.
+    if (window_.m_work.running() == WorkOwner::Work::PackingList) ShowReadingList();
     return true;
 }
 
@@ -46,7 +54,15 @@ void CLabelContentDlg::ShowElements() {
     setListSelection(content::kElements, window_.m_selectedElement);
     ShowSelected();
     setControlText(content::kPackingList, window_.PackingListStatus());
-    enableControl(content::kClearPackingList, window_.m_packingList != nullptr);
+    const bool reading = window_.m_work.running() == WorkOwner::Work::PackingList;
+    enableControl(content::kClearPackingList, window_.m_packingList != nullptr && !reading);
+    for (int id : {content::kChoosePackingList, content::kOpenMark, content::kSaveMark}) enableControl(id, !reading);
+}
+
+void CLabelContentDlg::ShowReadingList() {
+    setControlText(content::kPackingList, QStringLiteral("正在读取装箱单…"));
+    for (int id : {content::kChoosePackingList, content::kClearPackingList, content::kOpenMark, content::kSaveMark})
+        enableControl(id, false);
 }
 
 void CLabelContentDlg::ShowSelected() {
@@ -106,10 +122,10 @@ void CLabelContentDlg::OnBnClickedChoosePackingList() {
         lk::userDialogs().openFile(this, kPackingListFilter, lk::fileDialogFolder(window_.m_lastPackingListFolder));
     if (!path) return;
     window_.m_lastPackingListFolder = QFileInfo(*path).absolutePath();
-    const QString error = window_.LoadPackingList(*path);
-    ShowElements();
-    // A refused list keeps the one before; the refusal, naming the row, shows in its place.
-    if (!error.isEmpty()) setControlText(content::kPackingList, error);
+    // A refused list keeps the one before; the refusal, naming the row, is
+    // said in a message box. A spreadsheet is still being read here.
+    window_.LoadPackingList(*path);
+    if (window_.m_work.running() != WorkOwner::Work::PackingList) ShowElements();
 }
 
 void CLabelContentDlg::OnBnClickedClearPackingList() {
@@ -119,7 +135,7 @@ void CLabelContentDlg::OnBnClickedClearPackingList() {
 
 void CLabelContentDlg::OnBnClickedOpenMark() {
     window_.OpenMark();
-    ShowElements();
+    if (window_.m_work.running() != WorkOwner::Work::PackingList) ShowElements();
 }
 
 void CLabelContentDlg::OnBnClickedSaveMark() { window_.SaveMark(); }

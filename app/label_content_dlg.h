@@ -3,7 +3,11 @@
 // templates, then the barcodes), the selected text's template, adding and
 // editing barcodes (in the "条码" dialog), the packing list, and opening and
 // saving mark files. Every change goes to the main window at once, so
-// the preview behind the dialog shows it as it is made.
+// the preview behind the dialog shows it as it is made. A spreadsheet list
+// is read on the main window's worker: meanwhile the dialog says so and
+// offers nothing that would start other work; the main window has it show
+// the outcome. A refused list is said in a message box, which shows any
+// message whole.
 
 #include "dialog_window.h"
 #include "message_map.h"
@@ -29,6 +33,7 @@ class CLabelContentDlg : public lk::DialogWindow {
     Q_OBJECT
 public:
     explicit CLabelContentDlg(CLarkspanDlg& window);
+    ~CLabelContentDlg() override;
 
     void OnSelchangeElements();
     void OnBnClickedAddText();
@@ -41,13 +46,17 @@ public:
     void OnBnClickedOpenMark();
     void OnBnClickedSaveMark();
 
+    // The list, the template and the packing list as the window has them now.
+    void ShowElements();
+    // A packing list is being read: said in its place, and the buttons that
+    // would start other work are off until ShowElements.
+    void ShowReadingList();
+
 protected:
     bool onInitDialog() override;
     bool routeMessage(lk::WindowMessage& m) override;
 
 private:
-    // The list, the template and the packing list as the window has them now.
-    void ShowElements();
     void ShowSelected();
 
     CLarkspanDlg& window_;

@@ -4,18 +4,20 @@
 
 #include "barcode_cache.h"
 #include "barcode_dlg.h"
+#include "busy_notice.h"
 #include "decimal_text.h"
 #include "element_edge.h"
+#include "import_workers.h"
 #include "label_content_dlg.h"
 #include "label_render.h"
 #include "label_run.h"
 #include "larkspan_dlg.h"
 #include "preview_area.h"
 #include "settings.h"
-#include "spreadsheet_table.h"
+#include "user_dialogs.h"
+#include "worker_thread.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 
@@ -168,35 +170,56 @@ QStringList CLarkspanDlg::ElementNames() const {
     return names;
 }
 
-std::shared_ptr<const lk::PackingList> CLarkspanDlg::ReadPackingList(const QString& path, QString* error) {
-    // A spreadsheet goes through LibreOffice: a few seconds under the wait cursor.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const lk::TableFileResult table = lk::readTableFile(path);
-    QApplication::restoreOverrideCursor();
-    const QString subject = QStringLiteral("装箱单“%1”：").arg(path);
-    if (!table.ok()) {
-        *error = subject + table.error;
-        return nullptr;
+bool CLarkspanDlg::ReadPackingListThen(const QString& path, std::function<void(const PackingListOutcome&)> then) {
+    if (!isSpreadsheetListFile(path)) {
+        then(ReadPackingListFile(path));
+        return true;
     }
-    lk::PackingListResult list = lk::PackingList::fromTable(table.table);
-    if (!list.ok()) {
-        *error = subject + list.error;
-        return nullptr;
+    // LibreOffice takes seconds, a minute at the most: the window goes on
+    // under the busy notice, and nothing else that changes the labels starts.
+    if (!m_work.start(WorkOwner::Work::PackingList)) {
+        lk::showMessage(this, QStringLiteral("正在导入设计文件，装箱单没有读入：请稍后再选择"));
+        return false;
     }
-    return std::make_shared<const lk::PackingList>(std::move(list.list));
+    m_packingListDone = std::move(then);
+    StartBusyNotice(*this);
+    if (m_contentDlg) m_contentDlg->ShowReadingList();
+    lk::startWorker([path] { PackingListWorker(path); });
+    return true;
+}
+
+long CLarkspanDlg::OnPackingListDone(const lk::WindowMessage& m) {
+    StopBusyNotice(*this);
+    // The work is over before its outcome is used: a mark opened with the
+    // list may import its design next.
+    m_work.finish(WorkOwner::Work::PackingList);
+    const std::function<void(const PackingListOutcome&)> then = std::move(m_packingListDone);
+    m_packingListDone = nullptr;
+    const auto* outcome = std::any_cast<PackingListOutcome>(&m.payload);
+    if (then && outcome) then(*outcome);
+    if (m_contentDlg) m_contentDlg->ShowElements();
+    return 0;
 }
 
 QString CLarkspanDlg::LoadPackingList(const QString& path) {
-    QString error;
-    std::shared_ptr<const lk::PackingList> list = ReadPackingList(path, &error);
-    if (!list) return error;
-    const int first = decimalToInt(controlText(ctl::kRangeFrom));
-    const int last = decimalToInt(controlText(ctl::kRangeTo));
-    m_packingList = std::move(list);
-    m_packingListPath = path;
-    FillRangeLists(first, last);
-    g_numberText = FirstNumberText();
-    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    const auto apply = [this](const PackingListOutcome& o) {
+        // A refusal can be long (the header that was read): a message box
+        // shows it whole, and the list before stays.
+        if (!o.list) {
+            lk::showMessage(this, o.error);
+            return o.error;
+        }
+        const int first = decimalToInt(controlText(ctl::kRangeFrom));
+        const int last = decimalToInt(controlText(ctl::kRangeTo));
+        m_packingList = o.list;
+        m_packingListPath = o.path;
+        FillRangeLists(first, last);
+        g_numberText = FirstNumberText();
+        invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+        return QString();
+    };
+    if (!isSpreadsheetListFile(path)) return apply(ReadPackingListFile(path));
+    ReadPackingListThen(path, [apply](const PackingListOutcome& o) { apply(o); });
     return QString();
 }
 

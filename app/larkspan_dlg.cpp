@@ -50,6 +50,7 @@ const MessageBinding<D> kMessageMap[] = {
     {msg::kCommand, ctl::kDirection, kSelectionChanged, &D::OnCbnSelchangeDirection},
     {WM_PRINT_DONE, 0, 0, &D::OnPrintDone},
     {WM_PRINT_PROGRESS, 0, 0, &D::OnPrintProgress},
+    {WM_PACKING_LIST_DONE, 0, 0, &D::OnPackingListDone},
     {msg::kCommand, ctl::kCancelPrint, kClicked, &D::OnBnClickedCancelPrint},
     {msg::kEraseBackground, 0, 0, &D::OnEraseBkgnd},
     {msg::kCommand, ctl::kAbout, kClicked, &D::OnBnClickedAbout},

@@ -24,10 +24,14 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QComboBox;
+class CLabelContentDlg;
+struct Mark;
+struct PackingListOutcome;
 
 // Control ids of the main window.
 namespace ctl {
@@ -65,6 +69,8 @@ constexpr unsigned WM_IMPORT_DONE = lk::msg::kUser + 15;
 constexpr unsigned WM_PRINT_DONE = lk::msg::kUser + 17;
 // The print worker's progress: wParam sheets drawn, lParam the run's sheets.
 constexpr unsigned WM_PRINT_PROGRESS = lk::msg::kUser + 18;
+// The packing list's worker is done; a PackingListOutcome comes with it.
+constexpr unsigned WM_PACKING_LIST_DONE = lk::msg::kUser + 19;
 
 // The window title by which a second start finds the running window.
 QString productTitle();
@@ -122,11 +128,18 @@ public:
     void DeleteElement(int index);
     // The elements as the 标签内容 list names them.
     QStringList ElementNames() const;
-    // Reads a packing list and puts its cartons into the range lists: the
-    // empty string, or the message why not (the list shown stays).
+    // Reads a packing list and puts its cartons into the range lists; a
+    // refused list is said in a message box and the list shown stays. A CSV
+    // file is read at once: the message, or the empty string. A spreadsheet
+    // is read on a worker under the busy notice (LibreOffice takes seconds):
+    // the empty string, and the list (or the message) comes when it is done.
     QString LoadPackingList(const QString& path);
-    // The packing list of a file, or null and the message why not.
-    static std::shared_ptr<const lk::PackingList> ReadPackingList(const QString& path, QString* error);
+    // Reads the list of a file and hands the outcome to `then`: at once for a
+    // CSV file, or from the worker's done message for a spreadsheet, when no
+    // other work runs (false, and the user hears so, when some does: an
+    // import started from the 标签内容 dialog by opening a mark).
+    bool ReadPackingListThen(const QString& path, std::function<void(const PackingListOutcome&)> then);
+    long OnPackingListDone(const lk::WindowMessage& m);
     void ClearPackingList();
     // The packing list's summary, or the words for none.
     QString PackingListStatus() const;
@@ -170,8 +183,11 @@ public:
     // Saves the current mark to `path`; false (and said) when it could not.
     bool SaveMarkFile(const QString& path);
     // Opens the mark file at `path`; a refused file leaves everything as it
-    // was and is said.
+    // was and is said. With a spreadsheet for its packing list the mark is
+    // opened once the list has been read (true: the reading has started).
     bool OpenMarkFile(const QString& path);
+    // Puts a mark that has been read, with its packing list, in place.
+    bool ApplyMark(const QString& path, const Mark& mark, std::shared_ptr<const lk::PackingList> list);
 
     // Remembered settings (app/).
     // Restores what the last run saved, when it was asked to remember.
@@ -267,6 +283,10 @@ public:
     std::vector<BarcodeElement> m_barcodes;
     std::shared_ptr<const lk::PackingList> m_packingList;
     QString m_packingListPath;
+    // What becomes of a packing list being read on the worker.
+    std::function<void(const PackingListOutcome&)> m_packingListDone;
+    // The 标签内容 dialog while it is open: it shows a list read on the worker.
+    CLabelContentDlg* m_contentDlg = nullptr;
     int m_selectedElement = 0;
     // The import or print that runs, if any: one at a time.
     WorkOwner m_work{*this};

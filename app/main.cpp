@@ -2,8 +2,10 @@
 
 #include "exit_cleanup.h"
 #include "larkspan_app.h"
+#include "private_folder.h"
 #include "qt_translations.h"
 #include "termination_signals.h"
+#include "user_dialogs.h"
 #include "word_server.h"
 #include "worker_thread.h"
 
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +45,22 @@ void endUnfinishedWork() {
     lk::removeUnfinishedFiles();
 }
 
+// An event handler that runs out of memory (Qt's own widgets' as well as
+// the window's) leaves its work undone and the user hears so; Qt would end
+// the program on an exception that leaves an event handler.
+class LarkspanApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::bad_alloc&) {
+            lk::showMessage(activeWindow(), QStringLiteral("内存不足，操作没有完成"));
+            return false;
+        }
+    }
+};
+
 bool haveDisplay() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
@@ -67,12 +86,14 @@ int main(int argc, char** argv) {
     // preview, the dialog units) are its own logical pixels, which a screen at
     // 150 % or 200 % shows with more pixels each, drawn at that sharpness.
     qInstallMessageHandler(messageHandler);
-    QApplication app(argc, argv);
+    LarkspanApplication app(argc, argv);
     qtStarted = true;
     QApplication::setApplicationName(QStringLiteral("larkspan"));
     QApplication::setDesktopFileName(QStringLiteral("larkspan"));
     // Qt's dialogs in Chinese; without the translation they stay English.
     lk::installQtTranslations();
+    // The temporary folders of conversions a run killed outright left behind.
+    lk::removeStalePrivateFolders();
 
     theApp.InitInstance();
     endUnfinishedWork();

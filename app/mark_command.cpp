@@ -6,6 +6,7 @@
 #include "file_dialog_folder.h"
 #include "font_description.h"
 #include "import_request.h"
+#include "import_workers.h"
 #include "larkspan_dlg.h"
 #include "mark_file.h"
 #include "mark_text_element.h"
@@ -119,16 +120,20 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
         lk::showMessage(this, read.error);
         return false;
     }
-    const Mark& m = read.mark;
-    std::shared_ptr<const lk::PackingList> list;
-    if (!m.dataFile.isEmpty()) {
-        QString error;
-        list = ReadPackingList(m.dataFile, &error);
-        if (!list) {
-            lk::showMessage(this, error);
+    if (read.mark.dataFile.isEmpty()) return ApplyMark(path, read.mark, nullptr);
+    const auto withList = [this, path, mark = read.mark](const PackingListOutcome& o) {
+        if (!o.list) {
+            lk::showMessage(this, o.error);
             return false;
         }
-    }
+        return ApplyMark(path, mark, o.list);
+    };
+    if (!isSpreadsheetListFile(read.mark.dataFile)) return withList(ReadPackingListFile(read.mark.dataFile));
+    // A spreadsheet is read on the worker; the mark opens when it is done.
+    return ReadPackingListThen(read.mark.dataFile, [withList](const PackingListOutcome& o) { withList(o); });
+}
+
+bool CLarkspanDlg::ApplyMark(const QString& path, const Mark& m, std::shared_ptr<const lk::PackingList> list) {
     if (!m.designJpeg.isEmpty()) {
         if (QImage::fromData(m.designJpeg).isNull()) {
             lk::showMessage(this, QStringLiteral("唛头文件中的设计图片无法读取"));

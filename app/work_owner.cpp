@@ -29,7 +29,7 @@ bool WorkOwner::start(Work work) {
         window_.enableControl(id, false);
         disabled_.push_back(id);
     };
-    if (work == Work::Import)
+    if (work == Work::Import || work == Work::PackingList)
         for (int id : kImportControls) take(id);
     else
         for (int id : kPrintControls) take(id);

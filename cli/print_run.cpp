@@ -11,20 +11,21 @@
 #include "label_run.h"
 #include "mark_file.h"
 #include "pdf_output_file.h"
+#include "private_folder.h"
 #include "progress_line.h"
 #include "sheet_output.h"
 #include "spreadsheet_table.h"
+#include "untrusted_text.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <future>
 #include <thread>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace {
@@ -68,7 +69,7 @@ private:
     CommandLine line_;
     const char* program_;
     // Everything temporary of the run lives in this one folder.
-    std::unique_ptr<QTemporaryDir> private_;
+    std::unique_ptr<lk::PrivateFolder> private_;
     std::unique_ptr<QGuiApplication> app_;
     ConsoleDialogs dialogs_{kProgram};
     ProgressLine progress_;
@@ -77,7 +78,9 @@ private:
 };
 
 bool PrintRun::makePrivateFolder() {
-    private_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkspan-print-XXXXXX"));
+    // Folders that runs killed outright left behind go first.
+    lk::removeStalePrivateFolders();
+    private_ = std::make_unique<lk::PrivateFolder>(QStringLiteral("larkspan-print-"));
     if (!private_->isValid()) return false;
     interruption::removeOnInterrupt(QFile::encodeName(private_->path()).toStdString());
     // The temporary files of everything the run uses (the print system's
@@ -105,7 +108,8 @@ std::optional<SavedSettings> PrintRun::startValues() {
 
 std::shared_ptr<const lk::PackingList> PrintRun::readPackingList(const QString& path) {
     const lk::TableFileResult table = lk::readTableFile(path);
-    const QString subject = QStringLiteral("装箱单“%1”：").arg(path);
+    // A mark file from a stranger names the list: its name is quoted short.
+    const QString subject = QStringLiteral("装箱单“") + lk::shownText(path) + QStringLiteral("”：");
     if (!table.ok()) {
         dialogs_.say(subject + table.error);
         return nullptr;
@@ -336,7 +340,13 @@ int runLarkspanPrint(int argc, char** argv) {
         case ParsedCommandLine::Action::Error: return argumentError(parsed.error);
         case ParsedCommandLine::Action::Print: break;
     }
-    const int status = PrintRun(parsed.line, argc > 0 ? argv[0] : "larkspan-print").run();
+    int status = exit_status::kPrintFailed;
+    try {
+        status = PrintRun(parsed.line, argc > 0 ? argv[0] : "larkspan-print").run();
+    } catch (const std::bad_alloc&) {
+        // The run's own files went as it unwound; nothing was printed.
+        write(stderr, kProgram + QStringLiteral(": 内存不足，没有打印\n"));
+    }
     interruption::waitIfUnderway();
     return status;
 }

@@ -5,30 +5,39 @@
 
 #include "child_process.h"
 #include "csv_table.h"
+#include "private_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace lk {
 
 namespace {
 
-constexpr qint64 kMaxTableFileBytes = 64 * 1024 * 1024;
-
 // LibreOffice's CSV export: comma (44) between cells, double quote (34)
 // around text, UTF-8 (76), from the first line (1). The cells are written
 // as shown, so a range such as "1-20" stays text.
 const QString kCsvFilter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1");
 
-TableFileResult refused(const char* message) {
+TableFileResult refused(const QString& message) {
     TableFileResult r;
-    r.error = QString::fromUtf8(message);
+    r.error = message;
     return r;
+}
+TableFileResult refused(const char* message) { return refused(QString::fromUtf8(message)); }
+
+QString megabytes(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
+
+TableFileResult fromCsv(const QByteArray& bytes, const TableLimits& limits, QChar separator = {}) {
+    CsvReadResult csv = readCsvTable(bytes, limits, separator);
+    TableFileResult result;
+    result.table = std::move(csv.table);
+    result.error = std::move(csv.error);
+    return result;
 }
 
 // A password-protected .xlsx (or .ods saved by Excel) is a compound file
@@ -64,11 +73,12 @@ TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, c
     if (isEncryptedPackage(bytes)) return refused("电子表格受密码保护，无法读取");
     if (!looksLikeItsKind(suffix, bytes)) return refused("电子表格已损坏或受密码保护，无法读取");
 
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/larkspan-sheet-XXXXXX"));
+    PrivateFolder dir(QStringLiteral("larkspan-sheet-"));
     if (!dir.isValid()) return refused("无法创建临时文件夹");
     const QString folder = dir.path();
     for (const char* sub : {"profile", "home", "cache", "config", "tmp", "in", "out"})
         if (!QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(sub))) return refused("无法创建临时文件夹");
+    if (!writeLibreOfficeProfile(folder + QStringLiteral("/profile"))) return refused("无法创建临时文件夹");
     // LibreOffice reads a copy under a plain name: the user's file is never
     // locked, and an odd file name cannot confuse its command line.
     const QString input = folder + QStringLiteral("/in/sheet.") + suffix;
@@ -86,16 +96,34 @@ TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, c
     o.workingDirectory = folder;
     o.outputFile = folder + QStringLiteral("/tmp/soffice.log");
     o.timeoutMs = options.timeoutMs;
+    // A linked picture or a web query would reach the network: it gets none.
+    o.withoutNetwork = true;
+    // A small workbook can stand for a huge sheet (one long text shared by
+    // every row). LibreOffice writes the CSV into the output folder (under
+    // a name of its own first): once that holds more than is read, the
+    // conversion ends. Files twice as large cannot be written at all, should
+    // LibreOffice write faster than the folder is looked at.
+    const QDir out(folder + QStringLiteral("/out"));
+    const qint64 most = options.limits.fileBytes;
+    o.keepRunning = [&out, most] {
+        qint64 bytes = 0;
+        for (const QFileInfo& f : out.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) bytes += f.size();
+        return bytes <= most;
+    };
+    o.maxFileBytes = 2 * most + 1;
     const ChildProcessResult r = runChildProcess(o);
+    const QString tooLarge =
+        QStringLiteral("装箱单过大：转换后的表格超过 ") + megabytes(most) + QStringLiteral(" MB");
     if (r.outcome == ChildProcessResult::Outcome::NotStarted) return refused("无法运行LibreOffice");
     if (r.outcome == ChildProcessResult::Outcome::TimedOut) return refused("读取电子表格超时");
+    if (r.outcome == ChildProcessResult::Outcome::Stopped) return refused(tooLarge);
     // LibreOffice reports success even when it converted nothing: the CSV
     // itself is the only trustworthy sign.
     QFile csv(folder + QStringLiteral("/out/sheet.csv"));
     if (!csv.open(QIODevice::ReadOnly)) return refused("电子表格已损坏或受密码保护，无法读取");
-    TableFileResult result;
-    result.table = readCsvTable(csv.readAll());
-    return result;
+    if (csv.size() > most) return refused(tooLarge);
+    // What it writes: commas between cells, UTF-8.
+    return fromCsv(csv.read(options.limits.fileBytes), options.limits, QLatin1Char(','));
 }
 
 }  // namespace
@@ -121,18 +149,16 @@ TableFileResult readTableFile(const QString& path, const SpreadsheetReadOptions&
     if (!info.isFile()) return refused("无法读取装箱单文件");
     if (!isTableFileName(path)) return refused("装箱单必须是 CSV、Excel（.xlsx、.xls）、ODS 或 WPS 表格（.et）文件");
     if (info.size() == 0) return refused("装箱单文件是空文件");
-    if (info.size() > kMaxTableFileBytes) return refused("装箱单文件过大");
+    if (info.size() > options.limits.fileBytes)
+        return refused(QStringLiteral("装箱单过大：文件超过 ") + megabytes(options.limits.fileBytes) + QStringLiteral(" MB"));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return refused("无法读取装箱单文件");
-    const QByteArray bytes = f.readAll();
+    // A file that grew since it was looked at is read no further than its size then.
+    const QByteArray bytes = f.read(info.size() + 1);
     if (bytes.size() != info.size()) return refused("无法读取装箱单文件");
 
     const QString suffix = info.suffix().toLower();
-    if (suffix == QStringLiteral("csv")) {
-        TableFileResult result;
-        result.table = readCsvTable(bytes);
-        return result;
-    }
+    if (suffix == QStringLiteral("csv")) return fromCsv(bytes, options.limits);
     return convertSpreadsheet(path, suffix, bytes, options);
 }
 

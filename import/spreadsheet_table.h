@@ -3,8 +3,12 @@
 // sheet of an .xlsx, .xls, .ods or .et file by having LibreOffice convert it
 // to UTF-8 CSV. LibreOffice runs headless with a profile, home, cache and
 // temporary folder of its own in a private temporary folder, on a copy of
-// the file, bounded by a time limit; its process group is killed at the end.
+// the file, bounded by a time limit, without network, with macros off and
+// linked content left unloaded; its process group is killed at the end, and
+// ends with the program. The file and the CSV it becomes are bounded by the
+// table limits (64 MB by default), and so is what is read of them.
 
+#include "table_limits.h"
 #include "text_table.h"
 
 #include <QString>
@@ -14,6 +18,7 @@ namespace lk {
 struct SpreadsheetReadOptions {
     QString soffice;         // the LibreOffice program; empty: "soffice" on PATH
     int timeoutMs = 60000;   // for the conversion
+    TableLimits limits;
 };
 
 struct TableFileResult {

@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "libreoffice_environment.h"
 #include "office_file_signature.h"
+#include "private_folder.h"
 #include "vector_page.h"
 
 #include <poppler-qt6.h>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -112,7 +112,7 @@ struct OpenedDocument {
 
 struct Session {
     QString soffice;
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<PrivateFolder> dir;
     int conversions = 0;
     std::shared_ptr<OpenedDocument> active;
     bool quit = false;
@@ -156,7 +156,7 @@ struct Session {
         std::lock_guard lock(serverFolders().mutex);
         if (serverFolders().abandoned) fail("程序正在退出");
         if (!dir) {
-            dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkspan-word-XXXXXX"));
+            dir = std::make_unique<PrivateFolder>(QStringLiteral("larkspan-word-"));
             if (!dir->isValid()) fail("无法创建临时文件夹");
             serverFolders().paths.insert(dir->path());
         }
@@ -164,6 +164,7 @@ struct Session {
         for (const char* sub : {"profile", "home", "cache", "config", "tmp", "in", "out"}) {
             if (!QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(sub))) fail("无法创建临时文件夹");
         }
+        if (!writeLibreOfficeProfile(folder + QStringLiteral("/profile"))) fail("无法创建临时文件夹");
         return folder;
     }
 
@@ -208,6 +209,8 @@ std::shared_ptr<OpenedDocument> Session::open(const QString& path) {
     o.workingDirectory = doc->folder;
     o.outputFile = doc->folder + QStringLiteral("/tmp/soffice.log");
     o.timeoutMs = g_timeoutMs.load();
+    // A linked picture (http://…) would reach the network: it gets none.
+    o.withoutNetwork = true;
     const ChildProcessResult r = runChildProcess(o);
     auto failClean = [&](const char* description) {
         QDir(doc->folder).removeRecursively();

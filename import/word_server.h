@@ -3,7 +3,10 @@
 // import drives, answering the calls the conversion makes with LibreOffice
 // headless underneath. Opening a document converts it to PDF in a private
 // LibreOffice profile and temporary folder of its own, bounded by a time
-// limit; the page metafile it hands over is a one-page PDF. Closing the
+// limit, without network, with macros off and linked content (pictures
+// linked by file:// or http:// names) left unloaded: a document from a
+// stranger reads nothing but itself. The page metafile it hands over is a
+// one-page PDF. Closing the
 // document and quitting remove every temporary file and end every process.
 // The server counts as not registered when no soffice is found on PATH.
 

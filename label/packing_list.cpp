@@ -1,6 +1,9 @@
 #include "packing_list.h"
 
 #include "carton_range.h"
+#include "untrusted_text.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -9,15 +12,68 @@ namespace lk {
 
 namespace {
 
-// The cell's text without case, spaces and dots (ASCII and full-width ones,
-// folded by NFKC; "。" is the ideographic full stop).
+// The cell's text as carton column names are compared: without case,
+// spaces, dots, slashes and brackets (ASCII and full-width ones, folded by
+// NFKC, which also turns "№" into "No"; "。" is the ideographic full stop),
+// "#" read as "NO", and without a final S. "C/NOS." is "CNO", "CTN#" is
+// "CTNNO", "CARTON NO(S)." is "CARTONNO". The cell is looked at only when
+// it is short enough to be a column's name.
 QString squeezed(const QString& cell) {
+    if (cell.size() > 40) return QString();
     const QString folded = cell.normalized(QString::NormalizationForm_KC).toUpper();
     QString out;
     out.reserve(folded.size());
-    for (QChar c : folded)
-        if (!c.isSpace() && c != u'.' && c != u'。') out += c;
+    for (QChar c : folded) {
+        if (c == u'#') out += QStringLiteral("NO");
+        else if (!c.isSpace() && c != u'.' && c != u'。' && c != u'/' && c != u'(' && c != u')') out += c;
+    }
+    if (out.endsWith(u'S')) out.chop(1);
     return out;
+}
+
+// The row a list's header most likely is when no carton column was found:
+// of the first rows, the first with the most non-empty cells.
+const QStringList* likelyHeader(const TextTable& table) {
+    const QStringList* best = nullptr;
+    qsizetype most = 0;
+    for (size_t i = 0; i < table.rows.size() && i < 30; ++i) {
+        const qsizetype filled = std::count_if(table.rows[i].begin(), table.rows[i].end(),
+                                               [](const QString& c) { return !c.trimmed().isEmpty(); });
+        if (filled > most) {
+            most = filled;
+            best = &table.rows[i];
+        }
+    }
+    return best;
+}
+
+QString noCartonColumn(const TextTable& table) {
+    QStringList shown;
+    bool more = false;
+    if (const QStringList* header = likelyHeader(table)) {
+        for (const QString& cell : *header) {
+            if (cell.trimmed().isEmpty()) continue;
+            if (shown.size() == 10) {
+                more = true;
+                break;
+            }
+            shown << lk::shownText(cell.trimmed(), 20);
+        }
+    }
+    if (more) shown << QStringLiteral("…");
+    return QStringLiteral("装箱单中没有箱号列。读到的表头：") +
+           (shown.isEmpty() ? QStringLiteral("（空）") : shown.join(QStringLiteral(", "))) +
+           QStringLiteral("；箱号列应名为 箱号、C/NO.、CTN NO. 等");
+}
+
+// The first character of a cell that a label must not print (control and
+// format characters; a line break inside the cell is fine), or an empty text.
+QString unprintableIn(const QString& value) {
+    QString lines = value;
+    if (lines.contains(u'\r')) lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const std::optional<qsizetype> at = lk::firstUnprintable(lines, true);
+    if (!at) return QString();
+    return lines.mid(*at, lines[*at].isHighSurrogate() ? 2 : 1);
 }
 
 bool isTotalRow(const QStringList& row) {
@@ -45,9 +101,11 @@ PackingListResult refused(QString message) {
 }  // namespace
 
 bool isCartonColumnName(const QString& cell) {
-    static const QStringList names = {
-        QStringLiteral("箱号"),  QStringLiteral("件号"),     QStringLiteral("CNO"),       QStringLiteral("CTNNO"),
-        QStringLiteral("CTNSNO"), QStringLiteral("CARTONNO"), QStringLiteral("CARTONNOS"), QStringLiteral("CASENO"),
+    static const QSet<QString> names = {
+        QStringLiteral("箱号"),     QStringLiteral("件号"),      QStringLiteral("箱次"),
+        QStringLiteral("CNO"),      QStringLiteral("CTNNO"),     QStringLiteral("CTNSNO"),
+        QStringLiteral("CARTONNO"), QStringLiteral("CARTONSNO"), QStringLiteral("CARTONNUMBER"),
+        QStringLiteral("CASENO"),
     };
     return names.contains(squeezed(cell));
 }
@@ -68,14 +126,19 @@ PackingListResult PackingList::fromTable(const TextTable& table) {
             }
         }
     }
-    if (cartonColumn < 0) return refused(QStringLiteral("装箱单中没有箱号列（箱号、CTN NO. 等）"));
+    if (cartonColumn < 0) return refused(noCartonColumn(table));
 
     std::vector<int> fieldColumns;
     const QStringList& header = table.rows[size_t(list.headerRow_ - 1)];
+    QSet<QString> names;
+    names.reserve(header.size());
+    list.fields_.reserve(header.size());
+    fieldColumns.reserve(size_t(header.size()));
     for (qsizetype c = 0; c < header.size(); ++c) {
         if (c == cartonColumn) continue;
         const QString name = header[c].trimmed();
-        if (name.isEmpty() || list.fields_.contains(name)) continue;
+        if (name.isEmpty() || names.contains(name)) continue;
+        names.insert(name);
         list.fields_.append(name);
         fieldColumns.push_back(int(c));
     }
@@ -88,26 +151,33 @@ PackingListResult PackingList::fromTable(const TextTable& table) {
         const QString cartonText = row.value(cartonColumn).trimmed();
         if (cartonText.isEmpty() || isTotalRow(row) || isCartonColumnName(cartonText)) continue;
         const CartonRangeText range = readCartonRange(cartonText);
+        // The cell is quoted short, whatever it holds; no QString::arg()
+        // goes over it, so a "%1" in it stays as it is.
+        const QString shown = lk::shownText(cartonText);
         switch (range.status) {
             case CartonRangeText::Status::NotCartons:
-                return refused(rowPrefix(sheetRow) + QStringLiteral("箱号") + quoted(cartonText) +
+                return refused(rowPrefix(sheetRow) + QStringLiteral("箱号") + quoted(shown) +
                                QStringLiteral("不是箱号或箱号范围"));
             case CartonRangeText::Status::Reversed:
-                return refused(rowPrefix(sheetRow) +
-                               QStringLiteral("箱号范围 %1 的起始箱号大于结束箱号").arg(cartonText));
+                return refused(rowPrefix(sheetRow) + QStringLiteral("箱号范围 ") + shown +
+                               QStringLiteral(" 的起始箱号大于结束箱号"));
             case CartonRangeText::Status::TooLarge:
-                return refused(rowPrefix(sheetRow) +
-                               QStringLiteral("箱号 %1 超过 %2").arg(range.largeNumber).arg(kLargestCartonNumber));
+                return refused(rowPrefix(sheetRow) + QStringLiteral("箱号 ") + lk::shownText(range.largeNumber) +
+                               QStringLiteral(" 超过 %1").arg(kLargestCartonNumber));
             case CartonRangeText::Status::Ok: break;
         }
+        // Carton 0 would print as a label without its number.
+        if (range.first == 0)
+            return refused(rowPrefix(sheetRow) +
+                           QStringLiteral("箱号 0 不是有效箱号（应为 1 到 %1）").arg(kLargestCartonNumber));
         // The ranges seen do not overlap one another, so only the one
         // starting last at or before this range's end can overlap it.
         auto next = seen.upper_bound(range.last);
         if (next != seen.begin()) {
             const PackingListRow& earlier = list.rows_[std::prev(next)->second];
             if (earlier.last >= range.first)
-                return refused(rowPrefix(sheetRow) +
-                               QStringLiteral("箱号 %1 与第 %2 行重复").arg(cartonText).arg(earlier.sheetRow));
+                return refused(rowPrefix(sheetRow) + QStringLiteral("箱号 ") + shown +
+                               QStringLiteral(" 与第 %1 行重复").arg(earlier.sheetRow));
         }
         PackingListRow entry;
         entry.sheetRow = sheetRow;
@@ -115,7 +185,16 @@ PackingListResult PackingList::fromTable(const TextTable& table) {
         entry.first = range.first;
         entry.last = range.last;
         entry.values.reserve(qsizetype(fieldColumns.size()));
-        for (int c : fieldColumns) entry.values.append(row.value(c).trimmed());
+        for (size_t f = 0; f < fieldColumns.size(); ++f) {
+            QString value = row.value(fieldColumns[f]).trimmed();
+            // Every cell of a carton's row can go onto its label: a
+            // bidirectional override would print "12345" as "54321".
+            if (const QString bad = unprintableIn(value); !bad.isEmpty())
+                return refused(rowPrefix(sheetRow) + quoted(lk::shownText(list.fields_[qsizetype(f)], 20)) +
+                               QStringLiteral("一栏有标签不能印的字符 ") + lk::shownText(bad) +
+                               QStringLiteral("（控制字符或格式字符）"));
+            entry.values.append(std::move(value));
+        }
         seen.emplace(range.first, list.rows_.size());
         list.rows_.push_back(std::move(entry));
         list.cartonCount_ += qsizetype(range.last) - range.first + 1;

@@ -2,9 +2,12 @@
 // A packing list (装箱单): which cartons there are and what each carries.
 //
 // The header row is the first row holding a carton column: a cell that,
-// ignoring case, spaces and dots, reads 箱号, 件号, CNO, CTNNO, CTNSNO,
-// CARTONNO, CARTONNOS or CASENO. Rows above it (company, title, invoice
-// number) are ignored. Every other non-empty header cell, trimmed, names a
+// ignoring case, spaces, dots, "/", "(", ")" and a final S, with "#" read as
+// NO, reads 箱号, 件号, 箱次, CNO, CTNNO, CTNSNO, CARTONNO, CARTONSNO,
+// CARTONNUMBER or CASENO: "C/NO.", "C/NOS.", "CTN NO.", "CTN#",
+// "CARTON NO(S).", "CASE NO.", "箱 号". Rows above it (company, title,
+// invoice number) are ignored. Without such a cell the message shows the
+// header that was read, so that the clerk sees what the column is called. Every other non-empty header cell, trimmed, names a
 // field; a name used twice names its first column. A merged header cell
 // comes out of the spreadsheet as its text in its first column and empty
 // cells after it, so it names one field.
@@ -18,8 +21,11 @@
 //
 // The list is refused whole, naming the row as the spreadsheet numbers it,
 // when a carton cell is neither a number nor a range, a range is reversed, a
-// number is above 999999, a carton appears twice, there is no carton
-// column, or no row holds a carton.
+// number is 0 or above 999999, a carton appears twice, a cell of a carton's
+// row holds a character a label must not print (a control character, or a
+// format character such as a bidirectional override; a line break is fine),
+// there is no carton column, or no row holds a carton. Messages quote the
+// list's cells short and with control characters escaped (lk::shownText).
 
 #include "text_table.h"
 

@@ -4,14 +4,27 @@
 // process left in its group is killed, so nothing it started stays behind.
 // The program takes the caller's scheduling priority: a worker's, which is
 // the ordinary one.
+//
+// The group also ends with the caller, however the caller ends (SIGKILL
+// too): a small guard process leads the group, started in the caller's
+// image, and starts the program; the system tells the guard when its
+// parent ends (PR_SET_PDEATHSIG), and the guard then kills the group. A
+// program that starts programs of its own (LibreOffice's launcher starts
+// its office process) is ended whole that way. The guard passes on the
+// program's exit status, or ends by the signal that ended the program.
+//
+// The program inherits only standard input (empty), output and error: no
+// other open file of the caller reaches it.
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lk {
 
 struct ChildProcessResult {
-    enum class Outcome { Exited, Signalled, TimedOut, NotStarted };
+    enum class Outcome { Exited, Signalled, TimedOut, Stopped, NotStarted };
     Outcome outcome = Outcome::NotStarted;
     int exitCode = -1;
     bool ok() const { return outcome == Outcome::Exited && exitCode == 0; }
@@ -24,6 +37,16 @@ struct ChildProcessOptions {
     QString workingDirectory;   // empty: the caller's
     QString outputFile;         // receives stdout and stderr; empty: discarded
     int timeoutMs = 60000;
+    // A network of its own with nothing in it (a private network namespace:
+    // not even the loopback device is up), where the system allows one;
+    // otherwise the caller's network.
+    bool withoutNetwork = false;
+    // The largest file the program may write (RLIMIT_FSIZE); 0: no limit.
+    // A write past it fails and the program gets SIGXFSZ.
+    qint64 maxFileBytes = 0;
+    // Asked every few milliseconds while the program runs (on the caller's
+    // thread); false ends it there, its group killed, as Outcome::Stopped.
+    std::function<bool()> keepRunning;
 };
 
 ChildProcessResult runChildProcess(const ChildProcessOptions& options);

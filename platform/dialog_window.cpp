@@ -2,6 +2,7 @@
 
 #include "font_description.h"
 #include "typed_number_list.h"
+#include "user_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 namespace lk {
 
@@ -519,7 +521,14 @@ void DialogWindow::sendCommand(int controlId, unsigned code) {
 }
 
 std::intptr_t DialogWindow::sendMessage(WindowMessage m) {
-    if (!routeMessage(m)) defaultMessage(m);
+    // A handler that runs out of memory leaves its work undone and says so;
+    // the window goes on (Qt would end the program on an exception that
+    // leaves an event handler).
+    try {
+        if (!routeMessage(m)) defaultMessage(m);
+    } catch (const std::bad_alloc&) {
+        showMessage(this, QStringLiteral("内存不足，操作没有完成"));
+    }
     return m.result;
 }
 

@@ -19,6 +19,7 @@
 #include <QTemporaryFile>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 QString pagePictureUnreadableMessage() { return QStringLiteral("无法读取页面图像，请重新导入设计后再打印"); }
@@ -228,8 +229,26 @@ QString proposedPdfName(const QString& markName, int first, int last) {
     return QStringLiteral("%1_%2-%3.pdf").arg(name).arg(first).arg(last);
 }
 
+namespace {
+
+void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile);
+
+}  // namespace
+
 void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile) {
     if (!window) return;
+    try {
+        printOnWorker(window, std::move(job), std::move(picturePath), std::move(pdfFile));
+    } catch (const std::bad_alloc&) {
+        // The window gets its controls back and hears why nothing more came.
+        window->post(WM_PRINT_DONE, kPrintFailed, 0,
+                     PrintOutcome{true, PrintResult::Failed, QString(), QStringLiteral("内存不足")});
+    }
+}
+
+namespace {
+
+void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile) {
     PrintOutcome outcome;
     const auto done = [&] {
         const std::uintptr_t w = outcome.result == PrintResult::Delivered ? kPrintDelivered : kPrintFailed;
@@ -283,3 +302,5 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, 
     outcome.pdfFile = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
     done();
 }
+
+}  // namespace

@@ -157,7 +157,7 @@ BarcodeElement element(BarcodeSymbology symbology, const char* data, std::option
 TEST(BarcodeJob, RefusalsNameTheElementAndTheCarton) {
     const lk::SsccDefinition acme{0, QStringLiteral("6901234")};
     auto list = std::make_shared<lk::PackingList>(
-        lk::PackingList::fromTable(lk::parseCsvText(QStringLiteral("箱号,PO\n1,4500012345\n2,订单-二\n3,PO-333\n"))).list);
+        lk::PackingList::fromTable(lk::readCsvText(QStringLiteral("箱号,PO\n1,4500012345\n2,订单-二\n3,PO-333\n")).table).list);
     // A GTIN whose check digit is right for one carton only.
     const int goodCarton = lk::gs1CheckDigit(QStringLiteral("0690123400001"));
     struct Case {
@@ -200,7 +200,7 @@ TEST(BarcodeJob, RefusalsNameTheElementAndTheCarton) {
                 QStringLiteral("第 2 个条码（QR 码）在箱号 1：条码数据为空")};
     second.job.barcodes.push_back(element(BarcodeSymbology::Qr, "{PO}"));
     second.job.packingList = std::make_shared<lk::PackingList>(
-        lk::PackingList::fromTable(lk::parseCsvText(QStringLiteral("箱号,PO\n1-3,\n"))).list);
+        lk::PackingList::fromTable(lk::readCsvText(QStringLiteral("箱号,PO\n1-3,\n")).table).list);
     cases.push_back(second);
     // A text's {SSCC} is the first barcode's.
     Case text{barcodeJob(1, 3, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", acme)), QString()};

@@ -22,7 +22,6 @@ target_link_libraries(larkspan_print_stock_tests PRIVATE larkspan_print_command_
 
 larkspan_add_test(larkspan_print_cups_tests larkspan_print_cups_test.cpp)
 target_link_libraries(larkspan_print_cups_tests PRIVATE larkspan_print_command_support larkspan_private_cups)
-set_tests_properties(larkspan_print_cups_tests PROPERTIES RESOURCE_LOCK cups_pdf_output)
 
 # A document design converted by LibreOffice.
 larkspan_add_test(larkspan_print_document_tests larkspan_print_document_test.cpp)
@@ -33,3 +32,9 @@ set_tests_properties(larkspan_print_document_tests PROPERTIES TIMEOUT 600)
 # Barcodes printed to PDF, rasterised by pdftoppm and read back by zbarimg.
 larkspan_add_test(larkspan_print_barcode_tests larkspan_print_barcode_test.cpp)
 target_link_libraries(larkspan_print_barcode_tests PRIVATE larkspan_print_command_support)
+
+# Packing lists and documents from strangers, and runs cut short: what is
+# refused, what is left out, and that nothing is left behind.
+larkspan_add_test(larkspan_print_untrusted_tests larkspan_print_untrusted_test.cpp)
+target_link_libraries(larkspan_print_untrusted_tests PRIVATE larkspan_print_command_support)
+set_tests_properties(larkspan_print_untrusted_tests PROPERTIES TIMEOUT 900)

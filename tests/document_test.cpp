@@ -104,20 +104,10 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new DocumentEnvironment)
 #define REQUIRE_LIBREOFFICE() \
     if (!DocumentEnvironment::available()) GTEST_SKIP() << "LibreOffice is not installed"
 
-// Processes of this program's conversions still running: their command lines
-// name the server's temporary folders.
-int strayConverterProcesses() {
-    int n = 0;
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        QFile f(it.filePath() + QStringLiteral("/cmdline"));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray cmd = f.readAll();
-        if (cmd.contains("larkspan-word-") || cmd.contains("600.4242")) ++n;
-    }
-    return n;
-}
+// Processes of this test's conversions still running: their command lines
+// name the server's temporary folders. Only the test's own count: another
+// LibreOffice on the machine is none of its business.
+int strayConverterProcesses() { return descendantsWith("larkspan-word-") + descendantsWith("600.4242"); }
 
 void expectNothingLeft() {
     EXPECT_EQ(lk::openWordServerFolders(), 0);

@@ -3,6 +3,8 @@
 // files saved and opened again, and printing texts filled from a packing list.
 
 #include "barcode_dlg.h"
+#include "busy_notice.h"
+#include "document_fixtures.h"
 #include "label_content_dlg.h"
 #include "import_request.h"
 #include "label_render.h"
@@ -11,6 +13,7 @@
 #include "settings.h"
 #include "sheet_layout.h"
 #include "sheet_output.h"
+#include "spreadsheet_table.h"
 #include "sscc.h"
 #include "test_support.h"
 #include "worker_thread.h"
@@ -159,9 +162,13 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     content.show();
     settle(50);
     saveScreenshot(content.grab().toImage(), "label-content.png");
+    dialogs.messages.clear();
     content.button(content::kChoosePackingList)->click();
-    EXPECT_TRUE(content.controlText(content::kPackingList).contains(QStringLiteral("第 3 行")))
-        << content.controlText(content::kPackingList).toStdString();
+    // The refusal in a message box, which shows it whole; the summary of the
+    // list kept stays in its place.
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("第 3 行"))) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("装箱单：2 行，共 6 箱（1–6）"));
     EXPECT_EQ(dlg->m_packingList->cartonCount(), 6);
     for (const std::string& overlap : dialogOverlaps(content)) ADD_FAILURE() << overlap;
 
@@ -169,6 +176,69 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     EXPECT_EQ(dlg->m_packingList, nullptr);
     EXPECT_EQ(dlg->listCount(ctl::kRangeTo), 1000);
     EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("未选择装箱单"));
+}
+
+// LibreOffice takes seconds over a spreadsheet: the window reads it on a
+// worker under the busy notice, starts nothing else meanwhile, and takes the
+// list (or says why not) when it is done; a mark whose list is a workbook
+// opens then.
+TEST_F(LabelContentTest, ASpreadsheetListIsReadOnAWorkerUnderTheBusyNotice) {
+    if (!lk::hasSpreadsheetConverter(QString())) GTEST_SKIP() << "LibreOffice Calc is not installed";
+    const QString good = cwd.filePath(QStringLiteral("list.xlsx"));
+    const QString zero = cwd.filePath(QStringLiteral("zero.xlsx"));
+    writeTestFile(good, packingListXlsx(6, QStringLiteral("PO-X")));
+    writeTestFile(zero, packingListXlsx(0, QStringLiteral("PO-X")));
+    CLabelContentDlg content(*dlg);
+    content.create();
+    const auto reading = [&] { return dlg->m_work.running() == WorkOwner::Work::PackingList; };
+
+    dialogs.files = {good};
+    content.button(content::kChoosePackingList)->click();
+    ASSERT_TRUE(reading());
+    EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("正在读取装箱单…"));
+    for (int id : {content::kChoosePackingList, content::kOpenMark, content::kSaveMark})
+        EXPECT_FALSE(content.isControlEnabled(id)) << id;
+    for (int id : {ctl::kImportFile, ctl::kPrint, ctl::kSheetPreview}) EXPECT_FALSE(dlg->isControlEnabled(id)) << id;
+    EXPECT_TRUE(dlg->timerRunning(kBusyTimerId));
+    ASSERT_TRUE(waitFor([&] { return !reading(); }, 120000));
+    EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("装箱单：6 行，共 6 箱（1–6）"));
+    EXPECT_EQ(dlg->listCount(ctl::kRangeTo), 6);
+    EXPECT_FALSE(dlg->timerRunning(kBusyTimerId));
+    for (int id : {content::kChoosePackingList, content::kClearPackingList, content::kOpenMark, content::kSaveMark})
+        EXPECT_TRUE(content.isControlEnabled(id)) << id;
+    for (int id : {ctl::kImportFile, ctl::kPrint, ctl::kSheetPreview}) EXPECT_TRUE(dlg->isControlEnabled(id)) << id;
+
+    // A workbook without cartons: said, and the list before stays.
+    dialogs.messages.clear();
+    dialogs.files = {zero};
+    content.button(content::kChoosePackingList)->click();
+    ASSERT_TRUE(waitFor([&] { return !reading(); }, 120000));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith(QStringLiteral("装箱单第 1 行的表头下面没有箱号")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("装箱单：6 行，共 6 箱（1–6）"));
+
+    // A mark with a workbook for its list opens once the list is read.
+    dlg->ClearPackingList();
+    Mark mark;
+    mark.designJpeg = [] {
+        QFile f(ImportRequest.pagePicturePath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    mark.from = 2;
+    mark.to = 5;
+    mark.dataFile = good;
+    const QString path = cwd.filePath(QStringLiteral("list-mark.larkspan"));
+    ASSERT_EQ(writeMarkFile(path, mark), QString());
+    ASSERT_TRUE(dlg->OpenMarkFile(path));
+    EXPECT_TRUE(reading());
+    EXPECT_EQ(dlg->m_packingList, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !reading(); }, 120000));
+    ASSERT_NE(dlg->m_packingList, nullptr);
+    EXPECT_EQ(dlg->m_packingListPath, good);
+    EXPECT_EQ(dlg->controlText(ctl::kRangeFrom), QStringLiteral("2"));
+    EXPECT_EQ(dlg->controlText(ctl::kRangeTo), QStringLiteral("5"));
+    EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("装箱单：6 行，共 6 箱（1–6）"));
 }
 
 TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWhatMakesNoSscc) {

@@ -14,7 +14,7 @@ namespace {
 using lk::PackingList;
 using lk::PackingListResult;
 
-PackingListResult fromCsv(const char* text) { return PackingList::fromTable(lk::parseCsvText(QString::fromUtf8(text))); }
+PackingListResult fromCsv(const char* text) { return PackingList::fromTable(lk::readCsvText(QString::fromUtf8(text)).table); }
 
 // The shape of an export office's list: title rows, a blank row, the header,
 // ranges, a subtotal and a total.
@@ -61,11 +61,14 @@ TEST(PackingList, ReadsAnExportOfficesList) {
 TEST(PackingList, FindsTheCartonColumnByItsUsualNames) {
     struct Case { const char* cell; bool carton; };
     const Case cases[] = {
-        {"箱号", true},        {" 箱 号 ", true},  {"件号", true},      {"C NO.", true},
-        {"CTN NO.", true},     {"ctn.no", true},   {"CTNS NO.", true},  {"Carton No.", true},
-        {"CARTON NOS.", true}, {"Case No", true},  {"ＣＴＮ　ＮＯ．", true},
-        {"箱", false},         {"NO.", false},     {"CTN", false},      {"箱号范围", false},
-        {"C/NO.", false},      {"", false},
+        {"箱号", true},        {" 箱 号 ", true},  {"件号", true},      {"箱次", true},
+        {"C NO.", true},       {"C/NO.", true},    {"C/NOS.", true},    {"c/no", true},
+        {"CTN NO.", true},     {"ctn.no", true},   {"CTNS NO.", true},  {"CTN#", true},
+        {"Carton No.", true},  {"CARTON NOS.", true}, {"CARTON NO(S).", true}, {"Carton #", true},
+        {"Case No", true},     {"CASE NO.", true}, {"ＣＴＮ　ＮＯ．", true}, {"CTN №", true},
+        // A carton count is no carton number.
+        {"箱", false},         {"NO.", false},     {"CTN", false},      {"CTNS", false},
+        {"箱号范围", false},   {"#", false},       {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(lk::isCartonColumnName(QString::fromUtf8(c.cell)), c.carton) << c.cell;
 
@@ -86,7 +89,7 @@ TEST(PackingList, ReadsEverySpellingOfARange) {
     };
     for (const Case& c : cases) {
         const QString csv = QStringLiteral("箱号,PO\n\"%1\",A\n").arg(QString::fromUtf8(c.cell));
-        const PackingListResult r = PackingList::fromTable(lk::parseCsvText(csv));
+        const PackingListResult r = PackingList::fromTable(lk::readCsvText(csv).table);
         ASSERT_TRUE(r.ok()) << c.cell << ": " << r.error.toStdString();
         ASSERT_EQ(r.list.rows().size(), 1u) << c.cell;
         EXPECT_EQ(r.list.rows()[0].first, c.first) << c.cell;
@@ -142,8 +145,18 @@ TEST(PackingList, RefusesWholeNamingTheRowAndCell) {
         {"箱号\n10-20\n20-30\n", "装箱单第 3 行：箱号 20-30 与第 2 行重复"},
         {"箱号\n1-5\n30-40\n6-100\n", "装箱单第 4 行：箱号 6-100 与第 3 行重复"},
         {"箱号\n7\n7\n", "装箱单第 3 行：箱号 7 与第 2 行重复"},
-        {"装箱单\nPO,品名\nA,B\n", "装箱单中没有箱号列（箱号、CTN NO. 等）"},
-        {"", "装箱单中没有箱号列（箱号、CTN NO. 等）"},
+        {"箱号\n0\n", "装箱单第 2 行：箱号 0 不是有效箱号（应为 1 到 999999）"},
+        {"箱号\n000-5\n", "装箱单第 2 行：箱号 0 不是有效箱号（应为 1 到 999999）"},
+        // A cell is quoted short, with what it holds escaped, and a "%1" in it stays as it is.
+        {"箱号\n%1-%2\n", "装箱单第 2 行：箱号“%1-%2”不是箱号或箱号范围"},
+        {"箱号\n\"12\x1b[31m\"\n", "装箱单第 2 行：箱号“12\\x1b[31m”不是箱号或箱号范围"},
+        // A label would print the override: "PO: 54321" for "PO: 12345".
+        {"箱号,PO\n1,\"\u202e12345\"\n", "装箱单第 2 行：“PO”一栏有标签不能印的字符 \\u202e（控制字符或格式字符）"},
+        {"箱号,PO\n1,A\u200bB\n", "装箱单第 2 行：“PO”一栏有标签不能印的字符 \\u200b（控制字符或格式字符）"},
+        {"箱号,PO\n1,\"A\tB\"\n", "装箱单第 2 行：“PO”一栏有标签不能印的字符 \\x09（控制字符或格式字符）"},
+        {"装箱单\nSTYLE,COLOR,QTY\nA,B,C\n",
+         "装箱单中没有箱号列。读到的表头：STYLE, COLOR, QTY；箱号列应名为 箱号、C/NO.、CTN NO. 等"},
+        {"", "装箱单中没有箱号列。读到的表头：（空）；箱号列应名为 箱号、C/NO.、CTN NO. 等"},
         {"title\n箱号,PO\n,\n合计,3\n", "装箱单第 2 行的表头下面没有箱号"},
     };
     for (const Case& c : cases) {
@@ -151,6 +164,39 @@ TEST(PackingList, RefusesWholeNamingTheRowAndCell) {
         EXPECT_EQ(r.error, QString::fromUtf8(c.error)) << c.csv;
         EXPECT_TRUE(r.list.rows().empty()) << c.csv;
     }
+}
+
+TEST(PackingList, TheMessagesQuoteAHugeHeaderOrCellShort) {
+    // The header row read is shown, each cell and the row cut short.
+    lk::TextTable wide;
+    wide.rows.push_back({});
+    for (int c = 0; c < 200000; ++c) wide.rows[0].append(QStringLiteral("COLUMN-%1").arg(c));
+    const QString error = PackingList::fromTable(wide).error;
+    EXPECT_TRUE(error.startsWith(QStringLiteral("装箱单中没有箱号列。读到的表头：COLUMN-0, COLUMN-1,"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("COLUMN-9, …；"))) << error.toStdString();
+    EXPECT_LT(error.size(), 300);
+
+    lk::TextTable longCell;
+    longCell.rows = {{QStringLiteral("箱号")}, {QString(10000, QLatin1Char('7')) + QStringLiteral("x")}};
+    const QString cell = PackingList::fromTable(longCell).error;
+    EXPECT_TRUE(cell.startsWith(QStringLiteral("装箱单第 2 行：箱号“77777"))) << cell.toStdString();
+    EXPECT_LT(cell.size(), 120);
+}
+
+TEST(PackingList, TwoHundredThousandFieldsAreNamedOnceEach) {
+    // The field names are compared by hashing, not pairwise: a header this
+    // wide is read at once (bench/list_bench prints the time).
+    lk::TextTable table;
+    table.rows = {{QStringLiteral("CTN NO.")}, {QStringLiteral("1")}};
+    for (int c = 0; c < 200000; ++c) {
+        table.rows[0].append(QStringLiteral("F%1").arg(c % 150000));
+        table.rows[1].append(QString::number(c));
+    }
+    const PackingListResult r = PackingList::fromTable(table);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.list.fields().size(), 150000);
+    // A name used twice names its first column.
+    EXPECT_EQ(r.list.rowOf(1)->values.at(149999), QStringLiteral("149999"));
 }
 
 TEST(PackingList, LooksUpTenThousandCartonsInAThousandRowsQuickly) {
@@ -178,7 +224,7 @@ TEST(PackingList, ReadsTheGb18030SampleAsExcelWritesIt) {
     if (!f.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no sample packing list";
     const QByteArray bytes = f.readAll();
     EXPECT_EQ(lk::detectCsvEncoding(bytes), lk::CsvEncoding::Gb18030);
-    const PackingListResult r = PackingList::fromTable(lk::readCsvTable(bytes));
+    const PackingListResult r = PackingList::fromTable(lk::readCsvTable(bytes).table);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(r.list.headerRow(), 5);
     EXPECT_EQ(r.list.summary(), QStringLiteral("装箱单：4 行，共 46 箱（1–46）"));

@@ -10,6 +10,7 @@
 #include "picture.h"
 #include "picture_fixtures.h"
 #include "picture_file.h"
+#include "private_folder.h"
 #include "single_instance.h"
 #include "test_support.h"
 #include "worker_thread.h"
@@ -39,6 +40,8 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -323,6 +326,95 @@ TEST(Workers, HelpersWriteToTheLogOrToNothingAndNeverToTheFirstFileTheyOpen) {
     }
 }
 
+TEST(Workers, AHelperKeepsItsStatusSeesNoOtherFileAndCanBeLeftWithoutNetwork) {
+    QTemporaryDir dir;
+    auto run = [&](const QString& script, bool withoutNetwork = false) {
+        lk::ChildProcessOptions o;
+        o.program = QStringLiteral("sh");
+        o.arguments = {QStringLiteral("-c"), script, dir.filePath(QStringLiteral("noted.txt"))};
+        o.withoutNetwork = withoutNetwork;
+        return lk::runChildProcess(o);
+    };
+    auto noted = [&] {
+        QFile f(dir.filePath(QStringLiteral("noted.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The guard between the caller and the helper passes on how it ended.
+    const lk::ChildProcessResult exited = run(QStringLiteral("exit 7"));
+    EXPECT_EQ(exited.outcome, lk::ChildProcessResult::Outcome::Exited);
+    EXPECT_EQ(exited.exitCode, 7);
+    EXPECT_EQ(run(QStringLiteral("kill -TERM $$")).outcome, lk::ChildProcessResult::Outcome::Signalled);
+    lk::ChildProcessOptions missing;
+    missing.program = dir.filePath(QStringLiteral("no-such-program"));
+    EXPECT_EQ(lk::runChildProcess(missing).outcome, lk::ChildProcessResult::Outcome::NotStarted);
+
+    // A file the caller holds open (not closed on exec) does not reach it.
+    const int held = ::open(QFile::encodeName(dir.filePath(QStringLiteral("held.txt"))).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(run(QStringLiteral("exec > \"$0\"; ls /proc/$$/fd")).ok());
+    ::close(held);
+    EXPECT_EQ(noted(), QByteArray("0\n1\n2\n"));
+
+    // Without network: a namespace of its own (as root at least, and
+    // wherever the system lets a user make one).
+    ASSERT_TRUE(run(QStringLiteral("readlink /proc/self/ns/net > \"$0\""), true).ok());
+    char ns[128] = {};
+    ASSERT_GT(::readlink("/proc/self/ns/net", ns, sizeof ns - 1), 0);
+    const QByteArray own = QByteArray(ns) + '\n';
+    if (::geteuid() == 0) {
+        EXPECT_NE(noted(), own);
+    }
+    ASSERT_TRUE(run(QStringLiteral("readlink /proc/self/ns/net > \"$0\"")).ok());
+    EXPECT_EQ(noted(), own);
+}
+
+// Folders of runs killed outright are removed at the next start: only
+// those the program made (with the owner file) for a run that has ended.
+TEST(PrivateFolders, TheNextStartRemovesOnlyTheFoldersOfRunsThatEnded) {
+    QTemporaryDir parent;
+    const QDir d(parent.path());
+    // A run that ended without removing its folder: the lock went with it.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        auto* left = new lk::PrivateFolder(QStringLiteral("larkspan-print-"), parent.path());
+        QFile copy(left->filePath(QStringLiteral("list.csv")));
+        copy.open(QIODevice::WriteOnly);
+        copy.write("箱号\n1\n");
+        copy.close();
+        _exit(left->isValid() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList dead = d.entryList({QStringLiteral("larkspan-print-*")}, QDir::Dirs);
+    ASSERT_EQ(dead.size(), 1);
+
+    lk::PrivateFolder live(QStringLiteral("larkspan-sheet-"), parent.path());
+    ASSERT_TRUE(live.isValid());
+    d.mkpath(QStringLiteral("larkspan-notmine"));  // no owner file
+    d.mkpath(QStringLiteral("elsewhere/larkspan-word-abcdef"));
+    QFile owner(d.filePath(QStringLiteral("elsewhere/larkspan-word-abcdef/.larkspan-owner")));
+    ASSERT_TRUE(owner.open(QIODevice::WriteOnly));
+    owner.close();
+    // A link to a folder the program would remove is not followed.
+    ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("elsewhere/larkspan-word-abcdef")),
+                            d.filePath(QStringLiteral("larkspan-word-link"))));
+    // An owner file that is a link is no owner file.
+    d.mkpath(QStringLiteral("larkspan-word-linked"));
+    ASSERT_TRUE(QFile::link(owner.fileName(), d.filePath(QStringLiteral("larkspan-word-linked/.larkspan-owner"))));
+
+    EXPECT_EQ(lk::removeStalePrivateFolders(parent.path()), 1);
+    const QStringList left = d.entryList({QStringLiteral("larkspan-*")}, QDir::AllEntries | QDir::System);
+    EXPECT_FALSE(left.contains(dead.front()));
+    for (const QString& kept : {QFileInfo(live.path()).fileName(), QStringLiteral("larkspan-notmine"),
+                                QStringLiteral("larkspan-word-link"), QStringLiteral("larkspan-word-linked")})
+        EXPECT_TRUE(left.contains(kept)) << kept.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(owner.fileName()));
+    // Once its run ends, the live one goes with it.
+    live.remove();
+    EXPECT_FALSE(QFileInfo::exists(live.path()));
+}
+
 TEST(Picture, NonPicturesLoadEmptyAndFailedSavesReportFailure) {
     QTemporaryDir dir;
     const QString junk = dir.filePath(QStringLiteral("junk.jpg"));
@@ -563,7 +655,12 @@ TEST(PictureFiles, OnlyRegularFilesAreOpened) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+    QStringList paths{fifo, dir.path()};
+    // A device node of the test's own (the zero device), never the
+    // machine's: making it takes root, as CI runs the suite.
+    const QString zero = dir.filePath(QStringLiteral("zero.png"));
+    if (::mknod(QFile::encodeName(zero).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0) paths << zero;
+    for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         // A reader that opened the FIFO would wait for a writer for ever.
         std::atomic<bool> done{false};

@@ -1,5 +1,7 @@
 #include "print_command_runner.h"
 
+#include "test_support.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +21,8 @@ extern char** environ;
 PrintCommandRunner::PrintCommandRunner(const QString& base)
     : work_(base + QStringLiteral("/work")), temp_(base + QStringLiteral("/tmp")), logs_(base + QStringLiteral("/logs")) {
     for (const QString& d : {work_, temp_, logs_}) QDir().mkpath(d);
+    // Standard input: an empty file of the test's own, not the machine's null device.
+    QFile(logs_ + QStringLiteral("/stdin")).open(QIODevice::WriteOnly);
 }
 
 pid_t PrintCommandRunner::start(const QStringList& args) {
@@ -48,7 +52,8 @@ pid_t PrintCommandRunner::start(const QStringList& args) {
     const QByteArray wd = QFile::encodeName(work_);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    const QByteArray in = QFile::encodeName(logs_ + QStringLiteral("/stdin"));
+    posix_spawn_file_actions_addopen(&fa, 0, in.constData(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, wd.constData());
@@ -102,16 +107,7 @@ int PrintCommandRunner::processesUsingTempFolder() const {
     return processesWith(QFile::encodeName(QDir(temp_).canonicalPath()));
 }
 
-int PrintCommandRunner::processesWith(const QByteArray& needle) {
-    int n = 0;
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        QFile f(it.filePath() + QStringLiteral("/cmdline"));
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(needle)) ++n;
-    }
-    return n;
-}
+int PrintCommandRunner::processesWith(const QByteArray& needle) { return descendantsWith(needle); }
 
 QStringList PrintCommandRunner::leftInTempFolder() const {
     return QDir(temp_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);

@@ -38,9 +38,9 @@ public:
     PrintCommandResult finish(pid_t pid, int timeoutMs = 300000);
     PrintCommandResult run(const QStringList& args, int timeoutMs = 300000) { return finish(start(args), timeoutMs); }
 
-    // Processes whose command line names the temporary folder.
+    // The test's own processes (descendantsWith) whose command line names
+    // the temporary folder, or holds the text.
     int processesUsingTempFolder() const;
-    // Processes whose command line holds the text.
     static int processesWith(const QByteArray& text);
     // What is left in the temporary folder.
     QStringList leftInTempFolder() const;

@@ -16,13 +16,9 @@ target_link_libraries(print_cups_tests PRIVATE larkspan_print_test_support larks
 larkspan_add_test(e2e_print_tests print_e2e_test.cpp)
 target_link_libraries(e2e_print_tests PRIVATE larkspan_print_test_support larkspan_private_cups)
 
-# Both print to the job owner's cups-pdf folder: one at a time.
-set_tests_properties(print_cups_tests e2e_print_tests PROPERTIES RESOURCE_LOCK cups_pdf_output)
-
 # Typing the range into the real program and printing it to the cups-pdf queue.
 larkspan_add_test(e2e_typed_range_tests e2e_typed_range_test.cpp)
 target_link_libraries(e2e_typed_range_tests PRIVATE larkspan_print_test_support larkspan_private_cups)
-set_tests_properties(e2e_typed_range_tests PROPERTIES RESOURCE_LOCK cups_pdf_output)
 
 # The label's elements in the window: 标签内容, selection and drag, mark files, printing texts.
 larkspan_add_test(label_content_tests label_content_test.cpp)

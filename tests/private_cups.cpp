@@ -24,10 +24,47 @@ namespace {
 QString g_dir;
 pid_t g_pid = 0;
 QString g_error;
+// The cups-pdf instance of the queue, its settings file in /etc/cups, and
+// the folder it writes into; empty when it has none (the shared one then).
+QString g_instance;
+QString g_instanceConf;
+
+const QString kCupsPdfConfigs = QStringLiteral("/etc/cups");
+const QString kFolderLine = QStringLiteral("# larkspan test scheduler: ");
 
 bool writeFile(const QString& path, const QString& text) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+// The instance settings of schedulers whose folder is gone: a test that
+// ended without stopping its scheduler.
+void removeStaleInstances() {
+    const QDir configs(kCupsPdfConfigs);
+    for (const QString& name : configs.entryList({QStringLiteral("cups-pdf-larkspan-*.conf")}, QDir::Files)) {
+        QFile f(configs.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString first = QString::fromUtf8(f.readLine()).trimmed();
+        f.close();
+        if (first.startsWith(kFolderLine) && !QFileInfo::exists(first.mid(kFolderLine.size()))) f.remove();
+    }
+}
+
+// The queue's own cups-pdf instance, writing into the scheduler's folder.
+void makeInstance() {
+    removeStaleInstances();
+    const QString instance = QStringLiteral("larkspan-") + QFileInfo(g_dir).fileName().section(QLatin1Char('-'), -1);
+    const QString conf = kCupsPdfConfigs + QStringLiteral("/cups-pdf-") + instance + QStringLiteral(".conf");
+    const QDir d(g_dir);
+    d.mkpath(QStringLiteral("pdf"));
+    d.mkpath(QStringLiteral("cups-pdf-spool"));
+    const QString settings = kFolderLine + g_dir + QStringLiteral("\n") +
+                             QStringLiteral("Out %1/pdf\nAnonDirName %1/pdf\nSpool %1/cups-pdf-spool\nLog %1/log\n"
+                                            "Grp lpadmin\nDecodeHexStrings 1\n")
+                                 .arg(g_dir);
+    if (!writeFile(conf, settings)) return;
+    g_instance = instance;
+    g_instanceConf = conf;
 }
 }  // namespace
 
@@ -144,9 +181,11 @@ bool PrivateCups::start() {
         return false;
     }
     const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+    makeInstance();
+    const QString device = QStringLiteral("cups-pdf:/") + g_instance;
     for (const QString& queue : {pdfPrinter(), rejectingPrinter()})
         if (!run(QStringLiteral("lpadmin"),
-                 {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+                 {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"), device,
                   QStringLiteral("-P"), ppd}))
             return false;
     return run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), pdfPrinter()}) &&
@@ -164,6 +203,9 @@ void PrivateCups::stop() {
         }
         g_pid = 0;
     }
+    if (!g_instanceConf.isEmpty()) QFile::remove(g_instanceConf);
+    g_instance.clear();
+    g_instanceConf.clear();
     if (!g_dir.isEmpty()) QDir(g_dir).removeRecursively();
 }
 
@@ -192,6 +234,7 @@ QStringList PrivateCups::jobs() { return jobNames(QStringLiteral("all")); }
 QStringList PrivateCups::unfinishedJobs() { return jobNames(QStringLiteral("not-completed")); }
 
 QString PrivateCups::outputFolder() {
+    if (!g_instance.isEmpty()) return g_dir + QStringLiteral("/pdf");
     // cups-pdf's "Out" setting, with the job owner's home and name filled in.
     const passwd* pw = getpwuid(geteuid());
     const QString home = pw ? QString::fromLocal8Bit(pw->pw_dir) : QDir::homePath();

@@ -4,6 +4,13 @@
 // its own socket, with a cups-pdf queue as the default printer. libcups
 // finds it through CUPS_SERVER, which must be set before the first libcups
 // call of the process: call PrivateCups::prepare() from a static initialiser.
+//
+// The cups-pdf queue writes into an output folder of the scheduler's own as
+// well, so that nothing else printing on the machine (another test suite,
+// a user) puts its files among the test's. cups-pdf reads its settings only
+// from /etc/cups: the queue is a cups-pdf instance of its own, whose file
+// there ("cups-pdf-larkspan-….conf") the scheduler removes when it stops,
+// and the next one removes if a test ended without stopping it.
 
 #include <QDateTime>
 #include <QString>
@@ -40,7 +47,9 @@ public:
     static QStringList unfinishedJobs();
     // Waits until no job is left in the queue (`lpstat -o` is empty).
     static bool waitUntilIdle(int timeoutMs = 120000);
-    // Where cups-pdf puts the files of jobs this process prints.
+    // Where cups-pdf puts the files of jobs this process prints: the
+    // scheduler's own folder (the shared one only where /etc/cups cannot
+    // take the instance's settings).
     static QString outputFolder();
     // The PDF files cups-pdf has written there since the time, by job id.
     static QStringList outputFiles(const QDateTime& since);

@@ -17,6 +17,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <map>
+#include <set>
+
+#include <dirent.h>
+#include <unistd.h>
+
 lk::MessageAnswer ScriptedDialogs::messageBox(QWidget* owner, const QString& text, const QString& caption,
                                               lk::MessageButtons buttons) {
     messages.push_back({text, caption, buttons, owner != nullptr});
@@ -268,4 +274,38 @@ QStringList decodedSymbols(const QImage& image, int scale) {
     QStringList symbols = QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     symbols.sort();
     return symbols;
+}
+
+int descendantsWith(const QByteArray& text) {
+    // Every process's parent, from /proc/<pid>/stat ("pid (name) state ppid …";
+    // the name may hold spaces and parentheses).
+    std::multimap<pid_t, pid_t> children;
+    QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0) continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1) children.emplace(fields[1].toInt(), pid);
+    }
+    std::set<pid_t> descendants;
+    std::vector<pid_t> next{::getpid()};
+    while (!next.empty()) {
+        const pid_t parent = next.back();
+        next.pop_back();
+        const auto [from, to] = children.equal_range(parent);
+        for (auto it = from; it != to; ++it)
+            if (descendants.insert(it->second).second) next.push_back(it->second);
+    }
+    int n = 0;
+    for (pid_t pid : descendants) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains(text)) ++n;
+    }
+    return n;
 }

@@ -53,6 +53,13 @@ void settle(int ms = 0);
 // Waits until pred() holds or the time runs out; returns pred().
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
 
+// Processes descended from the test's own process whose command line holds
+// the text. The test process takes in the orphans of its descendants
+// (test_main makes it their subreaper), so a helper left running after its
+// parent ended still counts; whatever else runs on the machine (another
+// test suite's LibreOffice) does not.
+int descendantsWith(const QByteArray& text);
+
 // A main window that has run its set-up and first paint, with scripted
 // dialogs and no remembered settings (none before, none left behind).
 class MainWindowTest : public ::testing::Test {
