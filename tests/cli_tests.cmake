@@ -33,3 +33,7 @@ set_tests_properties(larkspan_print_document_tests PROPERTIES TIMEOUT 600)
 # Barcodes printed to PDF, rasterised by pdftoppm and read back by zbarimg.
 larkspan_add_test(larkspan_print_barcode_tests larkspan_print_barcode_test.cpp)
 target_link_libraries(larkspan_print_barcode_tests PRIVATE larkspan_print_command_support)
+
+# The one refusal: the window's print and larkspan-print's job decide alike.
+larkspan_add_test(job_refusal_tests job_refusal_test.cpp)
+target_link_libraries(job_refusal_tests PRIVATE larkspan_print_command_support)
