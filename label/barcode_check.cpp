@@ -48,7 +48,7 @@ std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job, bool eve
     if (countOf(job.elements, ElementKind::Barcode) == 0) return std::nullopt;
     const std::vector<int> cartons = LabelRun(job).cartons();
     // Label pixels do not matter here: only the fields and the data.
-    const LabelStyle style = labelStyle(job, 1, 1);
+    const LabelStyle style = labelStyle(job, 1, 1, StyleUse::Fields);
     // A long run's symbols are encoded on every core: encoding is most of
     // the check, and the encodings are kept for the print.
     const std::size_t cores = threadsAsked > 0 ? static_cast<std::size_t>(threadsAsked) : std::thread::hardware_concurrency();

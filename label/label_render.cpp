@@ -79,6 +79,7 @@ lk::AvailableFields jobFields(const PrintJobRecord& job) {
 
 LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
     const bool measure = use == StyleUse::Measure;
+    const bool fonts = use != StyleUse::Fields;
     LabelStyle s;
     s.format = job.numberFormat;
     s.packingList = job.packingList.get();
@@ -97,7 +98,9 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
                     NumberElementStyle ns;
                     ns.color = e.fontColor;
                     ns.direction = e.textDirection;
-                    if (measure) {
+                    if (!fonts) {
+                        // The number's text is in the carton's context.
+                    } else if (measure) {
                         ns.font = numberFont(e.fontFace, e.size, e.textDirection);
                         ns.topLeft = QPointF(w * e.xRatio, h * e.yRatio);
                         const int cell = numberTextExtent(e.fontFace, QString(), e.size).height();
@@ -107,6 +110,7 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
                         ns.font = numberFont(e.fontFace, static_cast<int>(h * height), e.textDirection);
                         ns.reference = truncated(numberReference(e.textDirection, w * e.xRatio, h * e.yRatio, h * height));
                         ns.topLeft = truncated(QPointF(w * e.xRatio, h * e.yRatio));
+                        ns.prepared = lk::prepareFont(ns.font);
                     }
                     s.elements.emplace_back(std::move(ns));
                 } else if constexpr (std::is_same_v<T, TextElement>) {
@@ -126,6 +130,7 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
                     ts.lineStep = e.textDirection == 1 ? QPointF(-step, 0) : QPointF(0, step);
                     ts.color = e.fontColor;
                     ts.direction = e.textDirection;
+                    if (fonts && !measure) ts.prepared = lk::prepareFont(ts.font);
                     s.elements.emplace_back(std::move(ts));
                 } else if constexpr (std::is_same_v<T, BarcodeElement>) {
                     BarcodeElementStyle bs;
@@ -223,7 +228,8 @@ void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeS
         const double side = std::min(box.width() / symbol.columns, box.height() / symbol.rows);
         module = QSizeF(side, side);
     }
-    p.save();
+    const QTransform before = p.transform();
+    const QPainter::RenderHints hints = p.renderHints();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.translate(box.topLeft());
@@ -239,20 +245,19 @@ void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeS
         // operations than its modules as rectangles.
         p.drawImage(QRectF(0, 0, symbol.columns, symbol.rows), symbol.image());
     }
-    p.restore();
+    p.setTransform(before);
+    p.setRenderHints(hints);
     if (textCell > 0) {
         const QPointF at(static_cast<int>(box.center().x() - textWidth / 2), static_cast<int>(box.bottom() - textCell));
-        drawNumber(p, numberFont(barcode.textFace, textCell, 0), at, text, 0);
+        drawNumberInPlace(p, lk::prepareFont(numberFont(barcode.textFace, textCell, 0)), at, text, 0);
     }
 }
 
 // A line with square ends on its points.
 void drawLine(QPainter& p, const LineElementStyle& line) {
     if (line.width <= 0) return;
-    p.save();
     p.setPen(QPen(lk::toQColor(line.color), line.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawLine(line.line);
-    p.restore();
 }
 
 // The outline of a shape drawn inside its box, where the stroke's outer
@@ -286,7 +291,6 @@ QPainterPath shapeOutline(const ShapeElementStyle& shape) {
 
 void drawShape(QPainter& p, const ShapeElementStyle& shape) {
     if (shape.box.isEmpty()) return;
-    p.save();
     // An outline too wide for its box is the whole shape in its colour.
     const bool solid = shape.width * 2 >= std::min(shape.box.width(), shape.box.height());
     if (solid) {
@@ -300,13 +304,19 @@ void drawShape(QPainter& p, const ShapeElementStyle& shape) {
         p.setBrush(shape.fill ? QBrush(lk::toQColor(*shape.fill)) : QBrush(Qt::NoBrush));
         p.drawPath(shapeOutline(shape));
     }
-    p.restore();
 }
 
 // The picture's own proportions, as large as its box allows, centred in it.
 QRectF fittedPicture(const PictureElementStyle& picture) {
     const QSizeF size = QSizeF(picture.image.size()).scaled(picture.box.size(), Qt::KeepAspectRatio);
     return QRectF(picture.box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+// The element's font as prepared for printing, or made now for a style
+// that measures.
+template <typename Style>
+lk::PreparedFont preparedFont(const Style& style) {
+    return style.prepared ? *style.prepared : lk::prepareFont(style.font);
 }
 
 // The box of a text of `lines` at its top-left corner: the widest line by
@@ -349,16 +359,20 @@ QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonCo
 }
 
 void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, bool numbers) {
+    // One save around all of them: each element sets what it draws with,
+    // and a PDF page is not given its graphics state again for each.
+    p.save();
     for (const ElementStyle& element : style.elements) {
         std::visit(
             [&](const auto& e) {
                 using T = std::decay_t<decltype(e)>;
                 if constexpr (std::is_same_v<T, NumberElementStyle>) {
-                    if (numbers) drawNumber(p, e.font, e.reference, carton.numberText, e.color);
+                    if (numbers) drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color);
                 } else if constexpr (std::is_same_v<T, TextElementStyle>) {
                     QPointF at = e.reference;
+                    const lk::PreparedFont font = preparedFont(e);
                     for (const QString& line : textElementLines(e, carton)) {
-                        if (!line.isEmpty()) drawNumber(p, e.font, at, line, e.color);
+                        if (!line.isEmpty()) drawNumberInPlace(p, font, at, line, e.color);
                         at += e.lineStep;
                     }
                 } else if constexpr (std::is_same_v<T, BarcodeElementStyle>) {
@@ -373,16 +387,16 @@ void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext&
                 } else if constexpr (std::is_same_v<T, PictureElementStyle>) {
                     // The one decoded picture of the job: a PDF file holds it once.
                     if (e.image.isNull() || e.box.isEmpty()) return;
-                    p.save();
                     // A logo's sharp edges stay sharp: a PDF file re-encodes
                     // pictures as JPEG unless asked not to.
                     p.setRenderHint(QPainter::LosslessImageRendering, e.lossless);
                     p.drawImage(fittedPicture(e), e.image);
-                    p.restore();
+                    p.setRenderHint(QPainter::LosslessImageRendering, false);
                 }
             },
             element);
     }
+    p.restore();
 }
 
 void drawLabel(QPainter& p, const LabelCanvas& canvas, const QTransform& toSheet, const LabelStyle& style, int number,

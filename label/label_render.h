@@ -58,16 +58,19 @@ LabelCanvas labelCanvas(const QImage& picture, const PrintJobRecord& job);
 double numberHeightRatio(const NumberElement& number);
 
 // How a style is computed. Print: in the label's pixels, each font's cell
-// truncated to whole pixels as it prints. Measure: on the window's 470 by
-// 665 preview, each font at the size the user chose (a number at its size,
-// a text's cell rounded) and places unrounded, as the edge checks and the
-// window's hit-testing measure.
-enum class StyleUse { Print, Measure };
+// truncated to whole pixels as it prints, and prepared for drawing. Measure:
+// on the window's 470 by 665 preview, each font at the size the user chose
+// (a number at its size, a text's cell rounded) and places unrounded, as
+// the edge checks and the window's hit-testing measure. Fields: a carton's
+// templates and SSCCs alone, without fonts (what the barcode check needs,
+// on threads of its own).
+enum class StyleUse { Print, Measure, Fields };
 
 // A number element as drawn: the font, the top-left corner of its text's
 // cell (the reference), and the top-left corner of its box.
 struct NumberElementStyle {
     lk::FontDescription font;
+    std::optional<lk::PreparedFont> prepared;  // Print: the font made once
     QPointF reference;
     QPointF topLeft;
     lk::ColorRef color = 0;
@@ -80,6 +83,7 @@ struct NumberElementStyle {
 struct TextElementStyle {
     lk::FieldTemplate text;
     lk::FontDescription font;
+    std::optional<lk::PreparedFont> prepared;  // Print: the font made once
     QPointF reference;  // the first line's
     QPointF topLeft;    // the box's
     QPointF lineStep;   // upright: one cell down; turned: one cell to the left
