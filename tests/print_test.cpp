@@ -761,16 +761,21 @@ TEST_F(PrintCommandTest, JobOutcomes) {
         // A full device of the test's own (made below, as root), never the machine's.
         {"output that takes no data", false, QStringLiteral("full-device.pdf"), 0, -1,
          {failed + QStringLiteral("\n原因：PDF文件没有写完整")}, 1},
+        // A device that takes everything: judged by its writes, as it cannot be read back.
+        {"output that takes all data", false, QStringLiteral("null-device.pdf"), 0, -1,
+         {QStringLiteral("已保存为PDF文件：") + dir.filePath(QStringLiteral("null-device.pdf"))}, 1},
         {"a folder that does not exist: the user is told, nothing starts", false,
          QStringLiteral("missing/folder/out.pdf"), 0, -1,
          {QStringLiteral("无法写入PDF文件：") + dir.filePath(QStringLiteral("missing/folder/out.pdf"))}, 1},
     };
     const QString fullDevice = dir.filePath(QStringLiteral("full-device.pdf"));
+    const QString nullDevice = dir.filePath(QStringLiteral("null-device.pdf"));
     const bool haveDevice =
-        ::mknod(QFile::encodeName(fullDevice).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+        ::mknod(QFile::encodeName(fullDevice).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0 &&
+        ::mknod(QFile::encodeName(nullDevice).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool device = c.output == QStringLiteral("full-device.pdf");
+        const bool device = c.output.endsWith(QStringLiteral("-device.pdf"));
         if (device && !haveDevice) continue;  // not root: no device node of the test's own
         dialogs.messages.clear();
         dialogs.printDialogs = 0;
@@ -811,7 +816,7 @@ TEST_F(PrintCommandTest, JobOutcomes) {
         }
         EXPECT_EQ(dialogs.printDialogs, c.printDialogs);
         if (device) {
-            // The device takes nothing and stays a device.
+            // The device stays a device.
             struct stat st {};
             ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &st), 0);
             EXPECT_TRUE(S_ISCHR(st.st_mode));
