@@ -1,11 +1,24 @@
 #include "picture_element.h"
 
+#include "png_reader.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+QString tooLarge(QSize size) {
+    return QStringLiteral("图片过大（%1 × %2 像素；一个唛头的图片合计最多 %3 万像素）")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(kMaxPicturePixels / 10000);
+}
+
+}  // namespace
 
 std::optional<LabelPicture> LabelPicture::decode(const QByteArray& bytes, QString* error, qint64 maxPixels) {
     auto fail = [error](const QString& why) -> std::optional<LabelPicture> {
@@ -24,6 +37,20 @@ std::optional<LabelPicture> LabelPicture::decode(const QByteArray& bytes, QStrin
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    LabelPicture out;
+    if (std::strcmp(format, "png") == 0) {
+        // The platform's own reader: 8 bits a channel, quiet, its size read
+        // before anything is decoded.
+        QSize size;
+        if (lk::readPngSize(buffer, &size) != lk::PngReadResult::Ok || size.isEmpty())
+            return fail(QStringLiteral("图片已损坏，无法读取"));
+        if (static_cast<qint64>(size.width()) * size.height() > std::min(maxPixels, kMaxPicturePixels))
+            return fail(tooLarge(size));
+        if (lk::readPng8(buffer, &out.image_) != lk::PngReadResult::Ok || out.image_.isNull())
+            return fail(QStringLiteral("图片已损坏，无法读取"));
+        out.bytes_ = bytes;
+        return out;
+    }
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(true);  // a photograph's orientation tag
     // The size is read from the header: a picture past the limit is refused
@@ -31,12 +58,8 @@ std::optional<LabelPicture> LabelPicture::decode(const QByteArray& bytes, QStrin
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) return fail(QStringLiteral("图片无法读取"));
     if (static_cast<qint64>(size.width()) * size.height() > std::min(maxPixels, kMaxPicturePixels))
-        return fail(QStringLiteral("图片过大（%1 × %2 像素；一个唛头的图片合计最多 %3 万像素）")
-                        .arg(size.width())
-                        .arg(size.height())
-                        .arg(kMaxPicturePixels / 10000));
+        return fail(tooLarge(size));
     reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 8 / (1024 * 1024) + 1));
-    LabelPicture out;
     if (!reader.read(&out.image_) || out.image_.isNull()) return fail(QStringLiteral("图片已损坏，无法读取"));
     out.jpeg_ = std::strcmp(format, "jpeg") == 0;
     if (std::strcmp(format, "bmp") == 0) {
