@@ -84,8 +84,8 @@
 // A number element may still carry the format's keys as in version 1; they
 // must then agree with "format". A picture is "png" or "jpeg" (base64) or
 // "file" (PNG, JPEG or BMP; a BMP is kept as PNG), its proportions kept in
-// its box; at most 16 MB and 100 million pixels, all of a mark's pictures
-// together. A text or a barcode's data holds at most 10,000 characters and
+// its box; each at most 16 MB, and a mark's pictures together at most 100
+// million pixels. A text or a barcode's data holds at most 10,000 characters and
 // no control characters (line breaks aside) or invisible format characters.
 //
 // A mark is written as version 1 whenever it uses nothing of version 2 (no
