@@ -2,12 +2,11 @@
 // text elements after it and the barcode elements after those, the selected
 // one, the packing list, and the job the window's settings make.
 
-#include "barcode_cache.h"
 #include "barcode_dlg.h"
 #include "busy_notice.h"
 #include "decimal_text.h"
-#include "element_edge.h"
 #include "import_workers.h"
+#include "job_assembly.h"
 #include "label_content_dlg.h"
 #include "label_render.h"
 #include "label_run.h"
@@ -20,6 +19,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -282,37 +282,42 @@ int CLarkspanDlg::NumberTotal() const {
     return m_packingList ? m_packingList->largestCarton() : decimalToInt(controlText(ctl::kRangeTo));
 }
 
-PrintJobRecord CLarkspanDlg::LabelJob(const PrintJobRecord& base) const {
-    PrintJobRecord job = base;
-    const QString direction = !SelectedText() ? controlText(ctl::kDirection)
-                                              : (g_textDirection == 1 ? kDirectionTurned : kDirectionUpright);
-    if (direction == kDirectionUpright) job.textDirection = 0;
-    else if (direction == kDirectionTurned) job.textDirection = 1;
-    job.fontColor = g_fontColor;
-    job.fontFace = NumberFace();
-    job.firstNumber = decimalToInt(controlText(ctl::kRangeFrom));
-    job.lastNumber = decimalToInt(controlText(ctl::kRangeTo));
-    job.labelsPerSheet = LabelsPerSheet();
-    job.xRatio = static_cast<double>(m_numberRect.left) / m_previewWidth;
-    job.yRatio = static_cast<double>(m_numberRect.top) / m_previewHeight;
-    job.heightRatio = static_cast<double>(m_numberExtent.cy) / m_previewHeight;
-    job.numberFormat = m_numberFormat;
-    job.offsetXmm = m_offsetXmm;
-    job.offsetYmm = m_offsetYmm;
-    job.texts = m_texts;
-    job.barcodes = m_barcodes;
-    // Each job its own encodings: the check before printing and the print
-    // worker's copy of the job share them.
-    if (!job.barcodes.empty()) job.barcodeCache = std::make_shared<BarcodeCache>();
-    job.packingList = m_packingList;
-    job.designRect = m_designRect;
-    job.cutLines = m_cutLines;
-    job.keepProportions = m_keepProportions;
-    job.designOnly = m_designOnly;
-    job.startAt = m_startAt;
+Mark CLarkspanDlg::CurrentMark() const {
+    Mark m;
+    m.perSheet = LabelsPerSheet();
+    m.cutLines = m_cutLines;
+    m.keepProportions = m_keepProportions;
+    m.designOnly = m_designOnly;
+    m.designRect = m_designRect;
+    m.offsetXmm = m_offsetXmm;
+    m.offsetYmm = m_offsetYmm;
+    m.startAt = m_startAt;
+    m.from = decimalToInt(controlText(ctl::kRangeFrom));
+    m.to = decimalToInt(controlText(ctl::kRangeTo));
+    m.dataFile = m_packingListPath.isEmpty() ? QString() : QFileInfo(m_packingListPath).absoluteFilePath();
+    m.numberFormat = m_numberFormat;
+    // The number first, then the texts, then the barcodes, as they are drawn.
+    NumberElement number;
+    number.xRatio = static_cast<double>(m_numberRect.left) / m_previewWidth;
+    number.yRatio = static_cast<double>(m_numberRect.top) / m_previewHeight;
+    number.size = g_fontSize;
+    number.fontFace = NumberFace();
+    number.fontColor = g_fontColor;
+    number.textDirection = NumberDirection();
+    m.elements.emplace_back(number);
+    for (const TextElement& t : m_texts) m.elements.emplace_back(t);
+    for (const BarcodeElement& b : m_barcodes) m.elements.emplace_back(b);
+    return m;
+}
+
+PrintJobRecord CLarkspanDlg::LabelJob() const {
+    JobChoices choices;
+    choices.packingList = m_packingList;
     // A list that is refused prints nothing; the print command says why.
-    job.reprint.clear();
-    if (!m_reprintText.isEmpty()) job.reprint = ReprintList(job).cartons;
+    choices.reprintText = m_reprintText;
+    PrintJobRecord job = assembleJob(CurrentMark(), choices);
+    // The window's label is its page picture: without one, 打印 has nothing to print.
+    job.blankLabel = false;
     return job;
 }
 
@@ -338,12 +343,7 @@ void CLarkspanDlg::SetLabelsPerSheet(int labelsPerSheet) {
 }
 
 lk::CartonListResult CLarkspanDlg::ReprintList(const PrintJobRecord& job) const {
-    if (!m_packingList) return lk::readCartonList(m_reprintText, job.firstNumber, job.lastNumber);
-    PrintJobRecord whole = job;
-    whole.reprint.clear();
-    const std::vector<int> cartons = LabelRun(whole).cartons();
-    const std::set<int> inRun(cartons.begin(), cartons.end());
-    return lk::readCartonList(m_reprintText, [&inRun](int n) { return inRun.count(n) > 0; });
+    return readReprintList(m_reprintText, job);
 }
 
 int CLarkspanDlg::ShownCarton() const {
@@ -352,11 +352,11 @@ int CLarkspanDlg::ShownCarton() const {
 
 lk::Rect CLarkspanDlg::TextElementRect(int index) const {
     const TextElement& t = m_texts[static_cast<std::size_t>(index - 1)];
+    // Measured as the edge check measures it: the job's element `index`
+    // (the number is element 0, the texts follow).
     const PrintJobRecord job = LabelJob();
-    const LabelStyle style = labelStyle(job, m_previewWidth, m_previewHeight);
-    const QStringList lines =
-        textElementLines(style.texts[static_cast<std::size_t>(index - 1)], cartonContext(style, ShownCarton()));
-    const QSizeF box = textElementSize(t, lines, QSize(m_previewWidth, m_previewHeight));
+    const LabelStyle style = measuringStyle(job);
+    const QRectF box = elementBox(style, static_cast<std::size_t>(index), cartonContext(style, ShownCarton()));
     const int left = static_cast<int>(std::lround(t.xRatio * m_previewWidth));
     const int top = static_cast<int>(std::lround(t.yRatio * m_previewHeight));
     return {left, top, left + static_cast<int>(std::ceil(box.width())), top + static_cast<int>(std::ceil(box.height()))};

@@ -12,6 +12,7 @@
 #include "color_ref.h"
 #include "dialog_window.h"
 #include "geometry.h"
+#include "mark.h"
 #include "message_map.h"
 #include "packing_list.h"
 #include "picture.h"
@@ -143,10 +144,14 @@ public:
     void ClearPackingList();
     // The packing list's summary, or the words for none.
     QString PackingListStatus() const;
-    // The job the window's settings make, over `base` (the values the window
-    // does not set come from it): what the print command prints and what the
-    // preview draws its text elements from.
-    PrintJobRecord LabelJob(const PrintJobRecord& base = {}) const;
+    // The mark the window shows: its number, texts and barcodes, format,
+    // stock, range and packing list, without the design's bytes and without
+    // a reprint list (the window keeps that as typed).
+    Mark CurrentMark() const;
+    // The job the window's settings make, assembled by the label core from
+    // CurrentMark() and the reprint list as typed: what the print command
+    // prints and what the preview draws its text elements from.
+    PrintJobRecord LabelJob() const;
     // Labels per sheet: 1 or 2 as the radio buttons say, else the 4 or 8
     // chosen in 更多设置 (neither radio button is then checked).
     int LabelsPerSheet() const;

@@ -9,7 +9,6 @@
 #include "import_workers.h"
 #include "larkspan_dlg.h"
 #include "mark_file.h"
-#include "mark_text_element.h"
 #include "page_picture_cache.h"
 #include "settings.h"
 #include "user_dialogs.h"
@@ -57,15 +56,11 @@ bool CLarkspanDlg::SaveMarkFile(const QString& path) {
         return false;
     }
     TakeNumberLook();
-    Mark m;
+    Mark m = CurrentMark();
     m.designJpeg = picture.readAll();
-    m.designRect = m_designRect;
-    m.perSheet = LabelsPerSheet();
-    m.cutLines = m_cutLines;
-    m.keepProportions = m_keepProportions;
-    m.designOnly = m_designOnly;
     // A reprint list and a part-used first sheet belong to one print run:
     // they go into the mark only when the user says so.
+    m.startAt = 1;
     if (!m_reprintText.isEmpty() || m_startAt != 1) {
         QStringList asked;
         if (!m_reprintText.isEmpty()) asked.push_back(QStringLiteral("补打箱号“%1”").arg(m_reprintText));
@@ -81,20 +76,6 @@ bool CLarkspanDlg::SaveMarkFile(const QString& path) {
             m.startAt = m_startAt;
         }
     }
-    m.offsetXmm = m_offsetXmm;
-    m.offsetYmm = m_offsetYmm;
-    m.from = decimalToInt(controlText(ctl::kRangeFrom));
-    m.to = decimalToInt(controlText(ctl::kRangeTo));
-    m.dataFile = m_packingListPath.isEmpty() ? QString() : QFileInfo(m_packingListPath).absoluteFilePath();
-    m.number.look.x = static_cast<double>(m_numberRect.left) / m_previewWidth;
-    m.number.look.y = static_cast<double>(m_numberRect.top) / m_previewHeight;
-    m.number.look.size = g_fontSize;
-    m.number.look.face = NumberFace();
-    m.number.look.color = g_fontColor;
-    m.number.look.turned = NumberDirection() == 1;
-    m.number.format = m_numberFormat;
-    for (const TextElement& t : m_texts) m.texts.push_back(markTextFromElement(t));
-    for (const BarcodeElement& b : m_barcodes) m.barcodes.push_back({b});
     const QString error = writeMarkFile(path, m);
     if (!error.isEmpty()) {
         lk::showMessage(this, QStringLiteral("无法保存唛头文件“%1”：%2").arg(path, error));
@@ -118,6 +99,14 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
     const MarkReadResult read = readMarkFile(path);
     if (!read.ok()) {
         lk::showMessage(this, read.error);
+        return false;
+    }
+    // The window shows a design with one number, its texts and barcodes.
+    Mark shown = read.mark;
+    shown.cartonsGiven = true;
+    if (markFileVersion(shown) != 1) {
+        lk::showMessage(this, QStringLiteral("这个唛头有窗口还不能显示的内容（空白标签、纸张、多个箱号或没有箱号、"
+                                             "直线、方框、椭圆或图片），请用 larkspan-print 打印"));
         return false;
     }
     if (read.mark.dataFile.isEmpty()) return ApplyMark(path, read.mark, nullptr);
@@ -154,36 +143,40 @@ bool CLarkspanDlg::ApplyMark(const QString& path, const Mark& m, std::shared_ptr
     }
 
     // The number's look and place, the format, the calibration, the sheet.
+    const NumberElement& number = std::get<NumberElement>(m.elements.front());
     m_selectedElement = 0;
-    g_fontFace = listedFace(m_comboFont, m.number.look.face);
-    g_fontSize = m.number.look.size;
-    g_textDirection = m.number.look.turned ? 1 : 0;
-    g_fontColor = m.number.look.color;
-    m_numberFormat = m.number.format;
+    g_fontFace = listedFace(m_comboFont, number.fontFace);
+    g_fontSize = number.size;
+    g_textDirection = number.textDirection;
+    g_fontColor = number.fontColor;
+    m_numberFormat = m.numberFormat;
     m_offsetXmm = m.offsetXmm;
     m_offsetYmm = m.offsetYmm;
     SetLabelsPerSheet(m.perSheet);
     m_cutLines = m.cutLines;
     m_keepProportions = m.keepProportions;
     m_designOnly = m.designOnly;
-    QStringList reprint;
-    for (int carton : m.reprint) reprint.push_back(QString::number(carton));
-    m_reprintText = reprint.join(QStringLiteral(", "));
+    m_reprintText = lk::cartonListText(m.reprint);
     m_startAt = m.startAt;
-    m_numberRect.left = static_cast<int>(std::lround(m.number.look.x * m_previewWidth));
-    m_numberRect.top = static_cast<int>(std::lround(m.number.look.y * m_previewHeight));
-    // The texts, each in a face the face list holds.
+    m_numberRect.left = static_cast<int>(std::lround(number.xRatio * m_previewWidth));
+    m_numberRect.top = static_cast<int>(std::lround(number.yRatio * m_previewHeight));
+    // The texts, each in a face the face list holds, and the barcodes.
     m_texts.clear();
-    for (const MarkTextElement& t : m.texts) {
-        TextElement e = textElementFromMark(t);
-        e.fontFace = listedFace(m_comboFont, t.look.face);
-        m_texts.push_back(e);
-    }
     m_barcodes.clear();
-    for (const MarkBarcodeElement& b : m.barcodes) m_barcodes.push_back(b.barcode);
+    for (const LabelElement& e : m.elements) {
+        if (const TextElement* t = std::get_if<TextElement>(&e)) {
+            TextElement text = *t;
+            text.fontFace = listedFace(m_comboFont, t->fontFace);
+            m_texts.push_back(text);
+        } else if (const BarcodeElement* b = std::get_if<BarcodeElement>(&e)) {
+            m_barcodes.push_back(*b);
+        }
+    }
     m_packingList = list;
     m_packingListPath = list ? m.dataFile : QString();
-    FillRangeLists(m.from, m.to);
+    if (m.cartonsGiven) FillRangeLists(m.from, m.to);
+    else if (list) FillRangeLists(list->smallestCarton(), list->largestCarton());
+    else FillRangeLists(1, 1);
     ShowSelectedLook();
     g_numberText = FirstNumberText();
     MeasureNumberText(g_fontFace, g_numberText, g_fontSize);

@@ -25,9 +25,9 @@ QString writeMark(const QTemporaryDir& dir, const QString& design, const QString
     mark.perSheet = per;
     mark.from = 1;
     mark.to = to;
-    mark.number.look = {0.05, 0.05, 40, QString(), 0, false};
-    mark.number.format = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
-    for (const BarcodeElement& b : barcodes) mark.barcodes.push_back({b});
+    mark.elements.emplace_back(NumberElement{0.05, 0.05, 40, QString(), 0, 0});
+    mark.numberFormat = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+    for (const BarcodeElement& b : barcodes) mark.elements.emplace_back(b);
     const QString path = dir.filePath(name);
     return writeMarkFile(path, mark).isEmpty() ? path : QString();
 }

@@ -11,3 +11,8 @@ target_link_libraries(larkspan_print_bench PRIVATE Qt6::Gui larkspan_bench_desig
 # Barcodes: 100,000 labels with a Code 128 and a QR code each.
 add_executable(barcode_bench barcode_bench.cpp)
 target_link_libraries(barcode_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_label larkspan_process_figures)
+
+# A blank roll label of drawn elements: 100,000 labels with a logo each.
+add_executable(blank_label_bench blank_label_bench.cpp)
+target_link_libraries(blank_label_bench PRIVATE Qt6::Gui larkspan_label larkspan_process_figures)
+target_compile_definitions(blank_label_bench PRIVATE LARKSPAN_PRINT_BINARY="$<TARGET_FILE:larkspan-print>")

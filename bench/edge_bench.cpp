@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     };
     for (const Case& c : cases) {
         PrintJobRecord job;
-        job.fontFace = QString::fromLatin1(c.face);
+        NumberElement number{300.0 / 470, 300.0 / 665, 50, QString::fromLatin1(c.face), 0, 0};
         job.firstNumber = c.first;
         job.lastNumber = c.last;
         job.numberFormat = c.format;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < 5; ++run) {
             QElapsedTimer t;
             t.start();
-            widest = numberPastLabelEdge(job, 300, 300, 50, QSize(470, 665)).value_or(0);
+            widest = numberPastLabelEdge(job, number, QSize(470, 665)).value_or(0);
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
         std::sort(ms.begin(), ms.end());

@@ -108,10 +108,13 @@ int main(int argc, char** argv) {
     mark.designFile = design;
     mark.from = 1;
     mark.to = 10000;
-    mark.number.look = {0.1, 0.1, 40, QString(), 0, false};
-    mark.number.format = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
-    for (const char* t : {"PO: {PO}", "STYLE {款号}", "G.W. {毛重} KG"})
-        mark.texts.push_back({QString::fromUtf8(t), {0.1, 0.6 + 0.1 * static_cast<double>(mark.texts.size()), 30, QString(), 0, false}});
+    mark.elements.emplace_back(NumberElement{0.1, 0.1, 40, QString(), 0, 0});
+    mark.numberFormat = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+    double y = 0.6;
+    for (const char* t : {"PO: {PO}", "STYLE {款号}", "G.W. {毛重} KG"}) {
+        mark.elements.emplace_back(TextElement{QString::fromUtf8(t), 0.1, y, 30.0 / 665, QString(), 0, 0});
+        y += 0.1;
+    }
     const QString markFile = dir.filePath(QStringLiteral("mark.larkspan"));
     if (!writeMarkFile(markFile, mark).isEmpty()) return 1;
     const Figures one = repeat(3, {design, QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),

@@ -49,14 +49,10 @@ struct Figures {
 
 Figures printJob(const QImage& picture, int labels, int perSheet, const QString& out) {
     PrintJobRecord job;
-    job.fontColor = 0x0000FF;
-    job.fontFace = QStringLiteral("DejaVu Sans");
     job.firstNumber = 1;
     job.lastNumber = labels;
     job.labelsPerSheet = perSheet;
-    job.xRatio = 235.0 / 470;
-    job.yRatio = 332.0 / 665;
-    job.heightRatio = 50.0 / 665;
+    job.elements.emplace_back(NumberElement{235.0 / 470, 332.0 / 665, 50, QStringLiteral("DejaVu Sans"), 0x0000FF, 0});
     QFile::remove(out);
     resetPeak();
     QElapsedTimer t;

@@ -72,28 +72,6 @@ std::function<bool(CommandLine&, const QString&)> store(std::optional<T> Command
     };
 }
 
-// A paper size in millimetres: A4, A5, A6, or width x height in mm or in;
-// with the media name a print queue takes for it: the ISO sizes by their
-// PWG names, others as CUPS's custom sizes ("Custom.100x150mm").
-struct Paper {
-    QSizeF mm;
-    QString media;
-};
-std::optional<Paper> paperSize(const QString& text) {
-    const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("a4")) return Paper{QSizeF(210, 297), QStringLiteral("iso_a4_210x297mm")};
-    if (t == QLatin1String("a5")) return Paper{QSizeF(148, 210), QStringLiteral("iso_a5_148x210mm")};
-    if (t == QLatin1String("a6")) return Paper{QSizeF(105, 148), QStringLiteral("iso_a6_105x148mm")};
-    static const QRegularExpression form(QStringLiteral("^(\\d+(?:\\.\\d+)?)x(\\d+(?:\\.\\d+)?)(mm|in)$"));
-    const QRegularExpressionMatch m = form.match(t);
-    if (!m.hasMatch()) return std::nullopt;
-    const double unit = m.captured(3) == QLatin1String("in") ? 25.4 : 1.0;
-    const QSizeF size(m.captured(1).toDouble() * unit, m.captured(2).toDouble() * unit);
-    // From a small label to a large sheet.
-    if (size.width() < 20 || size.height() < 20 || size.width() > 1000 || size.height() > 1000) return std::nullopt;
-    return Paper{size, QStringLiteral("Custom.") + t};
-}
-
 std::function<std::optional<int>(const QString&)> inRange(int lowest, int highest) {
     return [lowest, highest](const QString& t) { return wholeNumber(t, lowest, highest); };
 }
@@ -117,13 +95,9 @@ const std::map<QString, ValueOption>& valueOptions() {
               return true;
           }}},
         {QStringLiteral("--paper"),
-         {QStringLiteral("A4、A5、A6、宽x高mm（如 100x150mm）或 宽x高in（如 4x6in）"),
-          [](CommandLine& line, const QString& t) {
-              const std::optional<Paper> paper = paperSize(t);
-              if (!paper) return false;
-              line.paperMm = paper->mm;
-              line.paperMedia = paper->media;
-              return true;
+         {paperTextRule(), [](CommandLine& line, const QString& t) {
+              line.paper = paperFromText(t);
+              return line.paper.has_value();
           }}},
         {QStringLiteral("--x"),
          {QStringLiteral("0 到 1 之间的小数（页面宽度的比例）"),
@@ -347,7 +321,7 @@ QString usageText() {
         "标签的画法与窗口程序的打印完全相同。\n"
         "\n"
         "设计文件：图片（jpg、jpeg、png、bmp）、Word 文档（doc、docx，取第一页）或唛头文件（.larkspan，\n"
-        "带着设计、箱号和文字元素；命令行给出的值优先），扩展名不分大小写。\n"
+        "带着设计（或空白标签的纸张）、箱号、文字和其他元素；命令行给出的值优先），扩展名不分大小写。\n"
         "\n"
         "箱号范围：\n"
         "  --from N           起始箱号，1 到 999999\n"
@@ -391,5 +365,6 @@ QString usageText() {
         "  --help             显示本说明\n"
         "  --version          显示版本\n"
         "\n"
-        "退出状态：0 已打印；2 参数错误；3 设计文件、唛头文件或装箱单无法读取或转换；4 打印失败。\n");
+        "退出状态：0 已打印；2 参数错误，或作业会印出错误的标签；3 设计文件、唛头文件或装箱单无法读取或转换；\n"
+        "4 打印失败。\n");
 }

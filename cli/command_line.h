@@ -4,6 +4,7 @@
 // can come from the window's defaults or its remembered settings.
 
 #include "color_ref.h"
+#include "label_paper.h"
 
 #include <QSizeF>
 #include <QString>
@@ -48,8 +49,7 @@ struct CommandLine {
     bool designOnly = false;             // --design-only
     QString numbers;                     // --numbers: the reprint list, as typed
     std::optional<int> startAt;          // --start-at
-    std::optional<QSizeF> paperMm;       // --paper, in millimetres
-    QString paperMedia;                  // --paper as the print system names the media
+    std::optional<LabelPaper> paper;     // --paper
 
     QString dataFile;    // --data: the packing list
     QString outputFile;  // --output

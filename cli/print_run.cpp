@@ -7,10 +7,10 @@
 #include "design_picture.h"
 #include "headless_application.h"
 #include "interruption.h"
+#include "job_output.h"
 #include "job_settings.h"
 #include "label_run.h"
 #include "mark_file.h"
-#include "pdf_output_file.h"
 #include "private_folder.h"
 #include "progress_line.h"
 #include "sheet_output.h"
@@ -38,8 +38,16 @@ void write(std::FILE* to, const QString& text) {
     std::fflush(to);
 }
 
+// A mistake of the command line: the message, then the usage.
 int argumentError(const QString& message) {
     write(stderr, kProgram + QStringLiteral(": ") + message + QStringLiteral("\n\n") + usageText());
+    return exit_status::kBadArguments;
+}
+
+// A job the label core refuses for what its mark or list says: one line,
+// the usage would only bury it.
+int dataError(const QString& message) {
+    write(stderr, kProgram + QStringLiteral(": ") + message + QLatin1Char('\n'));
     return exit_status::kBadArguments;
 }
 
@@ -57,10 +65,11 @@ private:
     std::optional<SavedSettings> startValues();
     // The packing list of the file; null (and said) when it cannot be read.
     std::shared_ptr<const lk::PackingList> readPackingList(const QString& path);
-    // A mark file's page picture: embedded, or its design file imported.
-    QImage markPicture(const Mark& mark);
+    // A mark's page picture: embedded, or its design file imported; null
+    // (and said) when it cannot be read. A blank label has none.
+    QImage markPicture(const QByteArray& designJpeg, const QString& designFile);
     bool prepareOutput(int* status);
-    int print(const QImage& picture, const JobSettings& settings);
+    int print(const LabelCanvas& canvas, const JobSettings& settings);
     int fail(int status, const QString& message) {
         dialogs_.say(message);
         return status;
@@ -73,7 +82,8 @@ private:
     std::unique_ptr<QGuiApplication> app_;
     ConsoleDialogs dialogs_{kProgram};
     ProgressLine progress_;
-    PdfOutputFile pdf_;
+    // The PDF file asked for; a printer's job gets its own output.
+    std::unique_ptr<JobOutput> file_;
     QString printerName_;
 };
 
@@ -122,12 +132,12 @@ std::shared_ptr<const lk::PackingList> PrintRun::readPackingList(const QString& 
     return std::make_shared<const lk::PackingList>(std::move(list.list));
 }
 
-QImage PrintRun::markPicture(const Mark& mark) {
-    if (mark.designJpeg.isEmpty()) return loadDesignPicture(mark.designFile, private_->path());
+QImage PrintRun::markPicture(const QByteArray& designJpeg, const QString& designFile) {
+    if (designJpeg.isEmpty()) return loadDesignPicture(designFile, private_->path());
     // Loaded from a file as the window loads its page picture cache.
     const QString path = private_->filePath(QStringLiteral("design.jpg"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(mark.designJpeg) != mark.designJpeg.size()) return QImage();
+    if (!file.open(QIODevice::WriteOnly) || file.write(designJpeg) != designJpeg.size()) return QImage();
     file.close();
     return loadSheetPicture(path);
 }
@@ -151,25 +161,26 @@ bool PrintRun::prepareOutput(int* status) {
         return true;
     }
     // An output that cannot be written is found before the design is read.
-    if (!pdf_.create(line_.outputFile)) {
-        *status = pdf_.targetRefused()
-                      ? fail(exit_status::kBadArguments, pdf_.error())
+    file_ = std::make_unique<JobOutput>(FileTarget{line_.outputFile});
+    if (!file_->open()) {
+        *status = file_->targetRefused()
+                      ? fail(exit_status::kBadArguments, file_->error())
                       : fail(exit_status::kPrintFailed,
-                             QStringLiteral("无法写入文件“%1”：%2").arg(line_.outputFile, pdf_.error()));
+                             QStringLiteral("无法写入文件“%1”：%2").arg(line_.outputFile, file_->error()));
         return false;
     }
     // Only the run's own hidden file is removed on an interruption; a
     // device or a pipe written to directly is not the run's.
-    if (pdf_.isDirect()) {
+    if (file_->isDirect()) {
         interruption::setMessage("已中断，输出没有写完整");
     } else {
-        interruption::removeOnInterrupt(QFile::encodeName(pdf_.path()).toStdString());
+        interruption::removeOnInterrupt(QFile::encodeName(file_->path()).toStdString());
         interruption::setMessage("已中断，没有留下输出文件");
     }
     return true;
 }
 
-int PrintRun::print(const QImage& picture, const JobSettings& settings) {
+int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
     const PrintJobRecord& job = settings.job;
     // The sheets always become a PDF file first: the output file itself, or
     // for a printer a file in the run's private folder that goes to the
@@ -177,27 +188,30 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     // sheets are drawn ends the run right there, and nothing reaches the
     // print system.
     const bool toPrinter = !printerName_.isEmpty();
-    // A PDF file takes the paper asked for (A4 by default), without margins.
-    PdfPaper file;
-    if (line_.paperMm) file.size = QPageSize(*line_.paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    // A printer prints on the paper it holds, inside its margins; or, with
-    // --paper, the job asks for that paper and for its pages as they are,
-    // not scaled to fit: a label printer's label is the whole page.
-    PdfPaper paper = file;
+    // A PDF file takes the mark's paper (A4 by default), without margins. A
+    // printer prints on the paper it holds, inside its margins; or, with a
+    // paper, the job asks for that paper and for its pages as they are, not
+    // scaled to fit: a label printer's label is the whole page.
+    SheetPaper paper = sheetPaper(job.paper ? job.paper->mm : QSizeF(210, 297));
     std::vector<lk::PrintJobOption> options;
-    if (toPrinter && line_.paperMm) {
-        options = {{"media", line_.paperMedia.toUtf8()}, {"print-scaling", "none"}};
+    if (toPrinter && job.paper) {
+        options = paperOptions(*job.paper);
     } else if (toPrinter) {
         const lk::PrintQueueMedia media = lk::printQueueMedia(printerName_);
-        paper = PdfPaper{QPageSize(media.sizeMm, QPageSize::Millimeter), media.marginsMm};
+        paper.layout = QPageLayout(QPageSize(media.sizeMm, QPageSize::Millimeter), QPageLayout::Portrait,
+                                   media.marginsMm, QPageLayout::Millimeter);
     }
-    const QString pdfPath = toPrinter ? private_->filePath(QStringLiteral("job.pdf")) : pdf_.path();
+    std::unique_ptr<JobOutput> queued;
+    if (toPrinter)
+        queued = std::make_unique<JobOutput>(QueueTarget{printerName_, private_->filePath(QStringLiteral("job.pdf")),
+                                                         kPrintDocumentName, settings.copies, options});
+    JobOutput& output = toPrinter ? *queued : *file_;
     // Encoding every carton's barcodes is most of a long run's check: it
     // runs beside the drawing, which it stops at the first refusal. Nothing
     // is kept or handed to the print system before it has passed.
     std::atomic<bool> refused = false;
     std::future<std::optional<BarcodeRefusal>> check;
-    if (!job.barcodes.empty())
+    if (countOf(job.elements, ElementKind::Barcode) > 0)
         check = std::async(std::launch::async, [&job, &refused] {
             // One core less than the machine has: the drawing takes one.
             const int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -205,14 +219,15 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
             refused = r.has_value();
             return r;
         });
-    const bool written = writeSheetsPdf(
-        pdfPath, paper, picture, job, [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); },
-        [&refused] { return refused.load(); });
+    const bool written =
+        output.open() &&
+        output.write(paper, canvas, job, [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); },
+                     [&refused] { return refused.load(); }) == SheetsWritten::Complete;
     progress_.finish();
     if (check.valid()) {
         if (const std::optional<BarcodeRefusal> r = check.get()) {
-            if (printerName_.isEmpty()) pdf_.discard();
-            return argumentError(barcodeRefusalMessage(job, *r));
+            if (!toPrinter) file_->discard();
+            return dataError(barcodeRefusalMessage(job, *r));
         }
     }
 
@@ -220,28 +235,28 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     const long long sheets = run.sheets();
     const long long labels = run.labels();
     const QString printed = QStringLiteral("已打印 %1 张，%2 个标签，").arg(sheets).arg(labels);
-    if (printerName_.isEmpty()) {
+    if (!toPrinter) {
         const QString target = QFileInfo(line_.outputFile).absoluteFilePath();
         if (!written) {
-            const bool direct = pdf_.isDirect();
-            pdf_.discard();
+            const bool direct = file_->isDirect();
+            file_->discard();
             return fail(exit_status::kPrintFailed,
                         QStringLiteral("无法写入文件“%1”：PDF文件没有写完整").arg(target) +
                             (direct ? QStringLiteral("（这是设备或管道，直接写入）") : QStringLiteral("，已删除")));
         }
-        if (pdf_.isDirect()) {
-            pdf_.commit();
+        if (file_->isDirect()) {
+            file_->deliver(job);
             write(stdout, printed + QStringLiteral("已直接写入（设备或管道，不是普通文件）：") + target + QLatin1Char('\n'));
             return exit_status::kPrinted;
         }
-        const std::string written = QFile::encodeName(pdf_.path()).toStdString();
+        const std::string hidden = QFile::encodeName(file_->path()).toStdString();
         {
             // The file in place and the message saying so, as one step for
             // an interruption.
             const interruption::HoldOff puttingInPlace;
-            if (!pdf_.commit())
-                return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, pdf_.error()));
-            interruption::keepOnInterrupt(written);
+            if (!file_->deliver(job))
+                return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, file_->error()));
+            interruption::keepOnInterrupt(hidden);
             interruption::setMessage("已中断，PDF文件已写完");
         }
         write(stdout, printed + QStringLiteral("已保存为PDF文件：") + target + QLatin1Char('\n'));
@@ -250,26 +265,25 @@ int PrintRun::print(const QImage& picture, const JobSettings& settings) {
     // A job with no sheet puts nothing out of the printer. The hand-over is
     // one step for an interruption, which waits for its outcome so that its
     // message says what happened.
-    lk::PrintSubmission submission;
-    submission.ok = written;
-    if (!written) {
-        submission.reason = QStringLiteral("PDF文件没有写完整");
-    } else if (sheets > 0) {
+    bool delivered = written;
+    QString reason = written ? QString() : QStringLiteral("PDF文件没有写完整");
+    if (written && sheets > 0) {
         const interruption::HoldOff handingOver;
         // Said only if the print system keeps the run waiting too long.
         interruption::setMessage("已中断，打印作业可能已经发出（lpstat -o 可列出打印作业）");
-        submission = lk::submitPdfFile(printerName_, pdfPath, kPrintDocumentName, settings.copies, options);
-        interruption::setMessage(submission.ok ? "已中断，打印作业已交给打印机" : "已中断，打印作业没有发出");
+        delivered = output.deliver(job);
+        if (!delivered) reason = output.error();
+        interruption::setMessage(delivered ? "已中断，打印作业已交给打印机" : "已中断，打印作业没有发出");
     }
-    if (!submission.ok) {
+    if (!delivered) {
         QString why = QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_;
         // The print system's own words; messages on standard error take one line.
-        if (!submission.reason.isEmpty()) why += QStringLiteral("；原因：") + submission.reason;
+        if (!reason.isEmpty()) why += QStringLiteral("；原因：") + reason;
         return fail(exit_status::kPrintFailed, why);
     }
-    QString line = printed + QStringLiteral("已发送至打印机：") + printerName_;
-    if (settings.copies > 1) line += QStringLiteral("，%1 份").arg(settings.copies);
-    write(stdout, line + QLatin1Char('\n'));
+    QString done = printed + QStringLiteral("已发送至打印机：") + printerName_;
+    if (settings.copies > 1) done += QStringLiteral("，%1 份").arg(settings.copies);
+    write(stdout, done + QLatin1Char('\n'));
     return exit_status::kPrinted;
 }
 
@@ -281,48 +295,53 @@ int PrintRun::run() {
     lk::setUserDialogs(&dialogs_);
 
     // A mark file is the design with its elements and values; the command
-    // line's options go over them.
-    std::optional<Mark> mark;
-    if (designKind(line_.design) == DesignKind::Mark) {
+    // line's options go over them. A design alone makes a mark of the start
+    // values.
+    Mark mark;
+    const bool markFile = designKind(line_.design) == DesignKind::Mark;
+    if (markFile) {
         MarkReadResult read = readMarkFile(line_.design);
         if (!read.ok()) return fail(exit_status::kDesignUnreadable, read.error);
         mark = std::move(read.mark);
-    }
-    JobStart begin;
-    if (mark) {
-        begin = markStart(*mark);
         // A design file is imported anew, and its rectangle with it.
-        if (mark->designJpeg.isEmpty()) begin.designRect = designRectOf(mark->designFile);
+        if (mark.designJpeg.isEmpty() && !mark.designFile.isEmpty()) mark.designRect = designRectOf(mark.designFile);
     } else {
         const std::optional<SavedSettings> start = startValues();
         if (!start) return exit_status::kBadArguments;
-        begin.values = *start;
-        begin.rangeGiven = line_.useSettings;
-        begin.designRect = designRectOf(line_.design);
+        mark = startMark(line_.design, *start, line_.useSettings);
+        mark.designRect = designRectOf(line_.design);
     }
     std::shared_ptr<const lk::PackingList> list;
-    const QString data = !line_.dataFile.isEmpty() ? line_.dataFile : mark ? mark->dataFile : QString();
+    const QString data = !line_.dataFile.isEmpty() ? line_.dataFile : mark.dataFile;
     if (!data.isEmpty()) {
         list = readPackingList(data);
         if (!list) return exit_status::kDesignUnreadable;
     }
-    const JobSettings settings = resolveJob(line_, begin, list);
-    if (!settings.error.isEmpty()) return argumentError(settings.error);
+    const bool blank = !mark.hasDesign();
+    const QByteArray designJpeg = mark.designJpeg;
+    const QString designFile = mark.designFile;
+    const JobSettings settings = resolveJob(line_, std::move(mark), list);
+    if (!settings.error.isEmpty())
+        return settings.commandLine ? argumentError(settings.error) : dataError(settings.error);
     int status = exit_status::kPrintFailed;
     if (!prepareOutput(&status)) return status;
 
-    dialogs_.setSubject(line_.design);
-    const int shownBefore = dialogs_.messagesShown();
-    const QImage picture = mark ? markPicture(*mark) : loadDesignPicture(line_.design, private_->path());
-    if (picture.isNull()) {
-        // Every failure gets a word, also one the import passes over in silence.
-        if (dialogs_.messagesShown() == shownBefore)
-            dialogs_.say(designKind(line_.design) == DesignKind::Document ? QStringLiteral("无法转换文档的第一页")
-                                                                          : QStringLiteral("无法读取设计文件"));
-        return exit_status::kDesignUnreadable;
+    // A blank label has no picture: its canvas is its paper's.
+    QImage picture;
+    if (!blank) {
+        dialogs_.setSubject(line_.design);
+        const int shownBefore = dialogs_.messagesShown();
+        picture = markFile ? markPicture(designJpeg, designFile) : loadDesignPicture(line_.design, private_->path());
+        if (picture.isNull()) {
+            // Every failure gets a word, also one the import passes over in silence.
+            if (dialogs_.messagesShown() == shownBefore)
+                dialogs_.say(designKind(line_.design) == DesignKind::Document ? QStringLiteral("无法转换文档的第一页")
+                                                                              : QStringLiteral("无法读取设计文件"));
+            return exit_status::kDesignUnreadable;
+        }
+        dialogs_.setSubject(QString());
     }
-    dialogs_.setSubject(QString());
-    return print(picture, settings);
+    return print(labelCanvas(picture, settings.job), settings);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ std::optional<std::pair<std::size_t, BarcodeRefusal>> firstRefused(const PrintJo
                                                                    int index, const std::vector<int>& cartons,
                                                                    std::size_t begin, std::size_t end,
                                                                    std::atomic<std::size_t>& stop) {
-    const BarcodeElement& element = job.barcodes[static_cast<std::size_t>(index)];
-    const BarcodeElementStyle& barcode = style.barcodes[static_cast<std::size_t>(index)];
+    const BarcodeElement& element = std::get<BarcodeElement>(job.elements[static_cast<std::size_t>(index)]);
+    const BarcodeElementStyle& barcode = std::get<BarcodeElementStyle>(style.elements[static_cast<std::size_t>(index)]);
     // The last data found good: the cartons of a row often share theirs.
     QString good;
     for (std::size_t i = begin; i < end && i < stop.load(std::memory_order_relaxed); ++i) {
@@ -45,17 +45,19 @@ std::optional<std::pair<std::size_t, BarcodeRefusal>> firstRefused(const PrintJo
 }  // namespace
 
 std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job, bool everyCarton, int threadsAsked) {
-    if (job.barcodes.empty()) return std::nullopt;
+    if (countOf(job.elements, ElementKind::Barcode) == 0) return std::nullopt;
     const std::vector<int> cartons = LabelRun(job).cartons();
     // Label pixels do not matter here: only the fields and the data.
-    const LabelStyle style = labelStyle(job, 1, 1);
+    const LabelStyle style = labelStyle(job, 1, 1, StyleUse::Fields);
     // A long run's symbols are encoded on every core: encoding is most of
     // the check, and the encodings are kept for the print.
     const std::size_t cores = threadsAsked > 0 ? static_cast<std::size_t>(threadsAsked) : std::thread::hardware_concurrency();
     const std::size_t threads = cartons.size() < kCartonsForThreads ? 1 : std::clamp<std::size_t>(cores, 1, 8);
-    for (std::size_t e = 0; e < job.barcodes.size(); ++e) {
-        const BarcodeElement& element = job.barcodes[e];
-        const BarcodeElementStyle& barcode = style.barcodes[e];
+    for (std::size_t e = 0; e < job.elements.size(); ++e) {
+        const BarcodeElement* barcodeElement = std::get_if<BarcodeElement>(&job.elements[e]);
+        if (!barcodeElement) continue;
+        const BarcodeElement& element = *barcodeElement;
+        const BarcodeElementStyle& barcode = std::get<BarcodeElementStyle>(style.elements[e]);
         const int index = static_cast<int>(e);
         if (!barcode.data.isValid()) return BarcodeRefusal{index, 0, barcode.data.error()};
         if (element.sscc) {
@@ -87,14 +89,8 @@ std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job, bool eve
     return std::nullopt;
 }
 
-QString barcodeElementName(const PrintJobRecord& job, int element) {
-    return QStringLiteral("第 %1 个条码（%2）")
-        .arg(element + 1)
-        .arg(barcodeSymbologyName(job.barcodes[static_cast<std::size_t>(element)].symbology));
-}
-
 QString barcodeRefusalMessage(const PrintJobRecord& job, const BarcodeRefusal& refusal) {
-    QString out = barcodeElementName(job, refusal.element);
-    if (refusal.carton > 0) out += QStringLiteral("在箱号 %1").arg(refusal.carton);
+    QString out = elementName(job.elements, static_cast<std::size_t>(refusal.element));
+    if (refusal.carton > 0) out += QStringLiteral("在箱号 ") + QString::number(refusal.carton);
     return out + QStringLiteral("：") + refusal.reason;
 }

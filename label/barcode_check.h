@@ -14,7 +14,7 @@
 #include <optional>
 
 struct BarcodeRefusal {
-    int element = 0;  // the barcode element, counting from 0
+    int element = 0;  // the barcode element's place among the job's elements, counting from 0
     int carton = 0;   // the first carton refused; 0 when the element is refused whatever the carton
     QString reason;
 };
@@ -26,6 +26,3 @@ std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job, bool eve
 
 // "第 2 个条码（GS1-128）在箱号 7：" or "第 2 个条码（GS1-128）：", then the reason.
 QString barcodeRefusalMessage(const PrintJobRecord& job, const BarcodeRefusal& refusal);
-
-// "第 2 个条码（GS1-128）".
-QString barcodeElementName(const PrintJobRecord& job, int element);

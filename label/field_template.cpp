@@ -1,5 +1,7 @@
 #include "field_template.h"
 
+#include "untrusted_text.h"
+
 #include <QRegularExpression>
 
 namespace lk {
@@ -11,7 +13,19 @@ const QString kTotalField = QStringLiteral("N");
 const QString kNumberTextField = QStringLiteral("箱号");
 const QString kSsccField = QStringLiteral("SSCC");
 
-QString fieldInBraces(const QString& name) { return QLatin1Char('{') + name + QLatin1Char('}'); }
+// A field as a message names it: quoted short and harmless, since the
+// template may come from a stranger's mark.
+QString fieldInBraces(const QString& name) { return QLatin1Char('{') + shownText(name) + QLatin1Char('}'); }
+
+// The columns a packing list has, for a message: at most a screenful.
+QString columnList(const QStringList& columns) {
+    constexpr int kShown = 20;
+    QStringList shown;
+    for (qsizetype i = 0; i < columns.size() && i < kShown; ++i) shown << shownText(columns[i], 40);
+    QString out = shown.join(QStringLiteral("、"));
+    if (columns.size() > kShown) out += QStringLiteral(" 等 ") + QString::number(columns.size()) + QStringLiteral(" 列");
+    return out;
+}
 
 }  // namespace
 
@@ -104,12 +118,14 @@ QString FieldTemplate::bind(const AvailableFields& fields) {
         if (fields.hasPackingList) p.column = int(fields.columns.indexOf(p.text));
         if (p.column >= 0) continue;
         if (error_.isEmpty()) {
+            // Joined, never through QString::arg: a name's own "%1" stays as it is.
             if (p.text == kSsccField)
                 error_ = QStringLiteral("字段 {SSCC} 需要先在条码中设置 SSCC");
             else if (fields.hasPackingList)
-                error_ = QStringLiteral("字段 %1 在装箱单中没有对应的列").arg(fieldInBraces(p.text));
+                error_ = QStringLiteral("字段 ") + fieldInBraces(p.text) + QStringLiteral(" 在装箱单中没有对应的列；装箱单的列：") +
+                         columnList(fields.columns);
             else
-                error_ = QStringLiteral("字段 %1 需要装箱单，请先载入装箱单").arg(fieldInBraces(p.text));
+                error_ = QStringLiteral("字段 ") + fieldInBraces(p.text) + QStringLiteral(" 需要装箱单，请先载入装箱单");
         }
     }
     return error_;

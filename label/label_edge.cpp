@@ -119,8 +119,9 @@ void widestOfGroup(const QFontMetrics& fm, const QFontMetricsF& fmf, const QStri
 
 }  // namespace
 
-WidestNumber widestNumber(const PrintJobRecord& job, int fontSize) {
-    const QFont font = lk::makeFont(numberFont(job.fontFace, fontSize, 0));
+WidestNumber widestNumber(const PrintJobRecord& job, const NumberElement& number) {
+    const int fontSize = number.size;
+    const QFont font = lk::makeFont(numberFont(number.fontFace, fontSize, 0));
     const QFontMetrics fm(font);  // the number rectangle's width, as lk::textExtent
     const QFontMetricsF fmf(font);
     const CartonNumberFormat& format = job.numberFormat;
@@ -154,7 +155,7 @@ WidestNumber widestNumber(const PrintJobRecord& job, int fontSize) {
     WidestNumber out;
     out.number = static_cast<int>(widest.number);
     out.along = widest.reach;
-    out.across = lk::textExtent(numberFont(job.fontFace, fontSize, 0), QStringLiteral("0")).height();
+    out.across = lk::textExtent(numberFont(number.fontFace, fontSize, 0), QStringLiteral("0")).height();
     return out;
 }
 
@@ -162,13 +163,18 @@ QRectF labelEdge(const PrintJobRecord& job, QSize previewArea) {
     return labelArea(previewArea, job.designRect, job.designOnly);
 }
 
-std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, double top, int fontSize,
-                                       QSize previewArea) {
-    const WidestNumber widest = widestNumber(job, fontSize);
-    const QSizeF onLabel = widest.onLabel(job.textDirection);
+std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, const NumberElement& number, QSize previewArea) {
+    const WidestNumber widest = widestNumber(job, number);
+    const QSizeF onLabel = widest.onLabel(number.textDirection);
     const QRectF edge = labelEdge(job, previewArea);
-    const bool fits = left >= edge.left() && top >= edge.top() && left + onLabel.width() <= edge.right() &&
-                      top + onLabel.height() <= edge.bottom();
+    const double left = number.xRatio * previewArea.width();
+    const double top = number.yRatio * previewArea.height();
+    // A hair's tolerance: a place in whole preview pixels comes back from
+    // its fraction a rounding step off.
+    constexpr double kSlack = 1e-6;
+    const bool fits = left >= edge.left() - kSlack && top >= edge.top() - kSlack &&
+                      left + onLabel.width() <= edge.right() + kSlack &&
+                      top + onLabel.height() <= edge.bottom() + kSlack;
     if (fits) return std::nullopt;
     return widest.number;
 }

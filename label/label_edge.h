@@ -6,6 +6,7 @@
 // picture's edge. Every carton of the run is covered, measured in the number
 // font the renderer draws with, kerning included.
 
+#include "number_element.h"
 #include "print_job_record.h"
 
 #include <QRectF>
@@ -27,21 +28,19 @@ struct WidestNumber {
 };
 
 // The label's edge in the preview area's pixels: the whole area, or with
-// designOnly the design's own rectangle on it (a number outside the design
-// would be cut off the printed label).
+// designOnly the design's own rectangle on it (an element outside the
+// design would be cut off the printed label).
 QRectF labelEdge(const PrintJobRecord& job, QSize previewArea);
 
 // The carton of the run (first to last number, as the job writes each) whose
-// text reaches furthest; among equally wide texts, the highest number.
-WidestNumber widestNumber(const PrintJobRecord& job, int fontSize);
+// text reaches furthest in the number element's face at its size; among
+// equally wide texts, the highest number.
+WidestNumber widestNumber(const PrintJobRecord& job, const NumberElement& number);
 
 // The carton number of the job whose text would reach past the label's edge
-// (labelEdge) when the number rectangle's top-left corner is at (left, top), in the job's
-// direction: the widest one of the run (widestNumber). Nothing when every
-// number fits. The corner may lie between preview pixels (the command line
-// places the number by fractions of the label).
-std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, double left, double top, int fontSize,
-                                       QSize previewArea);
+// (labelEdge) in the number element, at its place and in its direction: the
+// widest one of the run (widestNumber). Nothing when every number fits.
+std::optional<int> numberPastLabelEdge(const PrintJobRecord& job, const NumberElement& number, QSize previewArea);
 
 // The message that names carton `number` of the job by its text as the
 // print writes it ("箱号 C/NO. 500/500 会超出标签边缘…").

@@ -1,14 +1,18 @@
 #include "label_render.h"
 
 #include "barcode_cache.h"
-#include "barcode_check.h"
+#include "barcode_symbol.h"
 #include "number_font.h"
+#include "preview_area.h"
 #include "sheet_layout.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -18,22 +22,32 @@ namespace {
 // the sum of two truncated terms.
 QPointF truncated(QPointF exact) { return QPointF(static_cast<int>(exact.x()), static_cast<int>(exact.y())); }
 
-// The picture through toSheet, clipped to the label (empty: the picture's
-// own rectangle), then `over` in the picture's pixels.
-void drawPictureThen(QPainter& p, const QImage& picture, const QTransform& toSheet, const QRectF& label,
-                     const std::function<void()>& over) {
-    if (picture.isNull()) return;
+// The canvas through toSheet, clipped to the label (empty: the canvas's own
+// rectangle): the picture, if any, then `over` in the canvas's pixels.
+void drawCanvasThen(QPainter& p, const LabelCanvas& canvas, const QTransform& toSheet, const QRectF& label,
+                    const std::function<void()>& over) {
+    if (canvas.isNull()) return;
     p.save();
     p.setTransform(toSheet, true);
-    const QRect area = picture.rect();
+    const QRect area(QPoint(0, 0), canvas.size);
     if (label.isEmpty()) p.setClipRect(area, Qt::IntersectClip);
     else p.setClipRect(label, Qt::IntersectClip);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.drawImage(QRectF(area), picture);
+    if (!canvas.picture.isNull()) p.drawImage(QRectF(area), canvas.picture);
     over();
     p.restore();
+}
+
+// A text's lines: at least one, for its box.
+int lineCount(const QString& text) { return std::max<int>(1, static_cast<int>(lk::FieldTemplate::lines(text).size())); }
+
+// The first number element's face: the face of a barcode's text.
+QString numberFace(const PrintJobRecord& job) {
+    for (const LabelElement& e : job.elements)
+        if (const NumberElement* n = std::get_if<NumberElement>(&e)) return n->fontFace;
+    return job.defaultFace;
 }
 
 }  // namespace
@@ -42,18 +56,15 @@ int jobTotal(const PrintJobRecord& job) {
     return job.packingList ? job.packingList->largestCarton() : job.lastNumber;
 }
 
-LabelNumberStyle labelNumberStyle(const PrintJobRecord& job, int w, int h) {
-    LabelNumberStyle s;
-    s.font = numberFont(job.fontFace, static_cast<int>(h * job.heightRatio), job.textDirection);
-    s.reference = truncated(numberReference(job.textDirection, w * job.xRatio, h * job.yRatio, h * job.heightRatio));
-    s.color = job.fontColor;
-    s.format = job.numberFormat;
-    s.lastNumber = jobTotal(job);
-    return s;
+QSizeF nominalLabelMm(const PrintJobRecord& job) { return job.paper ? job.paper->mm : QSizeF(210, 297); }
+
+LabelCanvas labelCanvas(const QImage& picture, const PrintJobRecord& job) {
+    if (!picture.isNull() || !job.blankLabel) return LabelCanvas(picture);
+    return LabelCanvas(QImage(), blankLabelCanvas(nominalLabelMm(job)));
 }
 
-QString labelNumberText(const LabelNumberStyle& style, int number) {
-    return cartonNumberText(style.format, number, style.lastNumber);
+double numberHeightRatio(const NumberElement& number) {
+    return static_cast<double>(numberTextExtent(number.fontFace, QString(), number.size).height()) / kPreviewHeight;
 }
 
 lk::AvailableFields jobFields(const PrintJobRecord& job) {
@@ -62,66 +73,109 @@ lk::AvailableFields jobFields(const PrintJobRecord& job) {
         fields.hasPackingList = true;
         fields.columns = job.packingList->fields();
     }
-    fields.hasSscc = std::any_of(job.barcodes.begin(), job.barcodes.end(),
-                                 [](const BarcodeElement& b) { return b.sscc.has_value(); });
+    for (const BarcodeElement* b : elementsOf<BarcodeElement>(job.elements)) fields.hasSscc = fields.hasSscc || b->sscc;
     return fields;
 }
 
-QString jobFieldError(const PrintJobRecord& job, bool encodeEveryCarton) {
-    const lk::AvailableFields fields = jobFields(job);
-    for (const TextElement& t : job.texts) {
-        lk::FieldTemplate tmpl(t.text);
-        const QString error = tmpl.isValid() ? tmpl.bind(fields) : tmpl.error();
-        if (!error.isEmpty()) return error;
-    }
-    if (const std::optional<BarcodeRefusal> refused = barcodeRefusal(job, encodeEveryCarton))
-        return barcodeRefusalMessage(job, *refused);
-    return QString();
-}
-
-LabelStyle labelStyle(const PrintJobRecord& job, int w, int h) {
+LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
+    const bool measure = use == StyleUse::Measure;
+    const bool fonts = use != StyleUse::Fields;
     LabelStyle s;
-    s.number = labelNumberStyle(job, w, h);
+    s.format = job.numberFormat;
     s.packingList = job.packingList.get();
     s.total = jobTotal(job);
-    const lk::AvailableFields fields = jobFields(job);
-    for (const TextElement& t : job.texts) {
-        TextElementStyle ts;
-        ts.text = lk::FieldTemplate(t.text);
-        if (ts.text.isValid()) ts.text.bind(fields);
-        const double cell = h * t.heightRatio;
-        ts.font = numberFont(t.fontFace, static_cast<int>(cell), t.textDirection);
-        const int lines = std::max<int>(1, static_cast<int>(lk::FieldTemplate::lines(t.text).size()));
-        // A turned text's first line lies rightmost: the element's box is
-        // `lines` cells wide, and each further line hangs one cell further left.
-        const double firstLineLeft = w * t.xRatio + (t.textDirection == 1 ? (lines - 1) * cell : 0);
-        ts.reference = truncated(numberReference(t.textDirection, firstLineLeft, h * t.yRatio, cell));
-        const double step = static_cast<int>(cell);
-        ts.lineStep = t.textDirection == 1 ? QPointF(-step, 0) : QPointF(0, step);
-        ts.color = t.fontColor;
-        s.texts.push_back(std::move(ts));
-    }
-    for (const BarcodeElement& b : job.barcodes) {
-        BarcodeElementStyle bs;
-        bs.symbology = b.symbology;
-        bs.data = lk::FieldTemplate(b.data);
-        if (bs.data.isValid()) bs.data.bind(fields);
-        bs.sscc = b.sscc;
-        bs.box = QRectF(w * b.xRatio, h * b.yRatio, w * b.widthRatio, h * b.heightRatio);
-        bs.humanReadable = b.humanReadable;
-        bs.textFace = job.fontFace;
-        if (!s.sscc && b.sscc) s.sscc = b.sscc;
-        s.barcodes.push_back(std::move(bs));
-    }
     s.barcodeCache = job.barcodeCache;
+    const lk::AvailableFields fields = jobFields(job);
+    // Millimetres on the label's paper, in label pixels.
+    const double pixelsPerMm = h / nominalLabelMm(job).height();
+    const QString barcodeFace = numberFace(job);
+    s.elements.reserve(job.elements.size());
+    for (const LabelElement& element : job.elements) {
+        std::visit(
+            [&](const auto& e) {
+                using T = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<T, NumberElement>) {
+                    NumberElementStyle ns;
+                    ns.color = e.fontColor;
+                    ns.direction = e.textDirection;
+                    if (!fonts) {
+                        // The number's text is in the carton's context.
+                    } else if (measure) {
+                        ns.font = numberFont(e.fontFace, e.size, e.textDirection);
+                        ns.topLeft = QPointF(w * e.xRatio, h * e.yRatio);
+                        const int cell = numberTextExtent(e.fontFace, QString(), e.size).height();
+                        ns.reference = numberReference(e.textDirection, ns.topLeft.x(), ns.topLeft.y(), cell);
+                    } else {
+                        const double height = numberHeightRatio(e);
+                        ns.font = numberFont(e.fontFace, static_cast<int>(h * height), e.textDirection);
+                        ns.reference = truncated(numberReference(e.textDirection, w * e.xRatio, h * e.yRatio, h * height));
+                        ns.topLeft = truncated(QPointF(w * e.xRatio, h * e.yRatio));
+                        ns.prepared = lk::prepareFont(ns.font);
+                    }
+                    s.elements.emplace_back(std::move(ns));
+                } else if constexpr (std::is_same_v<T, TextElement>) {
+                    TextElementStyle ts;
+                    ts.text = lk::FieldTemplate(e.text);
+                    if (ts.text.isValid()) ts.text.bind(fields);
+                    const double cell = measure ? static_cast<int>(h * e.heightRatio + 0.5) : h * e.heightRatio;
+                    ts.font = numberFont(e.fontFace, static_cast<int>(cell), e.textDirection);
+                    const int lines = lineCount(e.text);
+                    // A turned text's first line lies rightmost: the element's box is
+                    // `lines` cells wide, and each further line hangs one cell further left.
+                    const double firstLineLeft = w * e.xRatio + (e.textDirection == 1 ? (lines - 1) * cell : 0);
+                    const QPointF reference = numberReference(e.textDirection, firstLineLeft, h * e.yRatio, cell);
+                    ts.reference = measure ? reference : truncated(reference);
+                    ts.topLeft = QPointF(w * e.xRatio, h * e.yRatio);
+                    const double step = static_cast<int>(cell);
+                    ts.lineStep = e.textDirection == 1 ? QPointF(-step, 0) : QPointF(0, step);
+                    ts.color = e.fontColor;
+                    ts.direction = e.textDirection;
+                    if (fonts && !measure) ts.prepared = lk::prepareFont(ts.font);
+                    s.elements.emplace_back(std::move(ts));
+                } else if constexpr (std::is_same_v<T, BarcodeElement>) {
+                    BarcodeElementStyle bs;
+                    bs.symbology = e.symbology;
+                    bs.data = lk::FieldTemplate(e.data);
+                    if (bs.data.isValid()) bs.data.bind(fields);
+                    bs.sscc = e.sscc;
+                    bs.box = QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio);
+                    bs.humanReadable = e.humanReadable;
+                    bs.textFace = barcodeFace;
+                    if (!s.sscc && e.sscc) s.sscc = e.sscc;
+                    s.elements.emplace_back(std::move(bs));
+                } else if constexpr (std::is_same_v<T, LineElement>) {
+                    s.elements.emplace_back(LineElementStyle{QLineF(w * e.x1, h * e.y1, w * e.x2, h * e.y2),
+                                                             e.widthMm * pixelsPerMm, e.color});
+                } else if constexpr (std::is_same_v<T, BoxElement> || std::is_same_v<T, EllipseElement>) {
+                    ShapeElementStyle ss;
+                    if constexpr (std::is_same_v<T, BoxElement>)
+                        ss.form = e.diamond ? ShapeElementStyle::Form::Diamond : ShapeElementStyle::Form::Box;
+                    else ss.form = ShapeElementStyle::Form::Ellipse;
+                    ss.box = QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio);
+                    ss.width = e.lineMm * pixelsPerMm;
+                    ss.color = e.color;
+                    ss.fill = e.fill;
+                    s.elements.emplace_back(std::move(ss));
+                } else if constexpr (std::is_same_v<T, PictureElement>) {
+                    s.elements.emplace_back(PictureElementStyle{
+                        QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio), e.picture.image(),
+                        !e.picture.isJpeg()});
+                }
+            },
+            element);
+    }
     return s;
+}
+
+LabelStyle measuringStyle(const PrintJobRecord& job) {
+    return labelStyle(job, kPreviewWidth, kPreviewHeight, StyleUse::Measure);
 }
 
 lk::CartonContext cartonContext(const LabelStyle& style, int number) {
     lk::CartonContext c;
     c.number = number;
     c.total = style.total;
-    c.numberText = labelNumberText(style.number, number);
+    c.numberText = cartonNumberText(style.format, number, style.total);
     if (style.packingList)
         if (const lk::PackingListRow* row = style.packingList->rowOf(number)) c.row = &row->values;
     if (style.sscc) c.sscc = lk::makeSscc(*style.sscc, number).code;
@@ -174,7 +228,8 @@ void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeS
         const double side = std::min(box.width() / symbol.columns, box.height() / symbol.rows);
         module = QSizeF(side, side);
     }
-    p.save();
+    const QTransform before = p.transform();
+    const QPainter::RenderHints hints = p.renderHints();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.translate(box.topLeft());
@@ -190,51 +245,170 @@ void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeS
         // operations than its modules as rectangles.
         p.drawImage(QRectF(0, 0, symbol.columns, symbol.rows), symbol.image());
     }
-    p.restore();
+    p.setTransform(before);
+    p.setRenderHints(hints);
     if (textCell > 0) {
         const QPointF at(static_cast<int>(box.center().x() - textWidth / 2), static_cast<int>(box.bottom() - textCell));
-        drawNumber(p, numberFont(barcode.textFace, textCell, 0), at, text, 0);
+        drawNumberInPlace(p, lk::prepareFont(numberFont(barcode.textFace, textCell, 0)), at, text, 0);
     }
+}
+
+// A line with square ends on its points.
+void drawLine(QPainter& p, const LineElementStyle& line) {
+    if (line.width <= 0) return;
+    p.setPen(QPen(lk::toQColor(line.color), line.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.drawLine(line.line);
+}
+
+// The outline of a shape drawn inside its box, where the stroke's outer
+// edge meets the box: the path its stroke's middle follows.
+QPainterPath shapeOutline(const ShapeElementStyle& shape) {
+    const double half = shape.width / 2;
+    QPainterPath path;
+    switch (shape.form) {
+        case ShapeElementStyle::Form::Box:
+            path.addRect(shape.box.adjusted(half, half, -half, -half));
+            break;
+        case ShapeElementStyle::Form::Ellipse:
+            path.addEllipse(shape.box.adjusted(half, half, -half, -half));
+            break;
+        case ShapeElementStyle::Form::Diamond: {
+            // Each side moved inwards by half the width: the diamond shrinks
+            // about its centre by `half` times the length of (1/a, 1/b), a and
+            // b its half diagonals. With mitred corners the stroke's outer
+            // corners are the box's side middles again.
+            const double a = shape.box.width() / 2, b = shape.box.height() / 2;
+            const double shrink = 1 - half * std::hypot(1 / a, 1 / b);
+            const QPointF c = shape.box.center();
+            path.addPolygon(QPolygonF{QPointF(c.x(), c.y() - b * shrink), QPointF(c.x() + a * shrink, c.y()),
+                                      QPointF(c.x(), c.y() + b * shrink), QPointF(c.x() - a * shrink, c.y())});
+            path.closeSubpath();
+            break;
+        }
+    }
+    return path;
+}
+
+void drawShape(QPainter& p, const ShapeElementStyle& shape) {
+    if (shape.box.isEmpty()) return;
+    // An outline too wide for its box is the whole shape in its colour.
+    const bool solid = shape.width * 2 >= std::min(shape.box.width(), shape.box.height());
+    if (solid) {
+        ShapeElementStyle whole = shape;
+        whole.width = 0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(lk::toQColor(shape.color));
+        p.drawPath(shapeOutline(whole));
+    } else {
+        p.setPen(QPen(lk::toQColor(shape.color), shape.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(shape.fill ? QBrush(lk::toQColor(*shape.fill)) : QBrush(Qt::NoBrush));
+        p.drawPath(shapeOutline(shape));
+    }
+}
+
+// The picture's own proportions, as large as its box allows, centred in it.
+QRectF fittedPicture(const PictureElementStyle& picture) {
+    const QSizeF size = QSizeF(picture.image.size()).scaled(picture.box.size(), Qt::KeepAspectRatio);
+    return QRectF(picture.box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+// The element's font as prepared for printing, or made now for a style
+// that measures.
+template <typename Style>
+lk::PreparedFont preparedFont(const Style& style) {
+    return style.prepared ? *style.prepared : lk::prepareFont(style.font);
+}
+
+// The box of a text of `lines` at its top-left corner: the widest line by
+// the lines' cells, turned on its side for a turned text.
+// A text's line is its cell high; a number's is its font's measured height,
+// as the window measures the number it shows.
+QRectF textBox(const lk::FontDescription& font, double lineHeight, QPointF topLeft, int direction,
+               const QStringList& lines) {
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, numberTextExtent(font.face, line, font.cellHeight).width());
+    const QSizeF upright(widest, lineHeight * std::max<qsizetype>(1, lines.size()));
+    return QRectF(topLeft, direction == 1 ? upright.transposed() : upright);
 }
 
 }  // namespace
 
-void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton) {
-    for (const TextElementStyle& t : style.texts) {
-        const QStringList lines = textElementLines(t, carton);
-        QPointF at = t.reference;
-        for (const QString& line : lines) {
-            if (!line.isEmpty()) drawNumber(p, t.font, at, line, t.color);
-            at += t.lineStep;
-        }
-    }
-    for (const BarcodeElementStyle& b : style.barcodes) {
-        const QString data = barcodeElementData(b, carton);
-        if (data.isEmpty()) continue;
-        const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, b.symbology, data);
-        if (encoding.ok()) drawBarcode(p, b, *encoding.symbol);
-    }
+QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonContext& carton) {
+    return std::visit(
+        [&](const auto& e) -> QRectF {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, NumberElementStyle>) {
+                const int height = numberTextExtent(e.font.face, QString(), e.font.cellHeight).height();
+                return textBox(e.font, height, e.topLeft, e.direction, {carton.numberText});
+            } else if constexpr (std::is_same_v<T, TextElementStyle>) {
+                return textBox(e.font, e.font.cellHeight, e.topLeft, e.direction, textElementLines(e, carton));
+            } else if constexpr (std::is_same_v<T, LineElementStyle>) {
+                // The stroke's four corners: square ends on the points, half
+                // the width on either side.
+                const QLineF& l = e.line;
+                const double length = l.length();
+                const QPointF across = length > 0 ? QPointF(-l.dy(), l.dx()) * (e.width / 2 / length)
+                                                  : QPointF(e.width / 2, e.width / 2);
+                const QPolygonF corners{l.p1() + across, l.p1() - across, l.p2() + across, l.p2() - across};
+                return corners.boundingRect();
+            } else {
+                return e.box;
+            }
+        },
+        style.elements[index]);
 }
 
-void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelStyle& style, int number,
+void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, bool numbers) {
+    // One save around all of them: each element sets what it draws with,
+    // and a PDF page is not given its graphics state again for each.
+    p.save();
+    for (const ElementStyle& element : style.elements) {
+        std::visit(
+            [&](const auto& e) {
+                using T = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<T, NumberElementStyle>) {
+                    if (numbers) drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color);
+                } else if constexpr (std::is_same_v<T, TextElementStyle>) {
+                    QPointF at = e.reference;
+                    const lk::PreparedFont font = preparedFont(e);
+                    for (const QString& line : textElementLines(e, carton)) {
+                        if (!line.isEmpty()) drawNumberInPlace(p, font, at, line, e.color);
+                        at += e.lineStep;
+                    }
+                } else if constexpr (std::is_same_v<T, BarcodeElementStyle>) {
+                    const QString data = barcodeElementData(e, carton);
+                    if (data.isEmpty()) return;
+                    const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, e.symbology, data);
+                    if (encoding.ok()) drawBarcode(p, e, *encoding.symbol);
+                } else if constexpr (std::is_same_v<T, LineElementStyle>) {
+                    drawLine(p, e);
+                } else if constexpr (std::is_same_v<T, ShapeElementStyle>) {
+                    drawShape(p, e);
+                } else if constexpr (std::is_same_v<T, PictureElementStyle>) {
+                    // The one decoded picture of the job: a PDF file holds it once.
+                    if (e.image.isNull() || e.box.isEmpty()) return;
+                    // A logo's sharp edges stay sharp: a PDF file re-encodes
+                    // pictures as JPEG unless asked not to.
+                    p.setRenderHint(QPainter::LosslessImageRendering, e.lossless);
+                    p.drawImage(fittedPicture(e), e.image);
+                    p.setRenderHint(QPainter::LosslessImageRendering, false);
+                }
+            },
+            element);
+    }
+    p.restore();
+}
+
+void drawLabel(QPainter& p, const LabelCanvas& canvas, const QTransform& toSheet, const LabelStyle& style, int number,
                const QRectF& label) {
-    drawPictureThen(p, picture, toSheet, label, [&] {
-        const lk::CartonContext carton = cartonContext(style, number);
-        drawNumber(p, style.number.font, style.number.reference, carton.numberText, style.number.color);
-        drawTextElements(p, style, carton);
-    });
-}
-
-void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelNumberStyle& style,
-               const QString& number, const QRectF& label) {
-    drawPictureThen(p, picture, toSheet, label, [&] { drawNumber(p, style.font, style.reference, number, style.color); });
+    drawCanvasThen(p, canvas, toSheet, label, [&] { drawElements(p, style, cartonContext(style, number)); });
 }
 
 SheetLook sheetLook(const PrintJobRecord& job) {
     return {job.keepProportions, job.cutLines, job.designOnly, job.designRect};
 }
 
-void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelStyle& style,
+void drawSheet(QPainter& p, const LabelCanvas& canvas, QSize sheet, int labelsPerSheet, const LabelStyle& style,
                const std::vector<int>& cartons, const SheetLook& look) {
     if (!knownLabelsPerSheet(labelsPerSheet)) return;
     const int labels = std::min(static_cast<int>(cartons.size()), labelsPerSheet);
@@ -245,13 +419,12 @@ void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerShe
     // always.
     const bool designOnly = look.designOnly && !look.designRect.isEmpty();
     const bool kept = look.keepProportions || designOnly;
-    const QRectF label = designOnly ? labelArea(picture.size(), look.designRect, true) : QRectF();
+    const QRectF label = designOnly ? labelArea(canvas.size, look.designRect, true) : QRectF();
     for (int slot = 0; slot < labels; ++slot) {
         const int carton = cartons[static_cast<std::size_t>(slot)];
         if (carton == LabelRun::kEmptyCell) continue;
-        drawLabel(p, picture,
-                  labelTransform(picture.size(), sheet, labelsPerSheet, slot, kept, label, kept),
-                  style, carton, label);
+        drawLabel(p, canvas, labelTransform(canvas.size, sheet, labelsPerSheet, slot, kept, label, kept), style, carton,
+                  label);
     }
     if (look.cutLines && labelsPerSheet > 1) {
         // A hairline a quarter of a millimetre wide at 1200 dpi, light grey:
@@ -263,12 +436,30 @@ void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerShe
     }
 }
 
-void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelNumberStyle& style,
-               SheetNumbers numbers) {
-    LabelStyle numberOnly;
-    numberOnly.number = style;
-    numberOnly.total = style.lastNumber;
+LabelNumberStyle labelNumberStyle(const PrintJobRecord& job, int w, int h) {
+    LabelNumberStyle out;
+    out.format = job.numberFormat;
+    out.lastNumber = jobTotal(job);
+    const LabelStyle style = labelStyle(job, w, h);
+    for (const ElementStyle& e : style.elements)
+        if (const NumberElementStyle* n = std::get_if<NumberElementStyle>(&e)) {
+            out.font = n->font;
+            out.reference = n->reference;
+            out.color = n->color;
+            break;
+        }
+    return out;
+}
+
+QString labelNumberText(const LabelNumberStyle& style, int number) {
+    return cartonNumberText(style.format, number, style.lastNumber);
+}
+
+void drawSheet(QPainter& p, const LabelCanvas& canvas, QSize sheet, const PrintJobRecord& job, SheetNumbers numbers) {
+    PrintJobRecord numbersOnly = job;
+    std::erase_if(numbersOnly.elements, [](const LabelElement& e) { return elementKind(e) != ElementKind::Number; });
+    const LabelStyle style = labelStyle(numbersOnly, canvas.size.width(), canvas.size.height());
     std::vector<int> cartons;
-    for (int i = 0; i < std::min(numbers.count, labelsPerSheet); ++i) cartons.push_back(numbers.first + i);
-    drawSheet(p, picture, sheet, labelsPerSheet, numberOnly, cartons);
+    for (int i = 0; i < std::min(numbers.count, job.labelsPerSheet); ++i) cartons.push_back(numbers.first + i);
+    drawSheet(p, canvas, sheet, job.labelsPerSheet, style, cartons);
 }

@@ -1,12 +1,18 @@
 #pragma once
 // The one label renderer: every front end (the preview's elements, the
 // window's print, larkspan-print, the benchmarks) draws labels and sheets
-// here.
+// here, and every check measures elements here.
 //
-// Each label is drawn straight onto the sheet: one transform maps page
-// picture pixels onto the sheet (sheet_layout.h), and the picture and every
-// element go through it. Drawing the same picture object on every sheet
-// lets PDF output embed it once per job instead of once per sheet.
+// Each label is drawn straight onto the sheet: one transform maps label
+// pixels (the page picture's, or a blank label's canvas) onto the sheet
+// (sheet_layout.h), and the picture and every element go through it, in the
+// elements' order. Drawing the same picture object on every sheet lets PDF
+// output embed it once per job instead of once per sheet; the same holds
+// for a picture element.
+//
+// Each kind of element has one drawing case and one measuring case
+// (elementBox), both from the element's style: what a check measures is
+// what prints.
 
 #include "barcode_element.h"
 #include "field_template.h"
@@ -15,50 +21,81 @@
 #include "print_job_record.h"
 
 #include <QImage>
+#include <QLineF>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QTransform>
 
-#include <optional>
 #include <memory>
+#include <optional>
+#include <variant>
 #include <vector>
 
 class QPainter;
 
-// The number as it is drawn on the page picture, in picture pixels: the font
-// (cell height h x heightRatio, truncated) and the top-left corner of its
-// cell (each coordinate computed in full and truncated once).
-struct LabelNumberStyle {
-    lk::FontDescription font;
-    QPointF reference;
-    lk::ColorRef color = 0;
-    CartonNumberFormat format;  // how each number is written
-    int lastNumber = 0;         // the total a number's "/total" takes from the run
+// What a label is drawn on: the design's page picture, or for a blank label
+// no picture and the canvas's size (a white label: nothing is drawn where
+// no element is).
+struct LabelCanvas {
+    QImage picture;
+    QSize size;
+    LabelCanvas() = default;
+    // The page picture itself (and a null picture: nothing to draw on).
+    LabelCanvas(const QImage& page) : picture(page), size(page.size()) {}  // NOLINT: a picture is a canvas
+    LabelCanvas(QImage page, QSize canvas) : picture(std::move(page)), size(canvas) {}
+    bool isNull() const { return size.isEmpty(); }
 };
-LabelNumberStyle labelNumberStyle(const PrintJobRecord& job, int w, int h);
 
-// The text printed for carton `number` of the job.
-QString labelNumberText(const LabelNumberStyle& style, int number);
+// The canvas of the job's labels: the picture, or with no picture for a
+// blank label, a canvas of the label's paper (blankLabelCanvas); null when
+// there is neither.
+LabelCanvas labelCanvas(const QImage& picture, const PrintJobRecord& job);
 
-// A text element as it is drawn on a label of w by h pixels: its template
-// bound to the job's fields, its font (cell height h x heightRatio,
-// truncated), the first line's reference point (placed as the number's is)
-// and the step from one line to the next.
+// The cell height of a number element, as a fraction of the label's height:
+// its face's cell at its size, over the 665 units of its size.
+double numberHeightRatio(const NumberElement& number);
+
+// How a style is computed. Print: in the label's pixels, each font's cell
+// truncated to whole pixels as it prints, and prepared for drawing. Measure:
+// on the window's 470 by 665 preview, each font at the size the user chose
+// (a number at its size, a text's cell rounded) and places unrounded, as
+// the edge checks and the window's hit-testing measure. Fields: a carton's
+// templates and SSCCs alone, without fonts (what the barcode check needs,
+// on threads of its own).
+enum class StyleUse { Print, Measure, Fields };
+
+// A number element as drawn: the font, the top-left corner of its text's
+// cell (the reference), and the top-left corner of its box.
+struct NumberElementStyle {
+    lk::FontDescription font;
+    std::optional<lk::PreparedFont> prepared;  // Print: the font made once
+    QPointF reference;
+    QPointF topLeft;
+    lk::ColorRef color = 0;
+    int direction = 0;
+};
+
+// A text element as it is drawn: its template bound to the job's fields, its
+// font, the first line's reference point (placed as the number's is) and the
+// step from one line to the next.
 struct TextElementStyle {
     lk::FieldTemplate text;
     lk::FontDescription font;
+    std::optional<lk::PreparedFont> prepared;  // Print: the font made once
     QPointF reference;  // the first line's
+    QPointF topLeft;    // the box's
     QPointF lineStep;   // upright: one cell down; turned: one cell to the left
     lk::ColorRef color = 0;
+    int direction = 0;
 };
 
-// A barcode element as it is drawn on a label of w by h pixels: its data
-// template bound to the job's fields, the SSCC that its {SSCC} stands for,
-// and its box. A linear code's bars fill the box's width (quiet zones
-// included) and its height, less the text's line when it has one; a 2-D
-// code is the largest square the box holds, at the box's top-left corner.
+// A barcode element as it is drawn: its data template bound to the job's
+// fields, the SSCC that its {SSCC} stands for, and its box. A linear code's
+// bars fill the box's width (quiet zones included) and its height, less the
+// text's line when it has one; a 2-D code is the largest square the box
+// holds, at the box's top-left corner.
 struct BarcodeElementStyle {
     BarcodeSymbology symbology = BarcodeSymbology::Code128;
     lk::FieldTemplate data;
@@ -68,32 +105,54 @@ struct BarcodeElementStyle {
     QString textFace;  // the face of the human-readable text: the number's
 };
 
+// A line: its ends and width in label pixels.
+struct LineElementStyle {
+    QLineF line;
+    double width = 0;
+    lk::ColorRef color = 0;
+};
+
+// A box, diamond or ellipse: its box, the outline's width drawn inside it,
+// its colours.
+struct ShapeElementStyle {
+    enum class Form { Box, Diamond, Ellipse };
+    Form form = Form::Box;
+    QRectF box;
+    double width = 0;
+    lk::ColorRef color = 0;
+    std::optional<lk::ColorRef> fill;
+};
+
+// A picture: its box, and the decoded picture every label shares; a PNG
+// kept lossless in a PDF file (a JPEG is one already).
+struct PictureElementStyle {
+    QRectF box;
+    QImage image;
+    bool lossless = false;
+};
+
+using ElementStyle = std::variant<NumberElementStyle, TextElementStyle, BarcodeElementStyle, LineElementStyle,
+                                  ShapeElementStyle, PictureElementStyle>;
+
 // Everything drawn over the picture of each label of a job.
 struct LabelStyle {
-    LabelNumberStyle number;
-    std::vector<TextElementStyle> texts;
-    std::vector<BarcodeElementStyle> barcodes;
+    std::vector<ElementStyle> elements;  // one for each of the job's elements, in their order
+    CartonNumberFormat format;           // how each number is written
+    int total = 0;                       // {N}, and the total a number's "/total" takes from the run
     std::optional<lk::SsccDefinition> sscc;  // what {SSCC} stands for in the texts: the first barcode's
     const lk::PackingList* packingList = nullptr;  // the job's, which outlives the style
-    int total = 0;
     std::shared_ptr<BarcodeCache> barcodeCache;    // the job's
 };
 // The style of the job's labels at w by h pixels. A template field that the
-// job cannot fill is left empty here; jobFieldError() refuses such a job
-// before it prints.
-LabelStyle labelStyle(const PrintJobRecord& job, int w, int h);
+// job cannot fill is left empty here; the refusal (job_refusal.h) refuses
+// such a job before it prints.
+LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use = StyleUse::Print);
+// The style the checks and the window measure with: StyleUse::Measure on
+// the 470 by 665 preview.
+LabelStyle measuringStyle(const PrintJobRecord& job);
 
 // The fields the job offers its templates.
 lk::AvailableFields jobFields(const PrintJobRecord& job);
-// The first text element whose template names a field the job cannot fill
-// (or cannot be read), with the message; then the first barcode element and
-// carton whose data cannot be made into a symbol (a field the job cannot
-// fill, an SSCC the carton does not fit, data the symbology refuses); empty
-// when every element of every carton of the run can be printed.
-// Without encodeEveryCarton the barcodes are checked as far as their
-// templates and SSCC definitions go, and barcodeRefusal() (barcode_check.h)
-// checks each carton's symbols later, beside the drawing of a long run.
-QString jobFieldError(const PrintJobRecord& job, bool encodeEveryCarton = true);
 
 // What carton `number`'s label says in the style's fields.
 lk::CartonContext cartonContext(const LabelStyle& style, int number);
@@ -103,21 +162,23 @@ QStringList textElementLines(const TextElementStyle& text, const lk::CartonConte
 // one; empty when a field cannot be filled.
 QString barcodeElementData(const BarcodeElementStyle& barcode, const lk::CartonContext& carton);
 
-// Draws one label through toSheet: the picture with smooth scaling, clipped
-// to the label (`label`, in picture pixels; empty: the picture's own
-// rectangle), and every element over it for carton `number`. An empty
-// picture draws nothing.
-void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelStyle& style, int number,
-               const QRectF& label = QRectF());
-// The same with the number alone, written as `number`.
-void drawLabel(QPainter& p, const QImage& picture, const QTransform& toSheet, const LabelNumberStyle& style,
-               const QString& number, const QRectF& label = QRectF());
+// The box element `index` covers for a carton, in the style's pixels: a
+// number's or a text's box for that carton's text, a barcode's, a frame's or
+// a picture's box, a line's ends with its width. What the edge check and
+// the window's hit-testing measure.
+QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonContext& carton);
 
-// Draws the elements other than the number (texts and barcodes), in label
-// pixels, for a carton: what the preview draws over its picture beside its
-// number. A barcode whose data cannot be encoded is left out; the check
-// before printing refuses such a job.
-void drawTextElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton);
+// Draws every element (with numbers false, all but the number elements) in
+// the style's pixels for a carton, in their order. A barcode whose data
+// cannot be encoded is left out; the check before printing refuses such a
+// job.
+void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, bool numbers = true);
+
+// Draws one label through toSheet: the picture with smooth scaling, clipped
+// to the label (`label`, in canvas pixels; empty: the whole canvas), and
+// every element over it for carton `number`. A null canvas draws nothing.
+void drawLabel(QPainter& p, const LabelCanvas& canvas, const QTransform& toSheet, const LabelStyle& style, int number,
+               const QRectF& label = QRectF());
 
 // How a sheet is laid out beyond its labels per sheet.
 struct SheetLook {
@@ -133,8 +194,21 @@ SheetLook sheetLook(const PrintJobRecord& job);
 // Draws the labels of one sheet whose printable area is `sheet` device
 // pixels: the cartons in their cells (LabelRun::kEmptyCell leaves a cell
 // empty), and the cutting lines when asked for.
-void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelStyle& style,
+void drawSheet(QPainter& p, const LabelCanvas& canvas, QSize sheet, int labelsPerSheet, const LabelStyle& style,
                const std::vector<int>& cartons, const SheetLook& look = {});
-// The same for a plain run's numbers, the number alone on each label.
-void drawSheet(QPainter& p, const QImage& picture, QSize sheet, int labelsPerSheet, const LabelNumberStyle& style,
-               SheetNumbers numbers);
+
+// The job's first number element as drawn on a label of w by h pixels, with
+// the format and the total: for drawing and checking the number alone.
+struct LabelNumberStyle {
+    lk::FontDescription font;
+    QPointF reference;
+    lk::ColorRef color = 0;
+    CartonNumberFormat format;
+    int lastNumber = 0;
+};
+LabelNumberStyle labelNumberStyle(const PrintJobRecord& job, int w, int h);
+// The text printed for carton `number`.
+QString labelNumberText(const LabelNumberStyle& style, int number);
+// The sheet of a plain run's numbers with the job's elements, the number
+// elements alone.
+void drawSheet(QPainter& p, const LabelCanvas& canvas, QSize sheet, const PrintJobRecord& job, SheetNumbers numbers);

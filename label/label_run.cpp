@@ -3,6 +3,7 @@
 #include "sheet_layout.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 long long sheetCount(const PrintJobRecord& job) { return LabelRun(job).sheets(); }
 
@@ -57,4 +58,13 @@ std::vector<int> LabelRun::cartons() const {
     std::vector<int> out(static_cast<std::size_t>(labels_));
     for (long long i = 0; i < labels_; ++i) out[static_cast<std::size_t>(i)] = carton(i);
     return out;
+}
+
+lk::CartonListResult readReprintList(const QString& text, const PrintJobRecord& job) {
+    if (!job.packingList) return lk::readCartonList(text, job.firstNumber, job.lastNumber);
+    PrintJobRecord whole = job;
+    whole.reprint.clear();
+    const std::vector<int> cartons = LabelRun(whole).cartons();
+    const std::unordered_set<int> inRun(cartons.begin(), cartons.end());
+    return lk::readCartonList(text, [&inRun](int n) { return inRun.count(n) > 0; });
 }

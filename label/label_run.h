@@ -5,6 +5,7 @@
 // either. A run that starts at cell K of its first sheet leaves the cells
 // before it empty.
 
+#include "carton_list.h"
 #include "print_job_record.h"
 
 #include <vector>
@@ -46,3 +47,8 @@ private:
     std::vector<int> listed_;  // the packing list's or the reprint list's cartons
     bool fromList_ = false;
 };
+
+// A reprint list as typed ("17, 45, 102-105") read over the job's run (its
+// range, or its packing list's cartons in the range; the job's own reprint
+// list aside): the cartons, or the message naming the entry it refuses.
+lk::CartonListResult readReprintList(const QString& text, const PrintJobRecord& job);

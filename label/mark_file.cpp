@@ -2,6 +2,8 @@
 
 #include "carton_list.h"
 #include "design_rect.h"
+#include "json_keys.h"
+#include "untrusted_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -25,15 +26,39 @@ namespace {
 constexpr qint64 kMaxMarkFileSize = 256 * 1024 * 1024;
 constexpr int kMaxCarton = 999999;
 constexpr double kOffsetLimitMm = 20.0;
+// The problems a message lists; the rest are counted.
+constexpr int kProblemsShown = 10;
 
-// Reading stops at the first fault, which names its key.
+// Reading goes on past a fault, so that one message can say every problem
+// of the file; each names its key.
 class Reader {
 public:
-    QString error;
+    explicit Reader(int version) : version_(version) {}
+    int version() const { return version_; }
+    // Whether every key has to be there, as version 1 asks.
+    bool strict() const { return version_ == 1; }
+
+    QStringList problems;
+    int count = 0;
 
     bool fail(const QString& key, const QString& what) {
-        if (error.isEmpty()) error = QStringLiteral("唛头文件无效：“%1”%2").arg(key, what);
+        if (++count <= kProblemsShown) problems << QStringLiteral("“") + lk::shownText(key) + QStringLiteral("”") + what;
         return false;
+    }
+
+    QString message() const {
+        QString out = QStringLiteral("唛头文件无效：") + problems.join(QStringLiteral("；"));
+        if (count > kProblemsShown)
+            out += QStringLiteral("；另有 ") + QString::number(count - kProblemsShown) + QStringLiteral(" 处问题");
+        return out;
+    }
+
+    // A value that may be left out where the version gives it a default:
+    // nothing when it is left out and may be.
+    bool absent(const QJsonObject& in, const QString& name, const QString& key, bool required) {
+        if (in.contains(name)) return false;
+        if (required) fail(key, QStringLiteral("缺少"));
+        return true;
     }
 
     std::optional<QJsonObject> object(const QJsonObject& in, const QString& name, const QString& key) {
@@ -85,169 +110,249 @@ public:
         return v.toBool();
     }
 
-    // Every key of the object is one this version knows.
-    bool onlyKeys(const QJsonObject& in, const QString& prefix, std::initializer_list<const char*> known) {
-        for (auto it = in.begin(); it != in.end(); ++it) {
-            bool ok = false;
-            for (const char* k : known) ok = ok || it.key() == QLatin1String(k);
-            if (!ok) return fail(prefix + it.key(), QStringLiteral("无法识别"));
-        }
-        return true;
+    std::optional<lk::ColorRef> color(const QJsonObject& in, const QString& name, const QString& key) {
+        const auto text = string(in, name, key);
+        if (!text) return std::nullopt;
+        const std::optional<lk::ColorRef> rgb = lk::colorFromText(*text);
+        if (!rgb) fail(key, QStringLiteral("应为 #rrggbb 形式的颜色"));
+        return rgb;
     }
+
+    // Every key of the object is one this version knows; false when one is not.
+    bool onlyKeys(const QJsonObject& in, const QString& prefix, std::initializer_list<const char*> known) {
+        bool ok = true;
+        for (auto it = in.begin(); it != in.end(); ++it) {
+            bool listed = false;
+            for (const char* k : known) listed = listed || it.key() == QLatin1String(k);
+            if (!listed) ok = fail(prefix + it.key(), QStringLiteral("无法识别"));
+        }
+        return ok;
+    }
+
+private:
+    int version_;
 };
 
-bool readLook(Reader& r, const QJsonObject& e, const QString& key, MarkElementLook& look) {
-    const auto x = r.number(e, QStringLiteral("x"), key + QStringLiteral(".x"), 0, 1);
-    const auto y = r.number(e, QStringLiteral("y"), key + QStringLiteral(".y"), 0, 1);
-    const auto size = r.integer(e, QStringLiteral("size"), key + QStringLiteral(".size"), 10, 300);
-    const auto face = r.string(e, QStringLiteral("face"), key + QStringLiteral(".face"));
-    const auto color = r.string(e, QStringLiteral("color"), key + QStringLiteral(".color"));
-    const auto turned = r.boolean(e, QStringLiteral("turned"), key + QStringLiteral(".turned"));
-    if (!x || !y || !size || !face || !color || !turned) return false;
-    if (*size % 2 != 0) return r.fail(key + QStringLiteral(".size"), QStringLiteral("应为 10 到 300 之间的偶数"));
-    const std::optional<lk::ColorRef> rgb = lk::colorFromText(*color);
-    if (!rgb) return r.fail(key + QStringLiteral(".color"), QStringLiteral("应为 #rrggbb 形式的颜色"));
-    if (!isPrintableNumberAffix(*face)) return r.fail(key + QStringLiteral(".face"), QStringLiteral("不是字体名称"));
-    look = {*x, *y, *size, *face, *rgb, *turned};
-    return true;
+QString sub(const QString& key, const char* name) { return key + QLatin1Char('.') + QLatin1String(name); }
+
+// A value with a default in version 2: read when present (or required).
+template <typename T, typename Read>
+void optionalValue(Reader& r, const QJsonObject& e, const QString& key, const char* name, T& out, Read read) {
+    if (r.absent(e, QLatin1String(name), sub(key, name), r.strict())) return;
+    if (const auto v = read(QLatin1String(name), sub(key, name))) out = *v;
 }
 
-QJsonObject lookObject(const MarkElementLook& look) {
-    return QJsonObject{{QStringLiteral("x"), look.x},         {QStringLiteral("y"), look.y},
-                       {QStringLiteral("size"), look.size},   {QStringLiteral("face"), look.face},
-                       {QStringLiteral("color"), lk::colorText(look.color)}, {QStringLiteral("turned"), look.turned}};
+// A number's or a text's look. The place is required in every version.
+struct Look {
+    double x = 0, y = 0;
+    int size = 50;
+    QString face;
+    lk::ColorRef color = 0;
+    bool turned = false;
+};
+
+void readLook(Reader& r, const QJsonObject& e, const QString& key, Look& look) {
+    if (const auto x = r.number(e, QStringLiteral("x"), sub(key, "x"), 0, 1)) look.x = *x;
+    if (const auto y = r.number(e, QStringLiteral("y"), sub(key, "y"), 0, 1)) look.y = *y;
+    optionalValue(r, e, key, "size", look.size, [&](const QString& n, const QString& k) -> std::optional<int> {
+        const auto size = r.integer(e, n, k, 10, 300);
+        if (size && *size % 2 != 0) {
+            r.fail(k, QStringLiteral("应为 10 到 300 之间的偶数"));
+            return std::nullopt;
+        }
+        return size;
+    });
+    optionalValue(r, e, key, "face", look.face, [&](const QString& n, const QString& k) -> std::optional<QString> {
+        const auto face = r.string(e, n, k);
+        if (face && !isPrintableNumberAffix(*face)) {
+            r.fail(k, QStringLiteral("不是字体名称"));
+            return std::nullopt;
+        }
+        return face;
+    });
+    optionalValue(r, e, key, "color", look.color, [&](const QString& n, const QString& k) { return r.color(e, n, k); });
+    optionalValue(r, e, key, "turned", look.turned, [&](const QString& n, const QString& k) { return r.boolean(e, n, k); });
 }
 
-bool readNumber(Reader& r, const QJsonObject& e, const QString& key, MarkNumberElement& n) {
-    if (!r.onlyKeys(e, key + QLatin1Char('.'), {"type", "x", "y", "size", "face", "color", "turned", "prefix",
-                                                "digits", "suffix", "total"}))
-        return false;
-    if (!readLook(r, e, key, n.look)) return false;
-    const auto prefix = r.string(e, QStringLiteral("prefix"), key + QStringLiteral(".prefix"));
-    const auto digits = r.integer(e, QStringLiteral("digits"), key + QStringLiteral(".digits"), 1, kMinDigitsMax);
-    const auto suffix = r.string(e, QStringLiteral("suffix"), key + QStringLiteral(".suffix"));
-    if (!prefix || !digits || !suffix) return false;
-    if (!isAcceptableNumberAffix(*prefix))
-        return r.fail(key + QStringLiteral(".prefix"), QStringLiteral("应为不超过 16 个字符、不含控制字符的文字"));
-    if (!isAcceptableNumberAffix(*suffix))
-        return r.fail(key + QStringLiteral(".suffix"), QStringLiteral("应为不超过 16 个字符、不含控制字符的文字"));
-    n.format.prefix = *prefix;
-    n.format.minDigits = *digits;
-    n.format.suffix = *suffix;
-    const QJsonValue total = e.value(QStringLiteral("total"));
-    if (total.isBool()) {
-        n.format.withTotal = total.toBool();
-        n.format.total = 0;
-    } else {
-        const auto t = r.integer(e, QStringLiteral("total"), key + QStringLiteral(".total"), 1, kNumberTotalMax);
-        if (!t) return false;
-        n.format.withTotal = true;
-        n.format.total = *t;
-    }
-    return true;
+QJsonObject lookObject(double x, double y, int size, const QString& face, lk::ColorRef color, bool turned) {
+    return QJsonObject{{QStringLiteral("x"), x},
+                       {QStringLiteral("y"), y},
+                       {QStringLiteral("size"), size},
+                       {QStringLiteral("face"), face},
+                       {QStringLiteral("color"), lk::colorText(color)},
+                       {QStringLiteral("turned"), turned}};
 }
 
-bool readText(Reader& r, const QJsonObject& e, const QString& key, MarkTextElement& t) {
-    if (!r.onlyKeys(e, key + QLatin1Char('.'), {"type", "text", "x", "y", "size", "face", "color", "turned"}))
-        return false;
-    const auto text = r.string(e, QStringLiteral("text"), key + QStringLiteral(".text"));
-    if (!text) return false;
-    t.text = *text;
-    return readLook(r, e, key, t.look);
+// A text's or a barcode data's template: at most kMaxTemplateLength
+// characters, and only characters that print as they read.
+std::optional<QString> templateText(Reader& r, const QJsonObject& e, const QString& name, const QString& key) {
+    const auto text = r.string(e, name, key);
+    if (!text) return std::nullopt;
+    if (text->size() > kMaxTemplateLength) {
+        r.fail(key, QStringLiteral("过长：") + QString::number(text->size()) + QStringLiteral(" 个字符（最多 ") +
+                        QString::number(kMaxTemplateLength) + QStringLiteral(" 个）"));
+        return std::nullopt;
+    }
+    if (const std::optional<qsizetype> at = lk::firstUnprintable(*text, true)) {
+        r.fail(key, QStringLiteral("含有不可见的控制字符或格式字符（") + lk::shownText(text->mid(*at, 1)) +
+                        QStringLiteral("），印出的文字会与看到的不同"));
+        return std::nullopt;
+    }
+    return text;
 }
 
-// The label stock beyond the labels per sheet; every key may be left out
-// for its default.
-bool readStock(Reader& r, const QJsonObject& root, Mark& m) {
-    const std::pair<const char*, bool Mark::*> flags[] = {
-        {"cutLines", &Mark::cutLines}, {"keepProportions", &Mark::keepProportions}, {"designOnly", &Mark::designOnly}};
-    for (const auto& [name, field] : flags) {
-        const QString key = QLatin1String(name);
-        if (!root.contains(key)) continue;
-        const auto v = r.boolean(root, key, key);
-        if (!v) return false;
-        m.*field = *v;
+// The carton number's format: in version 1 on the number element, in
+// version 2 the mark's "format" (where a number element may still carry
+// it, and must then agree).
+struct FormatReading {
+    bool given = false;  // read from "format" or a number element already
+    CartonNumberFormat format;
+};
+
+void readFormat(Reader& r, const QJsonObject& e, const QString& key, bool required, FormatReading& out) {
+    // The keys given go over what is known already, and must agree with it.
+    CartonNumberFormat f = out.format;
+    bool any = false;
+    const auto affix = [&](const char* name, QString& field) {
+        if (r.absent(e, QLatin1String(name), sub(key, name), required)) return;
+        any = true;
+        const auto text = r.string(e, QLatin1String(name), sub(key, name));
+        if (!text) return;
+        if (!isAcceptableNumberAffix(*text)) {
+            r.fail(sub(key, name), QStringLiteral("应为不超过 16 个字符、不含控制字符的文字"));
+            return;
+        }
+        field = *text;
+    };
+    affix("prefix", f.prefix);
+    if (!r.absent(e, QStringLiteral("digits"), sub(key, "digits"), required)) {
+        any = true;
+        if (const auto d = r.integer(e, QStringLiteral("digits"), sub(key, "digits"), 1, kMinDigitsMax)) f.minDigits = *d;
     }
-    if (root.contains(QStringLiteral("designRect"))) {
-        const auto object = r.object(root, QStringLiteral("designRect"), QStringLiteral("designRect"));
-        if (!object) return false;
-        QString key, why;
-        const std::optional<QRectF> rect = designRectFromObject(*object, QStringLiteral("designRect"), &key, &why);
-        if (!rect) return r.fail(key, why);
-        m.designRect = *rect;
+    affix("suffix", f.suffix);
+    if (!r.absent(e, QStringLiteral("total"), sub(key, "total"), required)) {
+        any = true;
+        const QJsonValue total = e.value(QStringLiteral("total"));
+        if (total.isBool()) {
+            f.withTotal = total.toBool();
+        } else if (const auto t = r.integer(e, QStringLiteral("total"), sub(key, "total"), 1, kNumberTotalMax)) {
+            f.withTotal = true;
+            f.total = *t;
+        }
     }
-    if (root.contains(QStringLiteral("numbers"))) {
-        const auto text = r.string(root, QStringLiteral("numbers"), QStringLiteral("numbers"));
-        if (!text) return false;
-        // Whether each carton belongs to the run is known when the run is.
-        const lk::CartonListResult list = lk::readCartonList(*text, [](int) { return true; });
-        if (!list.ok()) return r.fail(QStringLiteral("numbers"), QStringLiteral("：") + list.error);
-        m.reprint = list.cartons;
+    if (!any) return;
+    if (out.given && f != out.format) {
+        r.fail(key, QStringLiteral("的箱号格式与“format”或前面的箱号不同"));
+        return;
     }
-    if (root.contains(QStringLiteral("startAt"))) {
-        const auto start = r.integer(root, QStringLiteral("startAt"), QStringLiteral("startAt"), 1, m.perSheet);
-        if (!start) return false;
-        m.startAt = *start;
+    out.given = true;
+    out.format = f;
+}
+
+QJsonObject formatObject(const CartonNumberFormat& f) {
+    QJsonObject o{{QStringLiteral("prefix"), f.prefix},
+                  {QStringLiteral("digits"), f.minDigits},
+                  {QStringLiteral("suffix"), f.suffix}};
+    if (f.withTotal && f.total > 0) o.insert(QStringLiteral("total"), f.total);
+    else o.insert(QStringLiteral("total"), f.withTotal);
+    return o;
+}
+
+void readNumber(Reader& r, const QJsonObject& e, const QString& key, FormatReading& format, Mark& m) {
+    r.onlyKeys(e, key + QLatin1Char('.'),
+               {"type", "x", "y", "size", "face", "color", "turned", "prefix", "digits", "suffix", "total"});
+    Look look;
+    readLook(r, e, key, look);
+    readFormat(r, e, key, r.strict(), format);
+    m.elements.emplace_back(
+        NumberElement{look.x, look.y, look.size, look.face, look.color, look.turned ? 1 : 0});
+}
+
+void readText(Reader& r, const QJsonObject& e, const QString& key, Mark& m) {
+    r.onlyKeys(e, key + QLatin1Char('.'), {"type", "text", "x", "y", "size", "face", "color", "turned"});
+    TextElement t;
+    optionalValue(r, e, key, "text", t.text,
+                  [&](const QString& n, const QString& k) { return templateText(r, e, n, k); });
+    Look look;
+    readLook(r, e, key, look);
+    t.xRatio = look.x;
+    t.yRatio = look.y;
+    t.heightRatio = static_cast<double>(look.size) / 665;
+    t.fontFace = look.face;
+    t.fontColor = look.color;
+    t.textDirection = look.turned ? 1 : 0;
+    m.elements.emplace_back(std::move(t));
+}
+
+// A box on the label: x, y, width and height, each a fraction of the
+// label's; the box not empty.
+struct Box {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+void readBox(Reader& r, const QJsonObject& e, const QString& key, Box& box) {
+    if (const auto v = r.number(e, QStringLiteral("x"), sub(key, "x"), 0, 1)) box.x = *v;
+    if (const auto v = r.number(e, QStringLiteral("y"), sub(key, "y"), 0, 1)) box.y = *v;
+    if (const auto v = r.number(e, QStringLiteral("width"), sub(key, "width"), 0, 1)) {
+        if (*v <= 0) r.fail(sub(key, "width"), QStringLiteral("应大于 0"));
+        box.width = *v;
     }
-    return true;
+    if (const auto v = r.number(e, QStringLiteral("height"), sub(key, "height"), 0, 1)) {
+        if (*v <= 0) r.fail(sub(key, "height"), QStringLiteral("应大于 0"));
+        box.height = *v;
+    }
+}
+QJsonObject boxObject(const char* type, double x, double y, double width, double height) {
+    return QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
+                       {QStringLiteral("x"), x},
+                       {QStringLiteral("y"), y},
+                       {QStringLiteral("width"), width},
+                       {QStringLiteral("height"), height}};
 }
 
 const char* const kSymbologies[] = {"code128", "gs1-128", "qr", "datamatrix"};
 const BarcodeSymbology kSymbologyValues[] = {BarcodeSymbology::Code128, BarcodeSymbology::Gs1_128,
                                              BarcodeSymbology::Qr, BarcodeSymbology::DataMatrix};
 
-bool readBarcode(Reader& r, const QJsonObject& e, const QString& key, MarkBarcodeElement& out) {
-    if (!r.onlyKeys(e, key + QLatin1Char('.'),
-                    {"type", "symbology", "data", "sscc", "x", "y", "width", "height", "text"}))
-        return false;
-    BarcodeElement& b = out.barcode;
-    const auto symbology = r.string(e, QStringLiteral("symbology"), key + QStringLiteral(".symbology"));
-    if (!symbology) return false;
-    bool known = false;
-    for (std::size_t i = 0; i < std::size(kSymbologies); ++i)
-        if (*symbology == QLatin1String(kSymbologies[i])) {
-            b.symbology = kSymbologyValues[i];
-            known = true;
-        }
-    if (!known)
-        return r.fail(key + QStringLiteral(".symbology"), QStringLiteral("应为 code128、gs1-128、qr 或 datamatrix"));
-    const auto data = r.string(e, QStringLiteral("data"), key + QStringLiteral(".data"));
-    if (!data) return false;
-    b.data = *data;
+void readBarcode(Reader& r, const QJsonObject& e, const QString& key, Mark& m) {
+    r.onlyKeys(e, key + QLatin1Char('.'), {"type", "symbology", "data", "sscc", "x", "y", "width", "height", "text"});
+    BarcodeElement b;
+    b.data = QStringLiteral("{n}");
+    optionalValue(r, e, key, "symbology", b.symbology,
+                  [&](const QString& n, const QString& k) -> std::optional<BarcodeSymbology> {
+                      const auto symbology = r.string(e, n, k);
+                      if (!symbology) return std::nullopt;
+                      for (std::size_t i = 0; i < std::size(kSymbologies); ++i)
+                          if (*symbology == QLatin1String(kSymbologies[i])) return kSymbologyValues[i];
+                      r.fail(k, QStringLiteral("应为 code128、gs1-128、qr 或 datamatrix"));
+                      return std::nullopt;
+                  });
+    optionalValue(r, e, key, "data", b.data,
+                  [&](const QString& n, const QString& k) { return templateText(r, e, n, k); });
     if (e.contains(QStringLiteral("sscc"))) {
-        const QString sk = key + QStringLiteral(".sscc");
-        const auto sscc = r.object(e, QStringLiteral("sscc"), sk);
-        if (!sscc || !r.onlyKeys(*sscc, sk + QLatin1Char('.'), {"extension", "prefix"})) return false;
-        const auto extension = r.integer(*sscc, QStringLiteral("extension"), sk + QStringLiteral(".extension"), 0, 9);
-        const auto prefix = r.string(*sscc, QStringLiteral("prefix"), sk + QStringLiteral(".prefix"));
-        if (!extension || !prefix) return false;
-        // The prefix's digits are checked with the print, which names the element and the carton.
-        b.sscc = lk::SsccDefinition{*extension, *prefix};
+        const QString sk = sub(key, "sscc");
+        if (const auto sscc = r.object(e, QStringLiteral("sscc"), sk)) {
+            r.onlyKeys(*sscc, sk + QLatin1Char('.'), {"extension", "prefix"});
+            const auto extension = r.integer(*sscc, QStringLiteral("extension"), sub(sk, "extension"), 0, 9);
+            const auto prefix = r.string(*sscc, QStringLiteral("prefix"), sub(sk, "prefix"));
+            // The prefix's digits are checked with the print, which names the element and the carton.
+            if (extension && prefix) b.sscc = lk::SsccDefinition{*extension, *prefix};
+        }
     }
-    const auto x = r.number(e, QStringLiteral("x"), key + QStringLiteral(".x"), 0, 1);
-    const auto y = r.number(e, QStringLiteral("y"), key + QStringLiteral(".y"), 0, 1);
-    const auto width = r.number(e, QStringLiteral("width"), key + QStringLiteral(".width"), 0, 1);
-    const auto height = r.number(e, QStringLiteral("height"), key + QStringLiteral(".height"), 0, 1);
-    const auto text = r.boolean(e, QStringLiteral("text"), key + QStringLiteral(".text"));
-    if (!x || !y || !width || !height || !text) return false;
-    if (*width <= 0) return r.fail(key + QStringLiteral(".width"), QStringLiteral("应大于 0"));
-    if (*height <= 0) return r.fail(key + QStringLiteral(".height"), QStringLiteral("应大于 0"));
-    b.xRatio = *x;
-    b.yRatio = *y;
-    b.widthRatio = *width;
-    b.heightRatio = *height;
-    b.humanReadable = *text;
-    return true;
+    Box box;
+    readBox(r, e, key, box);
+    b.xRatio = box.x;
+    b.yRatio = box.y;
+    b.widthRatio = box.width;
+    b.heightRatio = box.height;
+    optionalValue(r, e, key, "text", b.humanReadable,
+                  [&](const QString& n, const QString& k) { return r.boolean(e, n, k); });
+    m.elements.emplace_back(std::move(b));
 }
 
 QJsonObject barcodeObject(const BarcodeElement& b) {
-    QJsonObject o{{QStringLiteral("type"), QStringLiteral("barcode")},
-                  {QStringLiteral("data"), b.data},
-                  {QStringLiteral("x"), b.xRatio},
-                  {QStringLiteral("y"), b.yRatio},
-                  {QStringLiteral("width"), b.widthRatio},
-                  {QStringLiteral("height"), b.heightRatio},
-                  {QStringLiteral("text"), b.humanReadable}};
+    QJsonObject o = boxObject("barcode", b.xRatio, b.yRatio, b.widthRatio, b.heightRatio);
+    o.insert(QStringLiteral("data"), b.data);
+    o.insert(QStringLiteral("text"), b.humanReadable);
     for (std::size_t i = 0; i < std::size(kSymbologies); ++i)
         if (kSymbologyValues[i] == b.symbology) o.insert(QStringLiteral("symbology"), QLatin1String(kSymbologies[i]));
     if (b.sscc)
@@ -256,8 +361,308 @@ QJsonObject barcodeObject(const BarcodeElement& b) {
     return o;
 }
 
+// A line's or an outline's width and colour.
+void readStroke(Reader& r, const QJsonObject& e, const QString& key, double& widthMm, lk::ColorRef& color) {
+    optionalValue(r, e, key, "line", widthMm, [&](const QString& n, const QString& k) {
+        return r.number(e, n, k, kStrokeMinMm, kStrokeMaxMm);
+    });
+    optionalValue(r, e, key, "color", color, [&](const QString& n, const QString& k) { return r.color(e, n, k); });
+}
+
+void readLine(Reader& r, const QJsonObject& e, const QString& key, Mark& m) {
+    r.onlyKeys(e, key + QLatin1Char('.'), {"type", "x1", "y1", "x2", "y2", "line", "color"});
+    LineElement l;
+    const std::pair<const char*, double LineElement::*> ends[] = {
+        {"x1", &LineElement::x1}, {"y1", &LineElement::y1}, {"x2", &LineElement::x2}, {"y2", &LineElement::y2}};
+    for (const auto& [name, field] : ends)
+        if (const auto v = r.number(e, QLatin1String(name), sub(key, name), 0, 1)) l.*field = *v;
+    readStroke(r, e, key, l.widthMm, l.color);
+    m.elements.emplace_back(l);
+}
+
+void readShape(Reader& r, const QJsonObject& e, const QString& key, FramedShape& shape) {
+    Box box;
+    readBox(r, e, key, box);
+    shape.xRatio = box.x;
+    shape.yRatio = box.y;
+    shape.widthRatio = box.width;
+    shape.heightRatio = box.height;
+    readStroke(r, e, key, shape.lineMm, shape.color);
+    if (e.contains(QStringLiteral("fill")) && !e.value(QStringLiteral("fill")).isNull())
+        shape.fill = r.color(e, QStringLiteral("fill"), sub(key, "fill"));
+}
+
+QJsonObject shapeObject(const char* type, const FramedShape& s) {
+    QJsonObject o = boxObject(type, s.xRatio, s.yRatio, s.widthRatio, s.heightRatio);
+    o.insert(QStringLiteral("line"), s.lineMm);
+    o.insert(QStringLiteral("color"), lk::colorText(s.color));
+    o.insert(QStringLiteral("fill"), s.fill ? QJsonValue(lk::colorText(*s.fill)) : QJsonValue(QJsonValue::Null));
+    return o;
+}
+
 // A path as the file keeps it (relative to its folder) and as the program uses it.
 QString absoluteFrom(const QDir& folder, const QString& path) { return QDir::cleanPath(folder.absoluteFilePath(path)); }
+
+// Reading a picture is bounded by what the mark's pictures may decode to
+// together.
+struct PictureBudget {
+    qint64 pixelsLeft = kMaxPicturePixels;
+};
+
+void readPicture(Reader& r, const QJsonObject& e, const QString& key, const QDir& folder, PictureBudget& budget,
+                 Mark& m) {
+    r.onlyKeys(e, key + QLatin1Char('.'), {"type", "x", "y", "width", "height", "png", "jpeg", "file"});
+    PictureElement p;
+    Box box;
+    readBox(r, e, key, box);
+    p.xRatio = box.x;
+    p.yRatio = box.y;
+    p.widthRatio = box.width;
+    p.heightRatio = box.height;
+    const int given = int(e.contains(QStringLiteral("png"))) + int(e.contains(QStringLiteral("jpeg"))) +
+                      int(e.contains(QStringLiteral("file")));
+    if (given != 1) {
+        r.fail(key, given == 0 ? QStringLiteral("缺少图片（png、jpeg 或 file）")
+                               : QStringLiteral("只能有 png、jpeg、file 中的一个"));
+        return;
+    }
+    QByteArray bytes;
+    QString k;
+    if (e.contains(QStringLiteral("file"))) {
+        k = sub(key, "file");
+        const auto name = r.string(e, QStringLiteral("file"), k);
+        if (!name) return;
+        if (name->isEmpty()) {
+            r.fail(k, QStringLiteral("不能为空"));
+            return;
+        }
+        p.file = absoluteFrom(folder, *name);
+        QFile file(p.file);
+        // Only a regular file: a pipe or a device would block or never end.
+        if (!QFileInfo(p.file).isFile() || !file.open(QIODevice::ReadOnly)) {
+            r.fail(k, QStringLiteral("无法读取：") + lk::shownText(QDir::toNativeSeparators(p.file)));
+            return;
+        }
+        bytes = file.read(kMaxPictureBytes + 1);
+    } else {
+        const bool png = e.contains(QStringLiteral("png"));
+        k = sub(key, png ? "png" : "jpeg");
+        const auto text = r.string(e, QLatin1String(png ? "png" : "jpeg"), k);
+        if (!text) return;
+        const auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            r.fail(k, QStringLiteral("不是 base64 编码的图片"));
+            return;
+        }
+        bytes = decoded.decoded;
+        const bool isPng = bytes.startsWith("\x89PNG");
+        if (png != isPng || (!png && !bytes.startsWith("\xFF\xD8"))) {
+            r.fail(k, png ? QStringLiteral("不是 PNG 图片") : QStringLiteral("不是 JPEG 图片"));
+            return;
+        }
+    }
+    QString why;
+    std::optional<LabelPicture> picture = LabelPicture::decode(bytes, &why, budget.pixelsLeft);
+    if (!picture) {
+        r.fail(k, QStringLiteral("：") + why);
+        return;
+    }
+    budget.pixelsLeft -= picture->pixels();
+    p.picture = std::move(*picture);
+    m.elements.emplace_back(std::move(p));
+}
+
+QJsonObject pictureObject(const PictureElement& p, const QDir& folder) {
+    QJsonObject o = boxObject("picture", p.xRatio, p.yRatio, p.widthRatio, p.heightRatio);
+    if (!p.file.isEmpty()) o.insert(QStringLiteral("file"), folder.relativeFilePath(p.file));
+    else o.insert(QLatin1String(p.picture.format()), QString::fromLatin1(p.picture.bytes().toBase64()));
+    return o;
+}
+
+// The label stock beyond the labels per sheet; every key may be left out
+// for its default.
+void readStock(Reader& r, const QJsonObject& root, Mark& m) {
+    const std::pair<const char*, bool Mark::*> flags[] = {
+        {"cutLines", &Mark::cutLines}, {"keepProportions", &Mark::keepProportions}, {"designOnly", &Mark::designOnly}};
+    for (const auto& [name, field] : flags) {
+        const QString key = QLatin1String(name);
+        if (!root.contains(key)) continue;
+        if (const auto v = r.boolean(root, key, key)) m.*field = *v;
+    }
+    if (root.contains(QStringLiteral("designRect"))) {
+        if (const auto object = r.object(root, QStringLiteral("designRect"), QStringLiteral("designRect"))) {
+            QString key, why;
+            const std::optional<QRectF> rect = designRectFromObject(*object, QStringLiteral("designRect"), &key, &why);
+            if (rect) m.designRect = *rect;
+            else r.fail(key, why);
+        }
+    }
+    if (root.contains(QStringLiteral("numbers"))) {
+        if (const auto text = r.string(root, QStringLiteral("numbers"), QStringLiteral("numbers"))) {
+            // Whether each carton belongs to the run is known when the run is.
+            const lk::CartonListResult list = lk::readCartonList(*text, [](int) { return true; });
+            if (list.ok()) m.reprint = list.cartons;
+            else r.fail(QStringLiteral("numbers"), QStringLiteral("：") + list.error);
+        }
+    }
+    if (root.contains(QStringLiteral("startAt"))) {
+        if (const auto start = r.integer(root, QStringLiteral("startAt"), QStringLiteral("startAt"), 1, m.perSheet))
+            m.startAt = *start;
+    }
+}
+
+void readDesign(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
+    if (r.absent(root, QStringLiteral("design"), QStringLiteral("design"), r.strict())) return;
+    const auto design = r.object(root, QStringLiteral("design"), QStringLiteral("design"));
+    if (!design) return;
+    r.onlyKeys(*design, QStringLiteral("design."), {"jpeg", "file"});
+    if (design->contains(QStringLiteral("jpeg"))) {
+        const auto text = r.string(*design, QStringLiteral("jpeg"), QStringLiteral("design.jpeg"));
+        if (!text) return;
+        const auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || !decoded.decoded.startsWith("\xFF\xD8")) {
+            r.fail(QStringLiteral("design.jpeg"), QStringLiteral("不是 base64 编码的 JPEG 图片"));
+            return;
+        }
+        m.designJpeg = decoded.decoded;
+        return;
+    }
+    const auto file = r.string(*design, QStringLiteral("file"), QStringLiteral("design.file"));
+    if (!file) return;
+    if (file->isEmpty()) r.fail(QStringLiteral("design.file"), QStringLiteral("不能为空"));
+    else m.designFile = absoluteFrom(folder, *file);
+}
+
+void readRoot(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
+    if (r.strict())
+        r.onlyKeys(root, QString(), {"larkspan", "design", "perSheet", "offset", "cartons", "data", "elements",
+                                     "cutLines", "keepProportions", "designOnly", "designRect", "numbers", "startAt"});
+    else
+        r.onlyKeys(root, QString(), {"larkspan", "paper", "design", "perSheet", "offset", "cartons", "data", "format",
+                                     "elements", "cutLines", "keepProportions", "designOnly", "designRect", "numbers",
+                                     "startAt"});
+
+    if (root.contains(QStringLiteral("paper"))) {
+        if (const auto text = r.string(root, QStringLiteral("paper"), QStringLiteral("paper"))) {
+            m.paper = paperFromText(*text);
+            if (!m.paper) r.fail(QStringLiteral("paper"), QStringLiteral("应为 ") + paperTextRule());
+        }
+    }
+    readDesign(r, root, folder, m);
+
+    if (!r.absent(root, QStringLiteral("perSheet"), QStringLiteral("perSheet"), r.strict())) {
+        if (const auto per = r.integer(root, QStringLiteral("perSheet"), QStringLiteral("perSheet"), 1, 8)) {
+            if (*per != 1 && *per != 2 && *per != 4 && *per != 8)
+                r.fail(QStringLiteral("perSheet"), QStringLiteral("应为 1、2、4 或 8"));
+            else m.perSheet = *per;
+        }
+    }
+    readStock(r, root, m);
+
+    if (!r.absent(root, QStringLiteral("offset"), QStringLiteral("offset"), r.strict())) {
+        if (const auto offset = r.object(root, QStringLiteral("offset"), QStringLiteral("offset"))) {
+            r.onlyKeys(*offset, QStringLiteral("offset."), {"x", "y"});
+            const std::pair<const char*, double Mark::*> axes[] = {{"x", &Mark::offsetXmm}, {"y", &Mark::offsetYmm}};
+            for (const auto& [name, field] : axes) {
+                const QString key = QStringLiteral("offset.") + QLatin1String(name);
+                if (r.absent(*offset, QLatin1String(name), key, r.strict())) continue;
+                if (const auto v = r.number(*offset, QLatin1String(name), key, -kOffsetLimitMm, kOffsetLimitMm)) m.*field = *v;
+            }
+        }
+    }
+
+    if (r.absent(root, QStringLiteral("cartons"), QStringLiteral("cartons"), r.strict())) {
+        m.cartonsGiven = false;
+    } else if (const auto cartons = r.object(root, QStringLiteral("cartons"), QStringLiteral("cartons"))) {
+        r.onlyKeys(*cartons, QStringLiteral("cartons."), {"from", "to"});
+        const auto from = r.integer(*cartons, QStringLiteral("from"), QStringLiteral("cartons.from"), 1, kMaxCarton);
+        const auto to = r.integer(*cartons, QStringLiteral("to"), QStringLiteral("cartons.to"), 1, kMaxCarton);
+        if (from && to && *from > *to) {
+            r.fail(QStringLiteral("cartons.from"), QStringLiteral("大于“cartons.to”"));
+        } else if (from && to) {
+            m.from = *from;
+            m.to = *to;
+        }
+    }
+
+    if (root.contains(QStringLiteral("data"))) {
+        if (const auto data = r.object(root, QStringLiteral("data"), QStringLiteral("data"))) {
+            r.onlyKeys(*data, QStringLiteral("data."), {"file"});
+            if (const auto file = r.string(*data, QStringLiteral("file"), QStringLiteral("data.file")))
+                if (!file->isEmpty()) m.dataFile = absoluteFrom(folder, *file);
+        }
+    }
+
+    FormatReading format;
+    if (!r.strict() && root.contains(QStringLiteral("format"))) {
+        if (const auto object = r.object(root, QStringLiteral("format"), QStringLiteral("format"))) {
+            r.onlyKeys(*object, QStringLiteral("format."), {"prefix", "digits", "suffix", "total"});
+            readFormat(r, *object, QStringLiteral("format"), false, format);
+        }
+    }
+
+    if (r.absent(root, QStringLiteral("elements"), QStringLiteral("elements"), r.strict())) return;
+    const QJsonValue elements = root.value(QStringLiteral("elements"));
+    if (!elements.isArray()) {
+        r.fail(QStringLiteral("elements"), QStringLiteral("应为数组"));
+        return;
+    }
+    const QJsonArray list = elements.toArray();
+    // Marks come from strangers: the work one can cause is bounded.
+    if (list.size() > kMaxMarkElements) {
+        r.fail(QStringLiteral("elements"), QStringLiteral("有 ") + QString::number(list.size()) +
+                                               QStringLiteral(" 个元素，最多 ") + QString::number(kMaxMarkElements) +
+                                               QStringLiteral(" 个"));
+        return;
+    }
+    const QString kinds = r.strict() ? QStringLiteral("应为 number、text 或 barcode")
+                                     : QStringLiteral("应为 number、text、barcode、line、box、ellipse 或 picture");
+    PictureBudget pictures;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString key = QStringLiteral("elements[") + QString::number(i) + QLatin1Char(']');
+        if (!list[i].isObject()) {
+            r.fail(key, QStringLiteral("应为对象"));
+            continue;
+        }
+        const QJsonObject e = list[i].toObject();
+        const auto type = r.string(e, QStringLiteral("type"), sub(key, "type"));
+        if (!type) continue;
+        if (*type == QLatin1String("number")) {
+            if (r.strict() && countOf(m.elements, ElementKind::Number) > 0) {
+                r.fail(sub(key, "type"), QStringLiteral("重复：标签只有一个箱号"));
+                continue;
+            }
+            readNumber(r, e, key, format, m);
+        } else if (*type == QLatin1String("text")) {
+            readText(r, e, key, m);
+        } else if (*type == QLatin1String("barcode")) {
+            readBarcode(r, e, key, m);
+        } else if (!r.strict() && *type == QLatin1String("line")) {
+            readLine(r, e, key, m);
+        } else if (!r.strict() && (*type == QLatin1String("box") || *type == QLatin1String("ellipse"))) {
+            const bool box = *type == QLatin1String("box");
+            r.onlyKeys(e, key + QLatin1Char('.'), {"type", "x", "y", "width", "height", "line", "color", "fill", "diamond"});
+            if (!box && e.contains(QStringLiteral("diamond"))) r.fail(sub(key, "diamond"), QStringLiteral("只用于方框"));
+            FramedShape shape;
+            readShape(r, e, key, shape);
+            if (box) {
+                BoxElement b{shape};
+                if (e.contains(QStringLiteral("diamond")))
+                    if (const auto d = r.boolean(e, QStringLiteral("diamond"), sub(key, "diamond"))) b.diamond = *d;
+                m.elements.emplace_back(b);
+            } else {
+                m.elements.emplace_back(EllipseElement{shape});
+            }
+        } else if (!r.strict() && *type == QLatin1String("picture")) {
+            readPicture(r, e, key, folder, pictures, m);
+        } else {
+            r.fail(sub(key, "type"), kinds);
+        }
+    }
+    if (r.strict() && countOf(m.elements, ElementKind::Number) == 0)
+        r.fail(QStringLiteral("elements"), QStringLiteral("缺少箱号（type 为 number 的元素）"));
+    m.numberFormat = format.format;
+}
 
 }  // namespace
 
@@ -268,14 +673,14 @@ MarkReadResult readMarkFile(const QString& path) {
     const QFileInfo info(path);
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        out.error = QStringLiteral("无法读取唛头文件：") + QDir::toNativeSeparators(path);
+        out.error = QStringLiteral("无法读取唛头文件：") + lk::shownText(QDir::toNativeSeparators(path), 200);
         return out;
     }
     if (file.size() > kMaxMarkFileSize) {
-        out.error = QStringLiteral("唛头文件过大：") + QDir::toNativeSeparators(path);
+        out.error = QStringLiteral("唛头文件过大：") + lk::shownText(QDir::toNativeSeparators(path), 200);
         return out;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(kMaxMarkFileSize + 1);
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -283,157 +688,112 @@ MarkReadResult readMarkFile(const QString& path) {
         return out;
     }
     const QJsonObject root = doc.object();
-    Reader r;
     const QJsonValue version = root.value(QStringLiteral("larkspan"));
     if (version.isDouble() && version.toDouble() > kMarkFileVersion) {
         out.error = QStringLiteral("唛头文件的版本较新，请升级 Larkspan");
         return out;
     }
-    Mark& m = out.mark;
-    const QDir folder = info.absoluteDir();
-    [&] {
-        if (!r.integer(root, QStringLiteral("larkspan"), QStringLiteral("larkspan"), 1, kMarkFileVersion)) return;
-        if (!r.onlyKeys(root, QString(), {"larkspan", "design", "perSheet", "offset", "cartons", "data", "elements",
-                                          "cutLines", "keepProportions", "designOnly", "designRect", "numbers",
-                                          "startAt"}))
-            return;
-
-        const auto design = r.object(root, QStringLiteral("design"), QStringLiteral("design"));
-        if (!design) return;
-        if (!r.onlyKeys(*design, QStringLiteral("design."), {"jpeg", "file"})) return;
-        if (design->contains(QStringLiteral("jpeg"))) {
-            const auto text = r.string(*design, QStringLiteral("jpeg"), QStringLiteral("design.jpeg"));
-            if (!text) return;
-            const auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded || !decoded.decoded.startsWith("\xFF\xD8")) {
-                r.fail(QStringLiteral("design.jpeg"), QStringLiteral("不是 base64 编码的 JPEG 图片"));
-                return;
-            }
-            m.designJpeg = decoded.decoded;
-        } else {
-            const auto file = r.string(*design, QStringLiteral("file"), QStringLiteral("design.file"));
-            if (!file) return;
-            if (file->isEmpty()) {
-                r.fail(QStringLiteral("design.file"), QStringLiteral("不能为空"));
-                return;
-            }
-            m.designFile = absoluteFrom(folder, *file);
+    {
+        // Without a version the rest cannot be read as anything.
+        Reader check(1);
+        if (!check.integer(root, QStringLiteral("larkspan"), QStringLiteral("larkspan"), 1, kMarkFileVersion)) {
+            out.error = check.message();
+            return out;
         }
-
-        const auto per = r.integer(root, QStringLiteral("perSheet"), QStringLiteral("perSheet"), 1, 8);
-        if (!per) return;
-        if (*per != 1 && *per != 2 && *per != 4 && *per != 8) {
-            r.fail(QStringLiteral("perSheet"), QStringLiteral("应为 1、2、4 或 8"));
-            return;
-        }
-        m.perSheet = *per;
-        if (!readStock(r, root, m)) return;
-
-        const auto offset = r.object(root, QStringLiteral("offset"), QStringLiteral("offset"));
-        if (!offset || !r.onlyKeys(*offset, QStringLiteral("offset."), {"x", "y"})) return;
-        const auto ox = r.number(*offset, QStringLiteral("x"), QStringLiteral("offset.x"), -kOffsetLimitMm, kOffsetLimitMm);
-        const auto oy = r.number(*offset, QStringLiteral("y"), QStringLiteral("offset.y"), -kOffsetLimitMm, kOffsetLimitMm);
-        if (!ox || !oy) return;
-        m.offsetXmm = *ox;
-        m.offsetYmm = *oy;
-
-        const auto cartons = r.object(root, QStringLiteral("cartons"), QStringLiteral("cartons"));
-        if (!cartons || !r.onlyKeys(*cartons, QStringLiteral("cartons."), {"from", "to"})) return;
-        const auto from = r.integer(*cartons, QStringLiteral("from"), QStringLiteral("cartons.from"), 1, kMaxCarton);
-        const auto to = r.integer(*cartons, QStringLiteral("to"), QStringLiteral("cartons.to"), 1, kMaxCarton);
-        if (!from || !to) return;
-        if (*from > *to) {
-            r.fail(QStringLiteral("cartons.from"), QStringLiteral("大于“cartons.to”"));
-            return;
-        }
-        m.from = *from;
-        m.to = *to;
-
-        if (root.contains(QStringLiteral("data"))) {
-            const auto data = r.object(root, QStringLiteral("data"), QStringLiteral("data"));
-            if (!data || !r.onlyKeys(*data, QStringLiteral("data."), {"file"})) return;
-            const auto file = r.string(*data, QStringLiteral("file"), QStringLiteral("data.file"));
-            if (!file) return;
-            if (!file->isEmpty()) m.dataFile = absoluteFrom(folder, *file);
-        }
-
-        const QJsonValue elements = root.value(QStringLiteral("elements"));
-        if (!elements.isArray()) {
-            r.fail(QStringLiteral("elements"), elements.isUndefined() ? QStringLiteral("缺少") : QStringLiteral("应为数组"));
-            return;
-        }
-        int numbers = 0;
-        const QJsonArray list = elements.toArray();
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const QString key = QStringLiteral("elements[%1]").arg(i);
-            if (!list[i].isObject()) {
-                r.fail(key, QStringLiteral("应为对象"));
-                return;
-            }
-            const QJsonObject e = list[i].toObject();
-            const auto type = r.string(e, QStringLiteral("type"), key + QStringLiteral(".type"));
-            if (!type) return;
-            if (*type == QLatin1String("number")) {
-                if (++numbers > 1) {
-                    r.fail(key + QStringLiteral(".type"), QStringLiteral("重复：标签只有一个箱号"));
-                    return;
-                }
-                if (!readNumber(r, e, key, m.number)) return;
-            } else if (*type == QLatin1String("text")) {
-                MarkTextElement t;
-                if (!readText(r, e, key, t)) return;
-                m.texts.push_back(std::move(t));
-            } else if (*type == QLatin1String("barcode")) {
-                MarkBarcodeElement b;
-                if (!readBarcode(r, e, key, b)) return;
-                m.barcodes.push_back(std::move(b));
-            } else {
-                r.fail(key + QStringLiteral(".type"), QStringLiteral("应为 number、text 或 barcode"));
-                return;
-            }
-        }
-        if (numbers == 0) r.fail(QStringLiteral("elements"), QStringLiteral("缺少箱号（type 为 number 的元素）"));
-    }();
-    if (!r.error.isEmpty()) {
+    }
+    Reader r(version.toInt());
+    // JSON leaves a key given twice to the reader, which keeps the last: a
+    // file that says two things is refused instead.
+    if (const std::optional<QString> twice = lk::firstDuplicateKey(bytes)) r.fail(*twice, QStringLiteral("重复"));
+    readRoot(r, root, info.absoluteDir(), out.mark);
+    if (r.count > 0) {
         out.mark = Mark{};
-        out.error = r.error;
+        out.error = r.message();
     }
     return out;
+}
+
+int markFileVersion(const Mark& m) {
+    if (m.paper || !m.hasDesign() || !m.cartonsGiven) return 2;
+    if (m.elements.empty() || elementKind(m.elements.front()) != ElementKind::Number) return 2;
+    // Then the texts, then the barcodes, and nothing else.
+    ElementKind last = ElementKind::Text;
+    for (std::size_t i = 1; i < m.elements.size(); ++i) {
+        const ElementKind kind = elementKind(m.elements[i]);
+        if (kind != ElementKind::Text && kind != ElementKind::Barcode) return 2;
+        if (kind == ElementKind::Text && last == ElementKind::Barcode) return 2;
+        last = kind;
+    }
+    return 1;
 }
 
 QString writeMarkFile(const QString& path, const Mark& m) {
     const QFileInfo info(path);
     const QDir folder = info.absoluteDir();
-    QJsonObject design;
-    if (!m.designJpeg.isEmpty()) design.insert(QStringLiteral("jpeg"), QString::fromLatin1(m.designJpeg.toBase64()));
-    else design.insert(QStringLiteral("file"), folder.relativeFilePath(m.designFile));
+    const int version = markFileVersion(m);
 
     QJsonArray elements;
-    QJsonObject number = lookObject(m.number.look);
-    number.insert(QStringLiteral("type"), QStringLiteral("number"));
-    number.insert(QStringLiteral("prefix"), m.number.format.prefix);
-    number.insert(QStringLiteral("digits"), m.number.format.minDigits);
-    number.insert(QStringLiteral("suffix"), m.number.format.suffix);
-    if (m.number.format.withTotal && m.number.format.total > 0)
-        number.insert(QStringLiteral("total"), m.number.format.total);
-    else number.insert(QStringLiteral("total"), m.number.format.withTotal);
-    elements.append(number);
-    for (const MarkTextElement& t : m.texts) {
-        QJsonObject text = lookObject(t.look);
-        text.insert(QStringLiteral("type"), QStringLiteral("text"));
-        text.insert(QStringLiteral("text"), t.text);
-        elements.append(text);
+    for (const LabelElement& element : m.elements) {
+        std::visit(
+            [&](const auto& e) {
+                using T = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<T, NumberElement>) {
+                    QJsonObject o = lookObject(e.xRatio, e.yRatio, e.size, e.fontFace, e.fontColor, e.textDirection == 1);
+                    o.insert(QStringLiteral("type"), QStringLiteral("number"));
+                    // Version 1 keeps the format on its one number.
+                    if (version == 1) {
+                        const QJsonObject format = formatObject(m.numberFormat);
+                        for (auto it = format.begin(); it != format.end(); ++it) o.insert(it.key(), it.value());
+                    }
+                    elements.append(o);
+                } else if constexpr (std::is_same_v<T, TextElement>) {
+                    // The size a mark file holds: an even cell height on a label 665 high.
+                    const int size = std::clamp(static_cast<int>(std::lround(e.heightRatio * 665 / 2)) * 2, 10, 300);
+                    QJsonObject o = lookObject(e.xRatio, e.yRatio, size, e.fontFace, e.fontColor, e.textDirection == 1);
+                    o.insert(QStringLiteral("type"), QStringLiteral("text"));
+                    o.insert(QStringLiteral("text"), e.text);
+                    elements.append(o);
+                } else if constexpr (std::is_same_v<T, BarcodeElement>) {
+                    elements.append(barcodeObject(e));
+                } else if constexpr (std::is_same_v<T, LineElement>) {
+                    elements.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("line")},
+                                                {QStringLiteral("x1"), e.x1},
+                                                {QStringLiteral("y1"), e.y1},
+                                                {QStringLiteral("x2"), e.x2},
+                                                {QStringLiteral("y2"), e.y2},
+                                                {QStringLiteral("line"), e.widthMm},
+                                                {QStringLiteral("color"), lk::colorText(e.color)}});
+                } else if constexpr (std::is_same_v<T, BoxElement>) {
+                    QJsonObject o = shapeObject("box", e);
+                    if (e.diamond) o.insert(QStringLiteral("diamond"), true);
+                    elements.append(o);
+                } else if constexpr (std::is_same_v<T, EllipseElement>) {
+                    elements.append(shapeObject("ellipse", e));
+                } else if constexpr (std::is_same_v<T, PictureElement>) {
+                    elements.append(pictureObject(e, folder));
+                }
+            },
+            element);
     }
-    for (const MarkBarcodeElement& b : m.barcodes) elements.append(barcodeObject(b.barcode));
 
     QJsonObject root{
-        {QStringLiteral("larkspan"), kMarkFileVersion},
-        {QStringLiteral("design"), design},
+        {QStringLiteral("larkspan"), version},
         {QStringLiteral("perSheet"), m.perSheet},
         {QStringLiteral("offset"), QJsonObject{{QStringLiteral("x"), m.offsetXmm}, {QStringLiteral("y"), m.offsetYmm}}},
-        {QStringLiteral("cartons"), QJsonObject{{QStringLiteral("from"), m.from}, {QStringLiteral("to"), m.to}}},
         {QStringLiteral("elements"), elements},
     };
+    if (m.hasDesign()) {
+        QJsonObject design;
+        if (!m.designJpeg.isEmpty()) design.insert(QStringLiteral("jpeg"), QString::fromLatin1(m.designJpeg.toBase64()));
+        else design.insert(QStringLiteral("file"), folder.relativeFilePath(m.designFile));
+        root.insert(QStringLiteral("design"), design);
+    }
+    if (m.cartonsGiven)
+        root.insert(QStringLiteral("cartons"), QJsonObject{{QStringLiteral("from"), m.from}, {QStringLiteral("to"), m.to}});
+    if (version >= 2) {
+        root.insert(QStringLiteral("format"), formatObject(m.numberFormat));
+        if (m.paper) root.insert(QStringLiteral("paper"), m.paper->text);
+    }
     if (!m.dataFile.isEmpty())
         root.insert(QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), folder.relativeFilePath(m.dataFile)}});
     // The label stock only where it differs from the defaults, so that a

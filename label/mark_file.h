@@ -1,19 +1,22 @@
 #pragma once
-// Mark files (唛头文件, ending ".larkspan"): a whole shipping mark in one
-// UTF-8 JSON file that can be mailed to a colleague: the design's page
-// picture (embedded as a JPEG, or the path of a design file), the labels per
-// sheet, the calibration, the range of cartons, the packing list's path and
-// every element. Versioned: a file of a newer version is refused, never
-// misread. Read strictly: a value that is missing, of the wrong kind or out
-// of range is refused with a message that names its key. Written to a hidden
-// file beside the target and renamed into place.
+// Mark files (唛头文件, ending ".larkspan"): a whole shipping mark (mark.h)
+// in one UTF-8 JSON file that can be mailed to a colleague. Versioned: a
+// file of a newer version is refused, never misread. Read strictly, since
+// marks come from strangers: a value that is missing (where it has no
+// default), of the wrong kind or out of range, a key this version does not
+// know, and a key given twice in one object are refused with a message
+// that names the key ("elements[3].x"); every problem of the file is said
+// in that one message (the first ten, and how many more). Keys and texts
+// are quoted short and harmless (lk::shownText). Written to a hidden file
+// beside the target and renamed into place.
 //
+// Version 1:
 //   {
 //     "larkspan": 1,
 //     "design": {"jpeg": "<base64>"}            or {"file": "design.docx"}
 //     "perSheet": 1,                             1, 2, 4 or 8
-//     "offset": {"x": 0.0, "y": 0.0},           millimetres
-//     "cartons": {"from": 1, "to": 10},
+//     "offset": {"x": 0.0, "y": 0.0},           millimetres, -20 to 20
+//     "cartons": {"from": 1, "to": 10},         1 to 999999
 //     "data": {"file": "packing.xlsx"},         optional
 //     "elements": [
 //       {"type": "number", "x": 0.5, "y": 0.49925, "size": 50, "face": "…", "color": "#000000",
@@ -25,85 +28,77 @@
 //        "width": 0.8, "height": 0.2, "text": true}
 //     ]
 //   }
-// x and y are the element's top-left corner as fractions of the label's
-// width and height; size is the cell height in preview pixels (the label is
-// 665 of them high); total is false, true (the last number) or a number.
-// A barcode's symbology is "code128", "gs1-128", "qr" or "datamatrix"; its
-// data is a template like a text's; sscc (optional) defines its {SSCC};
-// width and height are its box as fractions of the label's; text asks for a
-// linear code's human-readable text.
-// Paths are relative to the mark file.
+// Every key above is required, but "data" and "sscc"; exactly one number
+// element. x and y are the element's top-left corner as fractions of the
+// label's width and height; size is the cell height in units of a label 665
+// high, an even number from 10 to 300; face is a face name (empty: the
+// default face); total is false, true (the last number) or a number up to
+// 99999; prefix and suffix take up to 16 characters. A barcode's symbology
+// is "code128", "gs1-128", "qr" or "datamatrix"; its data is a template
+// like a text's; sscc defines its {SSCC} (extension 0 to 9, prefix the GS1
+// company prefix); width and height are its box as fractions of the
+// label's; text asks for a linear code's human-readable text.
 //
-// Label stock, each key written only when it differs from its default (so a
-// mark of the defaults reads as above) and read when present:
+// Label stock, in both versions each key written only when it differs from
+// its default (so a mark of the defaults reads as above) and read when
+// present:
 //     "cutLines": true, "keepProportions": true, "designOnly": true,   default false
 //     "designRect": {"x": 0, "y": 0.25, "width": 1, "height": 0.5},    fractions of the page;
 //                                                                      default: the whole page
 //     "numbers": "17, 45, 102-105",   the cartons to reprint, in order, as a clerk types them
 //     "startAt": 3                    the first sheet's first label, 1 to perSheet; default 1
+//
+// Version 2 adds the paper, marks without a design, any number of number
+// elements (none too: a text's {n}, {N} or {箱号} numbers the cartons), the
+// carton number's format for the whole mark, and lines, boxes, ellipses and
+// pictures. Every key but "larkspan", an element's "type" and its place
+// has a default:
+//   {
+//     "larkspan": 2,
+//     "paper": "100x150mm",            A4, A5, A6, WxHmm or WxHin; default: none (A4 for a PDF file,
+//                                      the printer's own paper)
+//     "design": {...},                 as in version 1; default: none, a blank white label of the paper
+//     "perSheet": 1, "offset": {...}, "data": {...}, and the label stock as in version 1
+//     "cartons": {"from": 1, "to": 10},   default: the packing list's cartons (1 to 1 without one)
+//     "format": {"prefix": "", "digits": 1, "suffix": "", "total": false},
+//                                      how every number element and {箱号} write a carton
+//     "elements": [                    drawn in this order, the last on top; default none; at most 1000
+//       {"type": "number", "x": 0.5, "y": 0.5, "size": 50, "face": "", "color": "#000000", "turned": false},
+//       {"type": "text", "text": "C/NO. {n}/{N}", "x": 0.1, "y": 0.1, "size": 50, ...},
+//       {"type": "barcode", "x": 0.1, "y": 0.6, "width": 0.8, "height": 0.2, "symbology": "code128",
+//        "data": "{n}", "text": false},
+//       {"type": "line", "x1": 0.05, "y1": 0.5, "x2": 0.95, "y2": 0.5, "line": 0.5, "color": "#000000"},
+//       {"type": "box", "x": 0.05, "y": 0.05, "width": 0.9, "height": 0.4, "line": 0.5,
+//        "color": "#000000", "fill": null, "diamond": false},
+//       {"type": "ellipse", "x": 0.6, "y": 0.6, "width": 0.3, "height": 0.2, "line": 0.5,
+//        "color": "#000000", "fill": "#FFFFFF"},
+//       {"type": "picture", "x": 0.05, "y": 0.8, "width": 0.2, "height": 0.1, "png": "<base64>"}
+//     ]
+//   }
+// The place of a number or a text is x and y; of a line its two ends; of a
+// barcode, a box, an ellipse or a picture its box. Defaults: size 50, face
+// the default face, color black, turned false; a barcode code128 of "{n}"
+// without text; line (the width of a line or an outline, in millimetres of
+// the label at its paper's size, 0.1 to 5) 0.5; fill none (null); diamond
+// false (true: the diamond whose corners lie on the box's side middles).
+// A number element may still carry the format's keys as in version 1; they
+// must then agree with "format". A picture is "png" or "jpeg" (base64) or
+// "file" (PNG, JPEG or BMP; a BMP is kept as PNG), its proportions kept in
+// its box; each at most 16 MB, and a mark's pictures together at most 100
+// million pixels. A text or a barcode's data holds at most 10,000 characters and
+// no control characters (line breaks aside) or invisible format characters.
+//
+// A mark is written as version 1 whenever it uses nothing of version 2 (no
+// paper, a design, exactly one number element, only numbers, texts and
+// barcodes, in the order number, texts, barcodes, and its cartons), so that
+// older programs keep reading what they can; otherwise as version 2.
+// Paths are relative to the mark file.
 
-#include "barcode_element.h"
-#include "carton_number.h"
-#include "color_ref.h"
+#include "mark.h"
 
-#include <QByteArray>
-#include <QRectF>
 #include <QString>
 
-#include <vector>
-
-constexpr int kMarkFileVersion = 1;
-
-struct MarkElementLook {
-    double x = 0;
-    double y = 0;
-    int size = 50;     // cell height in preview pixels, an even number from 10 to 300
-    QString face;      // empty: the default face
-    lk::ColorRef color = 0;
-    bool turned = false;
-    bool operator==(const MarkElementLook&) const = default;
-};
-
-struct MarkNumberElement {
-    MarkElementLook look{0.5, 332.0 / 665.0, 50, QString(), 0, false};
-    CartonNumberFormat format;
-    bool operator==(const MarkNumberElement&) const = default;
-};
-
-struct MarkTextElement {
-    QString text;  // the template
-    MarkElementLook look;
-    bool operator==(const MarkTextElement&) const = default;
-};
-
-// A barcode element: its place and box are in the BarcodeElement itself.
-struct MarkBarcodeElement {
-    BarcodeElement barcode;
-    bool operator==(const MarkBarcodeElement&) const = default;
-};
-
-struct Mark {
-    QByteArray designJpeg;  // the page picture, embedded
-    QString designFile;     // or a design file, as an absolute path
-    int perSheet = 1;
-    double offsetXmm = 0;
-    double offsetYmm = 0;
-    int from = 1;
-    int to = 10;
-    QString dataFile;       // the packing list, as an absolute path; empty: none
-    MarkNumberElement number;
-    std::vector<MarkTextElement> texts;
-    std::vector<MarkBarcodeElement> barcodes;
-
-    // Label stock beyond perSheet.
-    bool cutLines = false;
-    bool keepProportions = false;
-    bool designOnly = false;
-    QRectF designRect;          // the design on the page, fractions of the page; empty: the whole page
-    std::vector<int> reprint;   // stored only when the user asks for it
-    int startAt = 1;            // stored only when the user asks for it
-    bool operator==(const Mark&) const = default;
-};
+constexpr int kMarkFileVersion = 2;
 
 struct MarkReadResult {
     Mark mark;
@@ -113,6 +108,9 @@ struct MarkReadResult {
 
 // Reads the mark file at `path`.
 MarkReadResult readMarkFile(const QString& path);
+
+// The version a mark is written as: 1 when it uses nothing of version 2.
+int markFileVersion(const Mark& mark);
 
 // Writes the mark to `path`: the empty string when it was written, else why
 // not. Paths are written relative to the file's folder.

@@ -23,8 +23,13 @@ QPointF numberReference(int direction, double left, double top, double textHeigh
 void drawNumber(QPainter& p, const lk::FontDescription& font, QPointF reference, const QString& text,
                 lk::ColorRef color) {
     p.save();
+    drawNumberInPlace(p, lk::prepareFont(font), reference, text, color);
+    p.restore();
+}
+
+void drawNumberInPlace(QPainter& p, const lk::PreparedFont& font, QPointF reference, const QString& text,
+                       lk::ColorRef color) {
     p.setPen(lk::toQColor(color));
     p.setBackgroundMode(Qt::TransparentMode);
-    lk::drawText(p, font, reference, text);
-    p.restore();
+    lk::drawTextInPlace(p, font, reference, text);
 }

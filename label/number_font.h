@@ -29,3 +29,8 @@ QPointF numberReference(int direction, double left, double top, double textHeigh
 // Draws the number in its colour with a transparent background.
 void drawNumber(QPainter& p, const lk::FontDescription& font, QPointF reference, const QString& text,
                 lk::ColorRef color);
+
+// The same on a painter that the caller saves and restores around many
+// texts, with a font prepared once: its pen and font stay set.
+void drawNumberInPlace(QPainter& p, const lk::PreparedFont& font, QPointF reference, const QString& text,
+                       lk::ColorRef color);

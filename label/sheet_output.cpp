@@ -12,11 +12,11 @@
 
 #include <algorithm>
 
-bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, const QImage& picture,
+bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, const LabelCanvas& canvas,
                 const PrintJobRecord& job, const SheetProgress& sheetDrawn, const SheetStop& stop) {
     const LabelRun run(job);
     const long long sheets = run.sheets();
-    const LabelStyle style = labelStyle(job, picture.width(), picture.height());
+    const LabelStyle style = labelStyle(job, canvas.size.width(), canvas.size.height());
     // Calibration moves everything on the sheet, picture and elements alike.
     const QPoint offset = sheetOffset(job, dpi);
     bool pagesOk = true;
@@ -24,7 +24,7 @@ bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, co
         if (k > 0 && !device.newPage()) pagesOk = false;
         p.save();
         p.translate(offset);  // no move at all without calibration
-        drawSheet(p, picture, sheet, job.labelsPerSheet, style, run.sheet(k), sheetLook(job));
+        drawSheet(p, canvas, sheet, job.labelsPerSheet, style, run.sheet(k), sheetLook(job));
         p.restore();
         if (sheetDrawn) sheetDrawn(k + 1, sheets);
         if (k + 1 < sheets && stop && stop()) return false;
@@ -32,30 +32,46 @@ bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, co
     return pagesOk;
 }
 
-bool writeSheetsPdf(const QString& path, const PdfPaper& paper, const QImage& picture, const PrintJobRecord& job,
-                    const SheetProgress& sheetDrawn, const SheetStop& stop) {
-    if (sheetCount(job) == 0) return true;
+SheetPaper sheetPaper(QSizeF mm) {
+    SheetPaper paper;
+    paper.layout = QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                               QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+    return paper;
+}
+
+SheetsWritten writeSheetsPdf(const QString& path, const SheetPaper& paper, const LabelCanvas& canvas,
+                             const PrintJobRecord& job, const SheetProgress& sheetDrawn, const SheetStop& stop,
+                             const std::function<void()>& begun) {
+    if (sheetCount(job) == 0) {
+        if (begun) begun();
+        return SheetsWritten::Complete;
+    }
     bool drawn = false;
+    bool stopped = false;
     // The file is opened here, so that every write's outcome is known: a
     // device written to directly (which cannot be read back) fails or not
     // by its writes alone.
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return SheetsWritten::NotStarted;
     {
         QPdfWriter writer(&out);
         writer.setTitle(kPrintDocumentName);
-        writer.setResolution(1200);
-        writer.setPageLayout(QPageLayout(paper.size, QPageLayout::Portrait, paper.marginsMm, QPageLayout::Millimeter));
+        writer.setResolution(paper.dpi);
+        writer.setPageLayout(paper.layout);
         QPainter p;
-        if (!p.begin(&writer)) return false;
+        if (!p.begin(&writer)) return SheetsWritten::NotStarted;
+        if (begun) begun();
         const QSize sheet(writer.width(), writer.height());
-        drawn = drawSheets(p, writer, sheet, writer.resolution(), picture, job, sheetDrawn, stop);
+        drawn = drawSheets(p, writer, sheet, writer.resolution(), canvas, job, sheetDrawn, [&] {
+            return stopped = stop && stop();
+        });
         drawn = p.end() && drawn;
     }
     const bool written = out.flush() && out.error() == QFileDevice::NoError;
     out.close();
-    if (!drawn || !written) return false;
-    return !QFileInfo(path).isFile() || completePdfFile(path);
+    if (stopped) return SheetsWritten::Stopped;
+    if (!drawn || !written) return SheetsWritten::Failed;
+    return !QFileInfo(path).isFile() || completePdfFile(path) ? SheetsWritten::Complete : SheetsWritten::Failed;
 }
 
 bool completePdfFile(const QString& path) {

@@ -1,13 +1,15 @@
 #pragma once
 // A whole job on paper: every sheet drawn by the label renderer onto a paged
 // device (a printer, a PDF file), one page per sheet, and the page picture
-// as the sheets show it.
+// as the sheets show it. Outputs reach these through job_output.h.
 
+#include "label_render.h"
 #include "label_run.h"
 #include "print_job_record.h"
 
 #include <QImage>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QSize>
 #include <QString>
@@ -29,21 +31,35 @@ using SheetStop = std::function<bool()>;
 // printable area is `sheet` device pixels at `dpi` dots per inch: the first
 // sheet on the current page, later ones on new pages. False when a new page
 // could not be started, or when `stop` ended the drawing.
-bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, const QImage& picture,
+bool drawSheets(QPainter& p, QPagedPaintDevice& device, QSize sheet, int dpi, const LabelCanvas& canvas,
                 const PrintJobRecord& job, const SheetProgress& sheetDrawn = {}, const SheetStop& stop = {});
 
-// The paper of a PDF file: its size and the margins the sheets stay out of.
-struct PdfPaper {
-    QPageSize size{QPageSize::A4};
-    QMarginsF marginsMm;
+// The paper the sheets are drawn on: its size and orientation, the margins
+// the sheets stay out of (the printable area is what is left), and the
+// resolution of the device pixels.
+struct SheetPaper {
+    QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter};
+    int dpi = 1200;
+};
+// A paper of `mm` without margins.
+SheetPaper sheetPaper(QSizeF mm);
+
+enum class SheetsWritten {
+    NotStarted,  // the document could not start: nothing was drawn
+    Complete,    // every sheet drawn and every byte written
+    Failed,      // a page, the document's end or a write failed
+    Stopped,     // `stop` ended the drawing after a sheet
 };
 
-// Writes the job's sheets into the PDF file at `path` (made or replaced), at
-// 1200 dots per inch. False when the file could not be written completely.
-// A job with no sheet writes nothing and is true. Ended by `stop`, the file
-// is left incomplete and the answer is false.
-bool writeSheetsPdf(const QString& path, const PdfPaper& paper, const QImage& picture, const PrintJobRecord& job,
-                    const SheetProgress& sheetDrawn = {}, const SheetStop& stop = {});
+// Writes the job's sheets into the PDF file at `path` (made or replaced).
+// `begun` runs once the document has started, before the first sheet. A job
+// with no sheet writes nothing, runs `begun` and is complete. Ended by
+// `stop`, the file is left incomplete. The file is opened here, so that a
+// device written to directly (which cannot be read back) is judged by its
+// writes alone; a regular file must also end complete.
+SheetsWritten writeSheetsPdf(const QString& path, const SheetPaper& paper, const LabelCanvas& canvas,
+                             const PrintJobRecord& job, const SheetProgress& sheetDrawn = {},
+                             const SheetStop& stop = {}, const std::function<void()>& begun = {});
 
 // Whether the file is a complete PDF file: it ends with its end-of-file
 // marker, which a file cut short (a full disk) lacks.

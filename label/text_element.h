@@ -12,7 +12,7 @@ struct TextElement {
     double xRatio = 0;         // the text's top-left corner / label width
     double yRatio = 0;         // the text's top-left corner / label height
     double heightRatio = 0;    // one line's cell height / label height
-    QString fontFace;          // face
+    QString fontFace;          // face; empty in a mark: the default face
     lk::ColorRef fontColor = 0;
     int textDirection = 0;     // 0: upright; 1: turned to read from top to bottom
 

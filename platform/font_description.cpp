@@ -72,14 +72,24 @@ QSize textExtent(const FontDescription& d, const QString& text) {
 }
 
 void drawText(QPainter& p, const FontDescription& d, QPointF reference, const QString& text) {
-    const QFont font = makeFont(d);
-    const QFontMetrics fm(font);
     p.save();
-    p.translate(reference);
-    if (d.escapement != 0) p.rotate(-d.escapement / 10.0);  // y points down: 2700 turns clockwise
-    p.setFont(font);
-    p.drawText(QPointF(0, fm.ascent()), text);
+    drawTextInPlace(p, prepareFont(d), reference, text);
     p.restore();
+}
+
+PreparedFont prepareFont(const FontDescription& d) {
+    PreparedFont f{d, makeFont(d), 0};
+    f.ascent = QFontMetrics(f.font).ascent();
+    return f;
+}
+
+void drawTextInPlace(QPainter& p, const PreparedFont& f, QPointF reference, const QString& text) {
+    const QTransform before = p.transform();
+    p.translate(reference);
+    if (f.description.escapement != 0) p.rotate(-f.description.escapement / 10.0);  // y points down: 2700 turns clockwise
+    p.setFont(f.font);
+    p.drawText(QPointF(0, f.ascent), text);
+    p.setTransform(before);
 }
 
 }  // namespace lk

@@ -36,4 +36,17 @@ QSize textExtent(const FontDescription& d, const QString& text);
 // (in the painter's current coordinates), turned by the escapement.
 void drawText(QPainter& p, const FontDescription& d, QPointF reference, const QString& text);
 
+// A description made into its font once, to draw many texts with it.
+struct PreparedFont {
+    FontDescription description;
+    QFont font;
+    int ascent = 0;
+};
+PreparedFont prepareFont(const FontDescription& d);
+
+// The same as drawText without saving and restoring the painter around it:
+// the font stays set on it, and so does everything else (its transform is
+// as it was). For drawing many texts in a row, with a font prepared once.
+void drawTextInPlace(QPainter& p, const PreparedFont& f, QPointF reference, const QString& text);
+
 }  // namespace lk

@@ -80,7 +80,8 @@ void CLarkspanDlg::DrawTextElements(QPainter& p) {
     p.setClipRect(area);
     const PrintJobRecord job = LabelJob();
     const LabelStyle style = labelStyle(job, m_previewWidth, m_previewHeight);
-    drawTextElements(p, style, cartonContext(style, ShownCarton()));
+    // Everything but the number, which is drawn above in its own rectangle.
+    drawElements(p, style, cartonContext(style, ShownCarton()), false);
     // The selected element's thin dotted frame: on screen only, and only
     // while there is more than the number to choose from.
     const lk::Rect r = ElementRect(m_selectedElement);

@@ -6,9 +6,7 @@
 #include "decimal_text.h"
 #include "file_dialog_folder.h"
 #include "import_request.h"
-#include "element_edge.h"
-#include "label_edge.h"
-#include "label_render.h"
+#include "job_refusal.h"
 #include "larkspan_dlg.h"
 #include "print_job.h"
 #include "print_worker.h"
@@ -25,48 +23,13 @@ bool CLarkspanDlg::JobRefused(PrintJobRecord& job) {
         lk::showMessage(this, QStringLiteral("无可打印的内容"));
         return true;
     }
-    job = LabelJob(job);
-
-    // Before any dialog: a range that runs backwards prints nothing, a total
-    // below the last number prints "251/250", and a number cut at the label's
-    // edge prints as a wrong carton number.
-    if (job.firstNumber > job.lastNumber) {
-        lk::showMessage(this, QStringLiteral("打印范围无效：起始箱号大于结束箱号"));
-        return true;
-    }
-    // The first sheet's first label lies on the sheet, and a reprint list
-    // names cartons of the run.
-    if (job.startAt < 1 || job.startAt > job.labelsPerSheet) {
-        lk::showMessage(this, QStringLiteral("从第 %1 个标签开始超出每版的标签数（%2），请在“更多设置”中修改")
-                                  .arg(job.startAt)
-                                  .arg(job.labelsPerSheet));
-        return true;
-    }
-    if (!m_reprintText.isEmpty()) {
-        const lk::CartonListResult reprint = ReprintList(job);
-        if (!reprint.ok()) {
-            lk::showMessage(this, reprint.error);
-            return true;
-        }
-    }
-    if (const std::optional<QString> total = totalBelowLastMessage(job.numberFormat, job.lastNumber)) {
-        lk::showMessage(this, *total);
-        return true;
-    }
-    if (const std::optional<int> cut = numberPastLabelEdge(job, m_numberRect.left, m_numberRect.top, g_fontSize,
-                                                           QSize(m_previewWidth, m_previewHeight))) {
-        lk::showMessage(this, numberPastLabelEdgeMessage(job, *cut));
-        return true;
-    }
-    // A template field the packing list lacks would print empty, and a text
-    // cut at the label's edge would print cut.
-    if (const QString fields = jobFieldError(job); !fields.isEmpty()) {
-        lk::showMessage(this, fields);
-        return true;
-    }
-    if (const std::optional<ElementPastEdge> past =
-            textElementPastLabelEdge(job, QSize(m_previewWidth, m_previewHeight))) {
-        lk::showMessage(this, textElementPastEdgeMessage(job, *past));
+    job = LabelJob();
+    // The label core's one decision, as larkspan-print takes it: a range
+    // that runs backwards prints nothing, a total below the last number
+    // prints "251/250", a number cut at the label's edge prints as a wrong
+    // carton number, a field the packing list lacks prints empty.
+    if (const std::optional<JobRefusal> refused = jobRefusal(job)) {
+        lk::showMessage(this, refused->message);
         return true;
     }
     return false;

@@ -4,14 +4,15 @@
 #include "cups_queue.h"
 #include "dialog_window.h"
 #include "exit_cleanup.h"
+#include "job_output.h"
 #include "larkspan_dlg.h"
-#include "pdf_output_file.h"
 #include "print_hold.h"
 #include "user_dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -54,34 +55,27 @@ namespace {
 bool cancelRequested(const PrintCancelFlag& cancel) { return cancel && cancel->load(); }
 
 
-enum class Drawn {
-    NotStarted,  // the document could not start
-    Complete,    // every sheet drawn and the document ended
-    Failed,      // a page could not be started or the document did not end
-    Cancelled,   // ended by 取消 after a sheet
-};
+// Whether the printer records pages for the print preview rather than
+// printing them on paper or into a file.
+bool recordsPages(QPrinter& printer) {
+    const QPaintEngine* engine = printer.paintEngine();
+    return engine && engine->type() != QPaintEngine::Pdf;
+}
 
-// Draws the job's sheets into the printer's output and ends the document.
-// `started` runs once the document has started (or, for a job with no
-// sheet, in place of it: starting one would put a blank sheet out) and
-// gives the cancel flag.
-Drawn drawDocument(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                   const std::function<PrintCancelFlag()>& started, const SheetProgress& sheetDrawn,
-                   PrintCancelFlag& cancel) {
+// The sheets drawn onto the printer itself: the print preview's pages.
+PrintResult drawPreviewPages(QPrinter& printer, const LabelCanvas& canvas, const PrintJobRecord& job,
+                             const std::function<PrintCancelFlag()>& started, const SheetProgress& sheetDrawn) {
+    PrintCancelFlag cancel;
     if (sheetCount(job) == 0) {
         if (started) cancel = started();
-        return Drawn::Complete;
+        return PrintResult::Delivered;
     }
     QPainter p;
-    if (!p.begin(&printer)) return Drawn::NotStarted;
+    if (!p.begin(&printer)) return PrintResult::NotStarted;
     if (started) cancel = started();
-    const QSize sheet(printer.width(), printer.height());
-    bool cancelled = false;
-    const bool pagesOk = drawSheets(p, printer, sheet, printer.resolution(), picture, job, sheetDrawn,
-                                    [&] { return cancelled = cancelRequested(cancel); });
-    const bool ended = p.end();
-    if (cancelled) return Drawn::Cancelled;
-    return ended && pagesOk && printer.printerState() != QPrinter::Error ? Drawn::Complete : Drawn::Failed;
+    const bool pagesOk = drawSheets(p, printer, QSize(printer.width(), printer.height()), printer.resolution(), canvas,
+                                    job, sheetDrawn, [&] { return cancelRequested(cancel); });
+    return p.end() && pagesOk ? PrintResult::Delivered : PrintResult::Failed;
 }
 
 // The print engine's own name for the job options its print dialog chose
@@ -115,13 +109,13 @@ std::vector<lk::PrintJobOption> printerJobOptions(QPrinter& printer) {
     return options;
 }
 
-// The sheets on a printer. Left to itself, Qt's print engine hands the job
-// over when the painter ends, with no way to stop it; told to write a file,
-// it writes the same document there. That file is handed over here, whole
-// and only once nothing has cancelled it.
-PrintResult printToQueue(QPrinter& printer, const QImage& picture, const PrintJobRecord& job,
-                         const std::function<PrintCancelFlag()>& started, const SheetProgress& sheetDrawn,
-                         QString& reason) {
+// The sheets on a printer, through the label core's output for a print
+// queue: drawn into a PDF file of the job's own with the printer's paper,
+// margins and resolution, and handed over whole only once nothing has
+// cancelled it, with the options its print dialog chose.
+PrintResult printToQueue(QPrinter& printer, const SheetPaper& paper, const LabelCanvas& canvas,
+                         const PrintJobRecord& job, const std::function<PrintCancelFlag()>& started,
+                         const SheetProgress& sheetDrawn, QString& reason) {
     QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/larkspan-job-XXXXXX.pdf"));
     if (!spool.open()) {
         reason = spool.errorString();
@@ -134,44 +128,83 @@ PrintResult printToQueue(QPrinter& printer, const QImage& picture, const PrintJo
         ~Forget() { lk::keepAtExit(path); }
     } forget{spoolPath};
 
-    QPrintEngine* engine = printer.printEngine();
-    engine->setProperty(QPrintEngine::PPK_OutputFileName, spoolPath);
+    const QString queue = printer.printerName().section(QLatin1Char('/'), 0, 0);
+    JobOutput output(QueueTarget{queue, spoolPath, printer.docName(), 0, printerJobOptions(printer)});
+    output.open();
     PrintCancelFlag cancel;
-    const Drawn drawn = drawDocument(printer, picture, job, started, sheetDrawn, cancel);
-    engine->setProperty(QPrintEngine::PPK_OutputFileName, QString());
-    switch (drawn) {
-    case Drawn::NotStarted: return PrintResult::NotStarted;
-    case Drawn::Cancelled: return PrintResult::Cancelled;
-    case Drawn::Failed: reason = pdfFailureReason(spoolPath); return PrintResult::Failed;
-    case Drawn::Complete: break;
+    const SheetsWritten written = output.write(
+        paper, canvas, job, sheetDrawn, [&] { return cancelRequested(cancel); },
+        [&] {
+            if (started) cancel = started();
+        });
+    switch (written) {
+    case SheetsWritten::NotStarted: return PrintResult::NotStarted;
+    case SheetsWritten::Stopped: return PrintResult::Cancelled;
+    case SheetsWritten::Failed: reason = pdfFailureReason(spoolPath); return PrintResult::Failed;
+    case SheetsWritten::Complete: break;
     }
     if (cancelRequested(cancel)) return PrintResult::Cancelled;
     // A job with no sheet puts nothing out of the printer.
     if (sheetCount(job) == 0) return PrintResult::Delivered;
-    if (!completePdfFile(spoolPath)) {
-        reason = pdfFailureReason(spoolPath);
-        return PrintResult::Failed;
-    }
 
-    const QString queue = printer.printerName().section(QLatin1Char('/'), 0, 0);
-    lk::PrintSubmission submission;
+    bool delivered = false;
     {
         // Quitting waits for the hand-over.
         const lk::HandOverGuard handOver;
-        submission = lk::submitPdfFile(queue, spoolPath, printer.docName(), printerJobOptions(printer));
+        delivered = output.deliver(job);
     }
-    if (!submission.ok) {
-        reason = submission.reason.trimmed();
+    if (!delivered) {
+        reason = output.error();
         return PrintResult::Failed;
     }
     holdPrintWorker(PrintHoldPoint::AfterHandOver);
     if (!cancelRequested(cancel)) return PrintResult::Delivered;
-    switch (lk::cancelPrintJob(queue, submission.jobId)) {
+    switch (lk::cancelPrintJob(queue, output.queueJobId())) {
     case lk::JobCancellation::NothingPrinted: return PrintResult::Cancelled;
     case lk::JobCancellation::PartlyPrinted: return PrintResult::CancelledLate;
     case lk::JobCancellation::NotCancelled: break;
     }
     return PrintResult::NotCancelled;
+}
+
+// The sheets in the PDF file the print dialog named, through the label
+// core's output for a file: under a hidden name beside it until complete, so
+// a job that fails, is cancelled or is ended half-way never leaves a file
+// that looks like a result (the program's end removes the hidden file); a
+// device or a pipe written directly, judged by its writes.
+PrintResult printToFile(const QString& target, const SheetPaper& paper, const LabelCanvas& canvas,
+                        const PrintJobRecord& job, const std::function<PrintCancelFlag()>& started,
+                        const SheetProgress& sheetDrawn, QString& reason) {
+    JobOutput output(FileTarget{target});
+    if (!output.open()) {
+        reason = output.error();
+        return PrintResult::FileNotWritten;
+    }
+    const QString hidden = output.path();
+    const bool ownFile = !output.isDirect();
+    if (ownFile) lk::removeAtExit(hidden);
+    PrintCancelFlag cancel;
+    const SheetsWritten written = output.write(
+        paper, canvas, job, sheetDrawn, [&] { return cancelRequested(cancel); },
+        [&] {
+            if (started) cancel = started();
+        });
+    PrintResult result = PrintResult::Delivered;
+    if (written == SheetsWritten::NotStarted) {
+        output.discard();
+        result = PrintResult::NotStarted;
+    } else if (written == SheetsWritten::Stopped || cancelRequested(cancel)) {
+        output.discard();
+        result = PrintResult::Cancelled;
+    } else if (written == SheetsWritten::Failed) {
+        result = PrintResult::Failed;
+        reason = pdfFailureReason(target);
+    } else if (!output.deliver(job)) {
+        result = PrintResult::Failed;
+        reason = output.error();
+    }
+    if (ownFile) lk::keepAtExit(hidden);
+    return result;
 }
 
 }  // namespace
@@ -188,40 +221,13 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     // painter's area the printable area, its origin that area's top-left.
     const QPageLayout layout = printer.pageLayout();
     printer.setPageMargins(layout.minimumMargins(), layout.units());
+    const LabelCanvas canvas = labelCanvas(picture, job);
+    if (recordsPages(printer)) return drawPreviewPages(printer, canvas, job, started, sheetDrawn);
 
+    const SheetPaper paper{printer.pageLayout(), printer.resolution()};
     const QString target = printer.outputFileName();
-    if (target.isEmpty()) return printToQueue(printer, picture, job, started, sheetDrawn, reason);
-
-    // A PDF file is written under a hidden name beside the chosen one, so a
-    // job that fails, is cancelled or is ended half-way never leaves a file
-    // that looks like a result; the program's end removes the hidden file.
-    PdfOutputFile file;
-    if (!file.create(target)) {
-        reason = file.error();
-        return PrintResult::FileNotWritten;
-    }
-    const QString hidden = file.path();
-    const bool ownFile = !file.isDirect();
-    if (ownFile) lk::removeAtExit(hidden);
-    printer.setOutputFileName(hidden);
-    PrintCancelFlag cancel;
-    const Drawn drawn = drawDocument(printer, picture, job, started, sheetDrawn, cancel);
-    printer.setOutputFileName(target);
-    PrintResult result = PrintResult::Delivered;
-    if (drawn == Drawn::NotStarted) {
-        result = PrintResult::NotStarted;
-    } else if (drawn == Drawn::Cancelled || cancelRequested(cancel)) {
-        file.discard();
-        result = PrintResult::Cancelled;
-    } else if (drawn == Drawn::Failed || (sheetCount(job) > 0 && !completePdfFile(hidden))) {
-        result = PrintResult::Failed;
-        reason = pdfFailureReason(target);
-    } else if (sheetCount(job) > 0 && !file.commit()) {
-        result = PrintResult::Failed;
-        reason = file.error();
-    }
-    if (ownFile) lk::keepAtExit(hidden);
-    return result;
+    if (target.isEmpty()) return printToQueue(printer, paper, canvas, job, started, sheetDrawn, reason);
+    return printToFile(target, paper, canvas, job, started, sheetDrawn, reason);
 }
 
 QString proposedPdfName(const QString& markName, int first, int last) {

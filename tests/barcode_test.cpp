@@ -4,12 +4,13 @@
 
 #include "barcode_symbol.h"
 #include "csv_table.h"
-#include "element_edge.h"
+#include "job_refusal.h"
 #include "label_render.h"
 #include "packing_list.h"
 
 #include <zint.h>
 
+#include <QGuiApplication>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -136,9 +137,8 @@ PrintJobRecord barcodeJob(int from, int to, BarcodeElement barcode) {
     job.firstNumber = from;
     job.lastNumber = to;
     job.labelsPerSheet = 1;
-    job.heightRatio = 0.05;
-    job.fontFace = QStringLiteral("DejaVu Sans");
-    job.barcodes.push_back(std::move(barcode));
+    job.defaultFace = QStringLiteral("DejaVu Sans");
+    job.elements.emplace_back(std::move(barcode));
     return job;
 }
 
@@ -155,6 +155,13 @@ BarcodeElement element(BarcodeSymbology symbology, const char* data, std::option
 }
 
 TEST(BarcodeJob, RefusalsNameTheElementAndTheCarton) {
+    // The refusal measures a text element's box: that takes the font database.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "barcode_tests";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QGuiApplication> app;
+    if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
     const lk::SsccDefinition acme{0, QStringLiteral("6901234")};
     auto list = std::make_shared<lk::PackingList>(
         lk::PackingList::fromTable(lk::readCsvText(QStringLiteral("箱号,PO\n1,4500012345\n2,订单-二\n3,PO-333\n")).table).list);
@@ -198,18 +205,19 @@ TEST(BarcodeJob, RefusalsNameTheElementAndTheCarton) {
     // The second element is named as the second.
     Case second{barcodeJob(1, 3, element(BarcodeSymbology::Code128, "{n}")),
                 QStringLiteral("第 2 个条码（QR 码）在箱号 1：条码数据为空")};
-    second.job.barcodes.push_back(element(BarcodeSymbology::Qr, "{PO}"));
+    second.job.elements.emplace_back(element(BarcodeSymbology::Qr, "{PO}"));
     second.job.packingList = std::make_shared<lk::PackingList>(
         lk::PackingList::fromTable(lk::readCsvText(QStringLiteral("箱号,PO\n1-3,\n")).table).list);
     cases.push_back(second);
     // A text's {SSCC} is the first barcode's.
     Case text{barcodeJob(1, 3, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", acme)), QString()};
-    text.job.texts.push_back(TextElement{QStringLiteral("SSCC {SSCC}"), 0.1, 0.1, 0.05, QString(), 0, 0});
+    text.job.elements.emplace_back(TextElement{QStringLiteral("SSCC {SSCC}"), 0.1, 0.1, 0.05, QString(), 0, 0});
     cases.push_back(text);
 
     for (const Case& c : cases) {
-        const QString error = jobFieldError(c.job);
-        if (c.says.isEmpty()) EXPECT_EQ(error, QString()) << c.job.barcodes[0].data.toStdString();
+        const std::optional<JobRefusal> refused = jobRefusal(c.job);
+        const QString error = refused ? refused->message : QString();
+        if (c.says.isEmpty()) EXPECT_EQ(error, QString()) << std::get<BarcodeElement>(c.job.elements[0]).data.toStdString();
         else EXPECT_TRUE(error.startsWith(c.says)) << error.toStdString() << "\nwanted " << c.says.toStdString();
     }
 }
@@ -227,16 +235,18 @@ TEST(BarcodeJob, TheEdgeCheckCoversTheBox) {
     };
     for (const Case& c : cases) {
         PrintJobRecord job = barcodeJob(1, 3, element(BarcodeSymbology::Code128, "{n}"));
-        job.barcodes.insert(job.barcodes.begin(), element(BarcodeSymbology::Qr, "{n}"));
-        BarcodeElement& b = job.barcodes[1];
+        job.elements.insert(job.elements.begin(), element(BarcodeSymbology::Qr, "{n}"));
+        BarcodeElement& b = std::get<BarcodeElement>(job.elements[1]);
         b.xRatio = c.x;
         b.yRatio = c.y;
         b.widthRatio = c.width;
         b.heightRatio = c.height;
-        const std::optional<ElementPastEdge> past = textElementPastLabelEdge(job, QSize(470, 665));
+        const std::optional<JobRefusal> past = jobRefusal(job);
         EXPECT_EQ(!past.has_value(), c.fits) << c.x << " " << c.y;
         if (past) {
-            EXPECT_EQ(textElementPastEdgeMessage(job, *past), QStringLiteral("第 2 个条码（Code 128）会超出标签边缘"));
+            EXPECT_EQ(past->kind, JobRefusal::Kind::ElementPastEdge);
+            EXPECT_EQ(past->element, 1);
+            EXPECT_EQ(past->message, QStringLiteral("第 2 个条码（Code 128）会超出标签边缘"));
         }
     }
 }

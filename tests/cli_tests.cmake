@@ -38,3 +38,7 @@ target_link_libraries(larkspan_print_barcode_tests PRIVATE larkspan_print_comman
 larkspan_add_test(larkspan_print_untrusted_tests larkspan_print_untrusted_test.cpp)
 target_link_libraries(larkspan_print_untrusted_tests PRIVATE larkspan_print_command_support)
 set_tests_properties(larkspan_print_untrusted_tests PROPERTIES TIMEOUT 900)
+
+# The one refusal: the window's print and larkspan-print's job decide alike.
+larkspan_add_test(job_refusal_tests job_refusal_test.cpp)
+target_link_libraries(job_refusal_tests PRIVATE larkspan_print_command_support)

@@ -8,6 +8,7 @@
 
 #include "larkspan_dlg.h"
 #include "mark_file.h"
+#include "mark_fixtures.h"
 #include "print_command_support.h"
 #include "print_support.h"
 #include "sscc.h"
@@ -68,10 +69,10 @@ TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     mark.from = 1;
     mark.to = 6;
     mark.dataFile = run.filePath(QStringLiteral("list.csv"));
-    mark.number.look = {0.1, 0.1, 40, QStringLiteral("DejaVu Sans"), 0, false};
-    mark.number.format = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
-    mark.texts.push_back({QStringLiteral("PO: {PO}"), {0.1, 0.6, 30, QStringLiteral("DejaVu Sans"), 0, false}});
-    mark.texts.push_back({QStringLiteral("STYLE {款号}"), {0.1, 0.8, 30, QStringLiteral("DejaVu Sans"), 0, false}});
+    mark.elements.emplace_back(markNumber(0.1, 0.1, 40, QStringLiteral("DejaVu Sans")));
+    mark.numberFormat = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+    mark.elements.emplace_back(markText(QStringLiteral("PO: {PO}"), 0.1, 0.6, 30, QStringLiteral("DejaVu Sans")));
+    mark.elements.emplace_back(markText(QStringLiteral("STYLE {款号}"), 0.1, 0.8, 30, QStringLiteral("DejaVu Sans")));
     const QString markFile = run.filePath(QStringLiteral("ACME.larkspan"));
     ASSERT_EQ(writeMarkFile(markFile, mark), QString());
 
@@ -131,7 +132,7 @@ TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     // the saved mark is not changed by the drag.
     const MarkReadResult reread = readMarkFile(markFile);
     ASSERT_TRUE(reread.ok());
-    EXPECT_EQ(reread.mark.texts[0].look.x, 0.1);
+    EXPECT_EQ(elementsOf<TextElement>(reread.mark.elements)[0]->xRatio, 0.1);
 }
 
 TEST(MarkEndToEnd, AnSsccLabelShowsTheShownCartonsSymbolInThePreview) {
@@ -158,13 +159,13 @@ TEST(MarkEndToEnd, AnSsccLabelShowsTheShownCartonsSymbolInThePreview) {
     mark.from = 1;
     mark.to = 6;
     mark.dataFile = run.filePath(QStringLiteral("list.csv"));
-    mark.number.look = {0.55, 0.4, 40, face, 0, false};
-    mark.number.format = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
-    mark.texts.push_back({QStringLiteral("FROM: VELMORA TRADING, NINGBO"), {0.17, 0.05, 22, face, 0, false}});
-    mark.texts.push_back({QStringLiteral("TO: ACME RETAIL, ROTTERDAM"), {0.17, 0.11, 22, face, 0, false}});
-    mark.texts.push_back({QStringLiteral("PO: {PO}"), {0.06, 0.4, 30, face, 0, false}});
-    mark.texts.push_back({QStringLiteral("STYLE {款号}"), {0.06, 0.5, 30, face, 0, false}});
-    mark.texts.push_back({QStringLiteral("SSCC"), {0.06, 0.685, 22, face, 0, false}});
+    mark.elements.emplace_back(markNumber(0.55, 0.4, 40, face));
+    mark.numberFormat = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+    mark.elements.emplace_back(markText(QStringLiteral("FROM: VELMORA TRADING, NINGBO"), 0.17, 0.05, 22, face));
+    mark.elements.emplace_back(markText(QStringLiteral("TO: ACME RETAIL, ROTTERDAM"), 0.17, 0.11, 22, face));
+    mark.elements.emplace_back(markText(QStringLiteral("PO: {PO}"), 0.06, 0.4, 30, face));
+    mark.elements.emplace_back(markText(QStringLiteral("STYLE {款号}"), 0.06, 0.5, 30, face));
+    mark.elements.emplace_back(markText(QStringLiteral("SSCC"), 0.06, 0.685, 22, face));
     const lk::SsccDefinition acme{0, QStringLiteral("6901234")};
     BarcodeElement sscc;
     sscc.symbology = BarcodeSymbology::Gs1_128;
@@ -175,7 +176,7 @@ TEST(MarkEndToEnd, AnSsccLabelShowsTheShownCartonsSymbolInThePreview) {
     sscc.widthRatio = 0.88;
     sscc.heightRatio = 0.22;
     sscc.humanReadable = true;
-    mark.barcodes.push_back({sscc});
+    mark.elements.emplace_back(sscc);
     const QString markFile = run.filePath(QStringLiteral("SSCC.larkspan"));
     ASSERT_EQ(writeMarkFile(markFile, mark), QString());
 

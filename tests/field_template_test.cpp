@@ -82,8 +82,9 @@ TEST(FieldTemplate, ChecksFieldsAgainstWhatIsLoaded) {
         {"{n}{N}{箱号}", none, ""},
         {"{PO}", none, "字段 {PO} 需要装箱单，请先载入装箱单"},
         {"{PO}", packingListFields(), ""},
-        {"{po}", packingListFields(), "字段 {po} 在装箱单中没有对应的列"},
-        {"{n} {PO} {净重} {颜色}", packingListFields(), "字段 {净重} 在装箱单中没有对应的列"},
+        // The columns that there are, to choose from.
+        {"{po}", packingListFields(), "字段 {po} 在装箱单中没有对应的列；装箱单的列：PO、毛重、品名"},
+        {"{n} {PO} {净重} {颜色}", packingListFields(), "字段 {净重} 在装箱单中没有对应的列；装箱单的列：PO、毛重、品名"},
         {"{SSCC}", none, "字段 {SSCC} 需要先在条码中设置 SSCC"},
         {"{SSCC}", packingListFields(), "字段 {SSCC} 需要先在条码中设置 SSCC"},
         {"{SSCC}", ssccOnly, ""},

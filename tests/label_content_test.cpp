@@ -28,6 +28,13 @@
 
 namespace {
 
+// The barcode elements of a list, in order.
+std::vector<BarcodeElement> barcodesOf(const std::vector<LabelElement>& elements) {
+    std::vector<BarcodeElement> out;
+    for (const BarcodeElement* b : elementsOf<BarcodeElement>(elements)) out.push_back(*b);
+    return out;
+}
+
 // Screenshots for the documentation go to $LARKSPAN_DOCS when it is set.
 void saveScreenshot(const QImage& image, const char* name) {
     const QString docs = qEnvironmentVariable("LARKSPAN_DOCS");
@@ -225,6 +232,7 @@ TEST_F(LabelContentTest, ASpreadsheetListIsReadOnAWorkerUnderTheBusyNotice) {
         QFile f(ImportRequest.pagePicturePath);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
+    mark.elements.push_back(NumberElement{});
     mark.from = 2;
     mark.to = 5;
     mark.dataFile = good;
@@ -311,7 +319,7 @@ TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWh
     EXPECT_TRUE(content.isControlEnabled(content::kEditBarcode));
     EXPECT_TRUE(content.isControlEnabled(content::kDelete));
     EXPECT_FALSE(content.isControlEnabled(content::kTemplate));
-    EXPECT_EQ(dlg->LabelJob().barcodes, dlg->m_barcodes);
+    EXPECT_EQ(barcodesOf(dlg->LabelJob().elements), dlg->m_barcodes);
 
     // A text added after it takes its place in the list before the barcodes.
     content.button(content::kAddText)->click();
@@ -491,7 +499,7 @@ TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
     ASSERT_TRUE(QFile::exists(path));
     const MarkReadResult read = readMarkFile(path);
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
-    EXPECT_EQ(read.mark.texts.size(), 2u);
+    EXPECT_EQ(countOf(read.mark.elements, ElementKind::Text), 2);
 
     // Everything changed, then the mark opened: the same sheets, pixel for pixel.
     dlg->ClearPackingList();
@@ -582,6 +590,7 @@ TEST_F(LabelContentTest, AMarkAsksBeforeItKeepsAReprintListOrAFirstLabel) {
         QFile f(ImportRequest.pagePicturePath);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
+    mark.elements = {NumberElement{}};
     ASSERT_EQ(writeMarkFile(path, mark), QString());
     dialogs.messages.clear();
     ASSERT_TRUE(dlg->OpenMarkFile(path));
@@ -616,17 +625,17 @@ TEST_F(LabelContentTest, ABarcodeAddedInTheDialogIsSavedInTheMarkAndOpenedAgain)
     dlg->SaveMark();
     const MarkReadResult read = readMarkFile(path);
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
-    ASSERT_EQ(read.mark.barcodes.size(), 1u);
-    EXPECT_EQ(read.mark.barcodes[0].barcode, made[0]);
+    ASSERT_EQ(barcodesOf(read.mark.elements).size(), 1u);
+    EXPECT_EQ(barcodesOf(read.mark.elements)[0], made[0]);
 
     // Deleted, then the mark opened: the barcode, its job and the sheets are back.
     dlg->DeleteElement(3);
-    EXPECT_TRUE(dlg->LabelJob().barcodes.empty());
+    EXPECT_TRUE(barcodesOf(dlg->LabelJob().elements).empty());
     dialogs.files = {path};
     dlg->OpenMark();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(dlg->m_barcodes, made);
-    EXPECT_EQ(dlg->LabelJob().barcodes, made);
+    EXPECT_EQ(barcodesOf(dlg->LabelJob().elements), made);
     EXPECT_EQ(dlg->ElementNames().at(3), QStringLiteral("条码（GS1-128（SSCC））：(00){SSCC}"));
     const std::vector<QImage> after = sheets();
     ASSERT_EQ(after.size(), before.size());
@@ -686,7 +695,8 @@ TEST_F(LabelContentTest, PreviewModeStepsThroughTheListsCartonsWithEachCartonsFi
     EXPECT_EQ(g_numberText, QStringLiteral("4"));
     const PrintJobRecord job = dlg->LabelJob();
     const LabelStyle style = labelStyle(job, 470, 665);
-    EXPECT_EQ(textElementLines(style.texts[0], cartonContext(style, dlg->ShownCarton())),
+    // The number is element 0, the first text element 1.
+    EXPECT_EQ(textElementLines(std::get<TextElementStyle>(style.elements[1]), cartonContext(style, dlg->ShownCarton())),
               QStringList{QStringLiteral("PO: PO-B")});
     repaint();
     saveScreenshot(dlg->grab().toImage(), "preview-second-row.png");
@@ -720,8 +730,9 @@ TEST_F(LabelContentTest, PrintFillsEachCartonsFieldsAndRefusesMissingFieldsAndTe
 
     struct Case { QString text; double x; QString message; };
     const Case cases[] = {
-        {QStringLiteral("{重量}"), 0.1, QStringLiteral("字段 {重量} 在装箱单中没有对应的列")},
-        {QStringLiteral("PO: {PO}"), 0.9, QStringLiteral("第 1 个文字（PO: {PO}）在箱号 1 会超出标签边缘")},
+        {QStringLiteral("{重量}"), 0.1,
+         QStringLiteral("第 1 个文字（“{重量}”）：字段 {重量} 在装箱单中没有对应的列；装箱单的列：PO、颜色")},
+        {QStringLiteral("PO: {PO}"), 0.9, QStringLiteral("第 1 个文字（“PO: {PO}”）在箱号 1 会超出标签边缘")},
     };
     for (const Case& c : cases) {
         dialogs.messages.clear();

@@ -5,6 +5,7 @@
 // encoded is refused before anything is written.
 
 #include "mark_file.h"
+#include "mark_fixtures.h"
 #include "print_command_runner.h"
 #include "print_command_support.h"
 #include "sheet_layout.h"
@@ -45,15 +46,15 @@ protected:
         m.from = 1;
         m.to = 3;
         m.dataFile = runner->workFile(QStringLiteral("list.csv"));
-        m.number.look = {0.05, 0.02, 40, QStringLiteral("DejaVu Sans"), 0, false};
-        m.number.format = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
-        m.barcodes = {
-            {{BarcodeSymbology::Code128, QStringLiteral("{n}"), std::nullopt, 0.05, 0.1, 0.5, 0.12, true}},
-            {{BarcodeSymbology::Gs1_128, QStringLiteral("(00){SSCC}"), kAcme, 0.05, 0.28, 0.9, 0.18, true}},
-            {{BarcodeSymbology::Qr, QStringLiteral("PO {PO} C/NO. {n}/{N}"), std::nullopt, 0.05, 0.55, 0.4, 0.4,
-              false}},
-        };
-        for (BarcodeElement& e : extra) m.barcodes.push_back({std::move(e)});
+        m.elements.emplace_back(markNumber(0.05, 0.02, 40, QStringLiteral("DejaVu Sans")));
+        m.numberFormat = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+        for (const BarcodeElement& e : {
+                 BarcodeElement{BarcodeSymbology::Code128, QStringLiteral("{n}"), std::nullopt, 0.05, 0.1, 0.5, 0.12, true},
+                 BarcodeElement{BarcodeSymbology::Gs1_128, QStringLiteral("(00){SSCC}"), kAcme, 0.05, 0.28, 0.9, 0.18, true},
+                 BarcodeElement{BarcodeSymbology::Qr, QStringLiteral("PO {PO} C/NO. {n}/{N}"), std::nullopt, 0.05, 0.55,
+                                0.4, 0.4, false}})
+            m.elements.emplace_back(e);
+        for (BarcodeElement& e : extra) m.elements.emplace_back(std::move(e));
         ASSERT_EQ(writeMarkFile(runner->workFile(name), m), QString());
     }
 
@@ -144,8 +145,8 @@ TEST_F(BarcodePrintTest, WhatCannotBeEncodedIsRefusedAndNothingIsWritten) {
     date.designFile = design;
     date.from = 10;
     date.to = 5000;
-    date.barcodes = {{{BarcodeSymbology::Gs1_128, QStringLiteral("(15)2401{n}"), std::nullopt, 0.1, 0.55, 0.8, 0.1,
-                       false}}};
+    date.elements = {NumberElement{}, BarcodeElement{BarcodeSymbology::Gs1_128, QStringLiteral("(15)2401{n}"),
+                                                     std::nullopt, 0.1, 0.55, 0.8, 0.1, false}};
     ASSERT_EQ(writeMarkFile(runner->workFile(QStringLiteral("date.larkspan")), date), QString());
     struct Case {
         const char* mark;

@@ -3,11 +3,18 @@
 // what cannot print right is refused with a message that names it.
 
 #include "mark_file.h"
+#include "mark_fixtures.h"
 #include "print_command_runner.h"
 #include "print_command_support.h"
+#include "print_support.h"
+#include "test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+
+#include <poppler-qt6.h>
 
 #include <gtest/gtest.h>
 
@@ -29,19 +36,19 @@ protected:
     }
     // A mark on the work folder's design, numbered "C/NO. n/total", with
     // the given texts.
-    void writeMark(const QString& name, const std::vector<MarkTextElement>& texts, const QString& data = {}) {
+    void writeMark(const QString& name, const std::vector<TextElement>& texts, const QString& data = {}) {
         Mark m;
         m.designFile = design;
         m.from = 1;
         m.to = 5;
         if (!data.isEmpty()) m.dataFile = runner->workFile(data);
-        m.number.look = {0.1, 0.1, 40, QStringLiteral("DejaVu Sans"), 0, false};
-        m.number.format = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
-        m.texts = texts;
+        m.elements.emplace_back(markNumber(0.1, 0.1, 40, QStringLiteral("DejaVu Sans")));
+        m.numberFormat = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+        m.elements.insert(m.elements.end(), texts.begin(), texts.end());
         ASSERT_EQ(writeMarkFile(runner->workFile(name), m), QString());
     }
-    static MarkTextElement text(const char* t, double y) {
-        return {QString::fromUtf8(t), {0.1, y, 30, QStringLiteral("DejaVu Sans"), 0, false}};
+    static TextElement text(const char* t, double y) {
+        return markText(QString::fromUtf8(t), 0.1, y, 30, QStringLiteral("DejaVu Sans"));
     }
 };
 
@@ -81,7 +88,7 @@ TEST_F(MarkPrintTest, WhatCannotPrintRightIsRefusedWithItsReason) {
     writeMark(QStringLiteral("fields.larkspan"), {text("PO: {PO}", 0.5), text("颜色 {颜色}", 0.7)});
     writeMark(QStringLiteral("wide.larkspan"), {text("PO: {PO} {PO} {PO} {PO} {PO}", 0.5)});
     writeFile(QStringLiteral("twice.csv"), "箱号,PO\n1-3,A\n3,B\n");
-    writeFile(QStringLiteral("newer.larkspan"), "{\"larkspan\": 2}");
+    writeFile(QStringLiteral("newer.larkspan"), "{\"larkspan\": 3}");
     struct Case {
         QStringList args;
         int status;
@@ -91,7 +98,7 @@ TEST_F(MarkPrintTest, WhatCannotPrintRightIsRefusedWithItsReason) {
         {{"fields.larkspan", "--data", "list.csv"}, 2, QStringLiteral("字段 {颜色} 在装箱单中没有对应的列")},
         {{"fields.larkspan"}, 2, QStringLiteral("字段 {PO} 需要装箱单")},
         {{"wide.larkspan", "--data", "list.csv"}, 2,
-         QStringLiteral("第 1 个文字（PO: {PO} {PO} {PO} {PO} {PO}）在箱号 1 会超出标签边缘")},
+         QStringLiteral("第 1 个文字（“PO: {PO} {PO} {PO} {PO} {PO}”）在箱号 1 会超出标签边缘")},
         {{"fields.larkspan", "--data", "twice.csv"}, 3, QStringLiteral("装箱单第 3 行")},
         {{"fields.larkspan", "--data", "list.csv", "--from", "6", "--to", "9"}, 2,
          QStringLiteral("装箱单中没有 6 到 9 之间的箱号")},
@@ -104,6 +111,104 @@ TEST_F(MarkPrintTest, WhatCannotPrintRightIsRefusedWithItsReason) {
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(runner->workFile(QStringLiteral("run.pdf"))));
     }
+}
+
+// A clerk's roll label designed from nothing: a blank 100 x 150 mm mark of
+// frames, rules, an ellipse, a diamond, a logo and texts.
+TEST_F(MarkPrintTest, ABlankRollLabelPrintsItsElementsOnItsOwnPaper) {
+    QImage logo(60, 30, QImage::Format_ARGB32);
+    logo.fill(QColor(220, 0, 0));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(logo.save(&buffer, "PNG"));
+    }
+    QString why;
+    const std::optional<LabelPicture> picture = LabelPicture::decode(png, &why);
+    ASSERT_TRUE(picture) << why.toStdString();
+    Mark m;
+    m.paper = paperFromText(QStringLiteral("100x150mm"));
+    m.from = 1;
+    m.to = 3;
+    m.elements = {
+        BoxElement{{0.03, 0.03, 0.94, 0.94, 1.0, 0, std::nullopt}, false},
+        LineElement{0.05, 0.5, 0.95, 0.5, 0.8, 0},
+        EllipseElement{{0.6, 0.6, 0.3, 0.2, 0.5, 0, lk::rgbRef(0, 200, 0)}},
+        BoxElement{{0.1, 0.6, 0.3, 0.2, 0.5, 0, lk::rgbRef(0, 0, 220)}, true},
+        PictureElement{0.6, 0.85, 0.3, 0.1, *picture, QString()},
+        markText(QStringLiteral("C/NO. {n}/{N}"), 0.1, 0.1, 40, QStringLiteral("DejaVu Sans")),
+        markText(QStringLiteral("MADE IN CHINA"), 0.1, 0.3, 30, QStringLiteral("DejaVu Sans")),
+    };
+    ASSERT_EQ(writeMarkFile(runner->workFile(QStringLiteral("roll.larkspan")), m), QString());
+
+    const PrintCommandResult r = runner->run({"roll.larkspan", "--output", "roll.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString pdf = runner->workFile(QStringLiteral("roll.pdf"));
+    // The mark's own paper, 100 x 150 mm, one label a page.
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->numPages(), 3);
+    const QSizeF points = doc->page(0)->pageSizeF();
+    EXPECT_NEAR(points.width(), 100 / 25.4 * 72, 0.5);
+    EXPECT_NEAR(points.height(), 150 / 25.4 * 72, 0.5);
+    const QStringList texts = pdfTexts(pdf);
+    ASSERT_EQ(texts.size(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_TRUE(texts[n - 1].contains(QStringLiteral("C/NO. %1/3").arg(n))) << texts[n - 1].toStdString();
+        EXPECT_TRUE(texts[n - 1].contains(QStringLiteral("MADE IN CHINA")));
+    }
+
+    // The ink where each element is, on a page of 200 by 300 pixels (a pixel
+    // is half a millimetre), and nothing where none is.
+    const std::vector<QImage> pages = pdfPages(pdf, 200 / (100 / 25.4));
+    ASSERT_EQ(pages.size(), 3u);
+    const QImage& page = pages[0];
+    ASSERT_EQ(page.size(), QSize(200, 300));
+    const auto inside = [&](QRect box, auto pred) { return inkBounds(page, box, pred); };
+    const auto isGreen = [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 80 && qBlue(c) < 80; };
+    const auto isBlueInk = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 80 && qGreen(c) < 80; };
+    // The frame: 1 mm wide inside its box from 3 % to 97 %.
+    EXPECT_TRUE(isDark(page.pixel(100, 9)));
+    EXPECT_TRUE(isDark(page.pixel(7, 150)));
+    EXPECT_FALSE(isDark(page.pixel(100, 3)));
+    EXPECT_FALSE(isDark(page.pixel(3, 150)));
+    // The rule across the middle, the ellipse's green, the diamond's blue, the logo's red.
+    EXPECT_TRUE(isDark(page.pixel(100, 150)));
+    EXPECT_FALSE(inside(QRect(125, 185, 50, 50), isGreen).isEmpty());
+    EXPECT_TRUE(inside(QRect(0, 0, 200, 175), isGreen).isEmpty());
+    EXPECT_FALSE(inside(QRect(40, 190, 40, 40), isBlueInk).isEmpty());
+    const QRect red = inside(page.rect(), isRed);
+    ASSERT_FALSE(red.isEmpty());
+    // The logo's own proportions, 2:1, fitted and centred in its 60 x 30 box.
+    EXPECT_NEAR(red.width(), 60, 2);
+    EXPECT_NEAR(red.height(), 30, 2);
+    EXPECT_NEAR(red.center().x(), 150, 2);
+    // Nothing is printed where nothing is: the label is not filled white.
+    EXPECT_TRUE(inside(QRect(20, 160, 20, 20), isDark).isEmpty());
+
+    // The logo is embedded once, whatever the number of labels.
+    QFile raw(pdf);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readAll().count("/Subtype /Image"), 1);
+}
+
+// A mark the previous release saved prints as it did: its number, texts and
+// barcode on its reprint list's cartons, two a sheet.
+TEST_F(MarkPrintTest, AMarkOfThePreviousReleasePrintsAsBefore) {
+    writeFile(QStringLiteral("old.larkspan"), kPreviousReleaseMark);
+    const PrintCommandResult r = runner->run({"old.larkspan", "--output", "old.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("已打印 2 张，4 个标签，"))) << r.out.toStdString();
+    const QStringList pages = pdfTexts(runner->workFile(QStringLiteral("old.pdf")));
+    ASSERT_EQ(pages.size(), 2);
+    const QString all = pages.join(u'\n');
+    for (int n : {5, 6, 7, 3}) {
+        const QString number = QStringLiteral("C/NO. %1/12 箱").arg(n, 3, 10, QLatin1Char('0'));
+        EXPECT_TRUE(all.contains(number)) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("箱号 ") + number)) << all.toStdString();
+    }
+    EXPECT_EQ(all.count(QStringLiteral("MADE IN CHINA")), 4);
 }
 
 }  // namespace

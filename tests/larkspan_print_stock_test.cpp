@@ -366,7 +366,9 @@ TEST_F(StockPrintTest, AMarksLabelStockIsPrintedAndTheCommandLineGoesOverIt) {
     }
     mark.from = 1;
     mark.to = 20;
-    mark.number.look.x = 0.2;
+    NumberElement number;
+    number.xRatio = 0.2;
+    mark.elements.emplace_back(number);
     mark.perSheet = 4;
     mark.startAt = 2;
     mark.reprint = {7, 3, 4, 5};

@@ -2,9 +2,13 @@
 // refused with a message that names its key, never misread.
 
 #include "mark_file.h"
+#include "mark_fixtures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -25,10 +29,11 @@ Mark sampleMark(const QDir& folder) {
     m.from = 121;
     m.to = 300;
     m.dataFile = folder.absoluteFilePath(QStringLiteral("lists/packing.xlsx"));
-    m.number.look = {0.25, 0.5, 60, QStringLiteral("Liberation Sans"), lk::rgbRef(200, 0, 0), true};
-    m.number.format = {QStringLiteral("C/NO. "), 3, QStringLiteral(" 箱"), true, 0};
-    m.texts.push_back({QStringLiteral("PO: {PO}\n毛重 {毛重} KG"), {0.1, 0.8, 30, QString(), 0, false}});
-    m.texts.push_back({QStringLiteral("{{literal}}"), {0.5, 0.1, 12, QStringLiteral("DejaVu Sans"), 0x00FF00, false}});
+    m.elements.emplace_back(NumberElement{0.25, 0.5, 60, QStringLiteral("Liberation Sans"), lk::rgbRef(200, 0, 0), 1});
+    m.numberFormat = {QStringLiteral("C/NO. "), 3, QStringLiteral(" 箱"), true, 0};
+    m.elements.emplace_back(TextElement{QStringLiteral("PO: {PO}\n毛重 {毛重} KG"), 0.1, 0.8, 30.0 / 665, QString(), 0, 0});
+    m.elements.emplace_back(TextElement{QStringLiteral("{{literal}}"), 0.5, 0.1, 12.0 / 665, QStringLiteral("DejaVu Sans"),
+                                        0x00FF00, 0});
     return m;
 }
 
@@ -67,7 +72,7 @@ TEST(MarkFile, TotalsAndDesignFilesKeepTheirMeaning) {
     for (const CartonNumberFormat& f : {CartonNumberFormat{QString(), 1, QString(), false, 0},
                                         CartonNumberFormat{QString(), 1, QString(), true, 0},
                                         CartonNumberFormat{QString(), 1, QString(), true, 250}}) {
-        m.number.format = f;
+        m.numberFormat = f;
         const QString path = folder.absoluteFilePath(QStringLiteral("m.larkspan"));
         ASSERT_EQ(writeMarkFile(path, m), QString());
         const MarkReadResult read = readMarkFile(path);
@@ -93,7 +98,7 @@ TEST(MarkFile, InvalidFilesAreRefusedNamingTheKey) {
         const char* says;
     };
     const Case cases[] = {
-        {file("2", cartons, number), "唛头文件的版本较新，请升级 Larkspan"},
+        {file("3", cartons, number), "唛头文件的版本较新，请升级 Larkspan"},
         {file("0", cartons, number), "“larkspan”"},
         {"not json", "不是 JSON"},
         {file("1", "", number), "“cartons”缺少"},
@@ -221,7 +226,7 @@ TEST(MarkFile, BarcodeElementsComeBackAndAreReadStrictly) {
     BarcodeElement code128{BarcodeSymbology::Code128, QStringLiteral("{n}"), std::nullopt, 0, 0, 1, 1, true};
     BarcodeElement datamatrix{BarcodeSymbology::DataMatrix, QStringLiteral("{{PO}}"), std::nullopt, 0.1, 0.1, 0.2, 0.2,
                               false};
-    m.barcodes = {{sscc}, {qr}, {code128}, {datamatrix}};
+    for (const BarcodeElement& b : {sscc, qr, code128, datamatrix}) m.elements.emplace_back(b);
     const QString path = folder.absoluteFilePath(QStringLiteral("barcodes.larkspan"));
     ASSERT_EQ(writeMarkFile(path, m), QString());
     const MarkReadResult read = readMarkFile(path);
@@ -273,8 +278,9 @@ TEST(MarkFile, BarcodeElementsComeBackAndAreReadStrictly) {
     writeText(path, file(QByteArray(barcode).replace("\"sscc\": {\"extension\": 0, \"prefix\": \"6901234\"}, ", "")));
     const MarkReadResult plain = readMarkFile(path);
     ASSERT_TRUE(plain.ok()) << plain.error.toStdString();
-    ASSERT_EQ(plain.mark.barcodes.size(), 1u);
-    EXPECT_FALSE(plain.mark.barcodes[0].barcode.sscc.has_value());
+    const std::vector<const BarcodeElement*> barcodes = elementsOf<BarcodeElement>(plain.mark.elements);
+    ASSERT_EQ(barcodes.size(), 1u);
+    EXPECT_FALSE(barcodes[0]->sscc.has_value());
 }
 
 TEST(MarkFile, AFolderThatCannotTakeTheFileIsSaidAndNothingIsLeft) {
@@ -282,6 +288,214 @@ TEST(MarkFile, AFolderThatCannotTakeTheFileIsSaidAndNothingIsLeft) {
     const QString path = dir.filePath(QStringLiteral("missing/acme.larkspan"));
     EXPECT_FALSE(writeMarkFile(path, sampleMark(QDir(dir.path()))).isEmpty());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A PNG chunk's check value (CRC-32 of ISO 3309).
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= static_cast<quint8>(byte);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return crc ^ 0xFFFFFFFF;
+}
+
+QByteArray pngBytes(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(200, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(MarkFileVersion2, EveryKeyButTheTypeAndThePlaceHasADefault) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blank.larkspan"));
+    writeText(path, R"({"larkspan": 2, "elements": [
+        {"type": "number", "x": 0.1, "y": 0.2},
+        {"type": "text", "x": 0.1, "y": 0.3},
+        {"type": "barcode", "x": 0.1, "y": 0.5, "width": 0.5, "height": 0.1},
+        {"type": "line", "x1": 0, "y1": 0.5, "x2": 1, "y2": 0.5},
+        {"type": "box", "x": 0, "y": 0, "width": 1, "height": 1},
+        {"type": "ellipse", "x": 0.6, "y": 0.6, "width": 0.3, "height": 0.2, "fill": "#FFFFFF"}]})");
+    const MarkReadResult read = readMarkFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    const Mark& m = read.mark;
+    EXPECT_FALSE(m.hasDesign());
+    EXPECT_FALSE(m.paper);
+    EXPECT_FALSE(m.cartonsGiven);
+    EXPECT_EQ(m.perSheet, 1);
+    EXPECT_EQ(m.numberFormat, CartonNumberFormat{});
+    Mark expected;
+    expected.cartonsGiven = false;
+    expected.elements = {
+        NumberElement{0.1, 0.2, 50, QString(), 0, 0},
+        TextElement{QString(), 0.1, 0.3, 50.0 / 665, QString(), 0, 0},
+        BarcodeElement{BarcodeSymbology::Code128, QStringLiteral("{n}"), std::nullopt, 0.1, 0.5, 0.5, 0.1, false},
+        LineElement{0, 0.5, 1, 0.5, 0.5, 0},
+        BoxElement{{0, 0, 1, 1, 0.5, 0, std::nullopt}, false},
+        EllipseElement{{0.6, 0.6, 0.3, 0.2, 0.5, 0, lk::rgbRef(255, 255, 255)}},
+    };
+    EXPECT_EQ(m, expected);
+
+    // Written back as version 2 (it has no design) and read the same.
+    ASSERT_EQ(markFileVersion(m), 2);
+    ASSERT_EQ(writeMarkFile(path, m), QString());
+    const MarkReadResult again = readMarkFile(path);
+    ASSERT_TRUE(again.ok()) << again.error.toStdString();
+    EXPECT_EQ(again.mark, m);
+}
+
+TEST(MarkFileVersion2, PaperDesignPicturesAndFormatComeBack) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    Mark m;
+    m.paper = paperFromText(QStringLiteral("100x150mm"));
+    m.designFile = folder.absoluteFilePath(QStringLiteral("design.docx"));
+    m.numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
+    m.elements.emplace_back(TextElement{QStringLiteral("C/NO. {n}/{N}"), 0.1, 0.1, 30.0 / 665, QString(), 0, 0});
+    m.elements.emplace_back(BoxElement{{0.05, 0.05, 0.9, 0.4, 0.8, lk::rgbRef(0, 0, 200), std::nullopt}, true});
+    // A BMP logo is kept as PNG; a file-named one keeps its name.
+    QImage bmp(30, 20, QImage::Format_RGB32);
+    bmp.fill(Qt::blue);
+    ASSERT_TRUE(bmp.save(folder.absoluteFilePath(QStringLiteral("logo.bmp"))));
+    QFile bmpFile(folder.absoluteFilePath(QStringLiteral("logo.bmp")));
+    ASSERT_TRUE(bmpFile.open(QIODevice::ReadOnly));
+    QString why;
+    const std::optional<LabelPicture> logo = LabelPicture::decode(bmpFile.readAll(), &why);
+    ASSERT_TRUE(logo) << why.toStdString();
+    EXPECT_TRUE(logo->bytes().startsWith("\x89PNG"));
+    EXPECT_EQ(logo->image().size(), QSize(30, 20));
+    m.elements.emplace_back(PictureElement{0.05, 0.8, 0.2, 0.1, *logo, QString()});
+    m.elements.emplace_back(PictureElement{0.7, 0.8, 0.2, 0.1, *logo, folder.absoluteFilePath(QStringLiteral("logo.bmp"))});
+    m.elements.emplace_back(NumberElement{0.5, 0.5, 40, QString(), 0, 1});
+
+    const QString path = folder.absoluteFilePath(QStringLiteral("roll.larkspan"));
+    ASSERT_EQ(writeMarkFile(path, m), QString());
+    const MarkReadResult read = readMarkFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(read.mark, m);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(root.value(QStringLiteral("larkspan")).toInt(), 2);
+    EXPECT_EQ(root.value(QStringLiteral("paper")).toString(), QStringLiteral("100x150mm"));
+    const QJsonArray elements = root.value(QStringLiteral("elements")).toArray();
+    EXPECT_TRUE(elements[2].toObject().contains(QStringLiteral("png")));
+    EXPECT_EQ(elements[3].toObject().value(QStringLiteral("file")).toString(), QStringLiteral("logo.bmp"));
+}
+
+TEST(MarkFileVersion2, WhatAStrangersMarkCannotCarryIsRefusedNamingTheKey) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.larkspan"));
+    const auto file = [](const QByteArray& elements, const QByteArray& rest = {}) {
+        return "{\"larkspan\": 2, " + rest + "\"elements\": [" + elements + "]}";
+    };
+    const QByteArray text = R"({"type": "text", "x": 0.1, "y": 0.1, "text": "PO"})";
+    QByteArray many;
+    for (int i = 0; i <= kMaxMarkElements; ++i) many += (i ? ", " : "") + text;
+    const QByteArray longText = "{\"type\": \"text\", \"x\": 0, \"y\": 0, \"text\": \"" +
+                                QByteArray(kMaxTemplateLength + 1, 'W') + "\"}";
+    QByteArray huge = pngBytes(4, 4);
+    // The header claims 20000 by 20000 pixels: refused before anything is decoded.
+    huge.replace(16, 8, QByteArray::fromHex("00004E2000004E20"));
+    const quint32 crc = crc32(huge.mid(12, 17));
+    huge.replace(29, 4, QByteArray::fromHex(QByteArray::number(crc, 16).rightJustified(8, '0')));
+    struct Case {
+        QByteArray file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {file(R"({"type": "text", "x": 0.1, "y": 0.1, "colour": "#000000"})"), "“elements[0].colour”无法识别"},
+        {file(R"({"type": "line", "x1": 0, "y1": 0, "x2": 1, "y2": 1, "line": 6})"), "“elements[0].line”应为 0.1 到 5"},
+        {file(R"({"type": "box", "x": 0, "y": 0, "width": 0, "height": 1})"), "“elements[0].width”应大于 0"},
+        {file(R"({"type": "ellipse", "x": 0, "y": 0, "width": 1, "height": 1, "diamond": true})"),
+         "“elements[0].diamond”只用于方框"},
+        {file(R"({"type": "star", "x": 0, "y": 0})"), "“elements[0].type”应为 number、text、barcode、line、box、ellipse 或 picture"},
+        {file("", R"("paper": "A3", )"), "“paper”应为 A4、A5、A6"},
+        {file(R"({"type": "number", "x": 0, "y": 0, "prefix": "No."})", R"("format": {"prefix": "C/NO. "}, )"),
+         "“elements[0]”的箱号格式与“format”"},
+        // A key given twice: JSON keeps the last, the mark is refused.
+        {"{\"larkspan\": 2, \"elements\": [], \"larkspan\": 2}", "“larkspan”重复"},
+        {file(R"({"type": "text", "x": 0.1, "x": 0.9, "y": 0.1}, {"type": "text", "x": 0.1, "y": 0.1, "y": 0.2})"),
+         "“elements[0].x”重复"},
+        {file(R"({"type": "text", "x": 0.1, "y": 0.1, "t\u0065xt": "a", "text": "b"})"), "“elements[0].text”重复"},
+        {file(many), "“elements”有 1001 个元素，最多 1000 个"},
+        {file(longText), "“elements[0].text”过长：10001 个字符（最多 10000 个）"},
+        {file(R"({"type": "text", "x": 0.1, "y": 0.1, "text": "PO: \u202e12345"})"),
+         "“elements[0].text”含有不可见的控制字符或格式字符（\\u202e）"},
+        {file(R"({"type": "barcode", "x": 0.1, "y": 0.1, "width": 0.5, "height": 0.1, "data": "{n}\u200b"})"),
+         "“elements[0].data”含有不可见的"},
+        {file(R"({"type": "picture", "x": 0, "y": 0, "width": 0.2, "height": 0.2, "png": ")" + kJpeg.toBase64() + "\"}"),
+         "“elements[0].png”不是 PNG 图片"},
+        {file(R"({"type": "picture", "x": 0, "y": 0, "width": 0.2, "height": 0.2, "png": ")" + huge.toBase64() + "\"}"),
+         "“elements[0].png”：图片过大（20000 × 20000 像素"},
+        {file(R"({"type": "picture", "x": 0, "y": 0, "width": 0.2, "height": 0.2, "file": "missing.png"})"),
+         "“elements[0].file”无法读取"},
+        {file(R"({"type": "picture", "x": 0, "y": 0, "width": 0.2, "height": 0.2})"), "“elements[0]”缺少图片"},
+        // Version 1 stays as strict as it was.
+        {R"({"larkspan": 1, "elements": [{"type": "line", "x1": 0, "y1": 0, "x2": 1, "y2": 1}]})",
+         "“elements[0].type”应为 number、text 或 barcode"},
+        {R"({"larkspan": 3})", "唛头文件的版本较新，请升级 Larkspan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.left(200).toStdString());
+        writeText(path, c.file);
+        const MarkReadResult read = readMarkFile(path);
+        EXPECT_FALSE(read.ok());
+        EXPECT_TRUE(read.error.contains(QString::fromUtf8(c.says))) << read.error.toStdString();
+        EXPECT_EQ(read.mark, Mark{});
+        // However long what the file holds, the message stays short.
+        EXPECT_LT(read.error.size(), 600);
+    }
+}
+
+TEST(MarkFileVersion2, EveryProblemOfAFileIsSaidInOneMessage) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.larkspan"));
+    writeText(path, R"({"larkspan": 2, "perSheet": 3, "elements": [
+        {"type": "text", "x": 1.5, "y": 0.1, "color": "red"}, {"type": "line", "x1": 0}]})");
+    const MarkReadResult read = readMarkFile(path);
+    EXPECT_EQ(read.error, QStringLiteral("唛头文件无效：“perSheet”应为 1、2、4 或 8；“elements[0].x”应为 0 到 1 之间的数；"
+                                         "“elements[0].color”应为 #rrggbb 形式的颜色；“elements[1].y1”缺少；"
+                                         "“elements[1].x2”缺少；“elements[1].y2”缺少"));
+    // Past ten, the rest are counted.
+    QByteArray twelve;
+    for (int i = 0; i < 12; ++i) twelve += QByteArray(i ? ", " : "") + R"({"type": "text", "x": 2, "y": 0})";
+    writeText(path, "{\"larkspan\": 2, \"elements\": [" + twelve + "]}");
+    const QString error = readMarkFile(path).error;
+    EXPECT_TRUE(error.contains(QStringLiteral("“elements[9].x”"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("“elements[10].x”"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("；另有 2 处问题"))) << error.toStdString();
+}
+
+TEST(MarkFileVersion2, AMarkOfThePreviousReleaseOpensAsItWasAndSavesBackToTheSameBytes) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString old = folder.absoluteFilePath(QStringLiteral("old.larkspan"));
+    writeText(old, kPreviousReleaseMark);
+    const MarkReadResult read = readMarkFile(old);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    const Mark& m = read.mark;
+    EXPECT_EQ(m.designFile, folder.absoluteFilePath(QStringLiteral("design.png")));
+    EXPECT_EQ(m.numberFormat, (CartonNumberFormat{QStringLiteral("C/NO. "), 3, QStringLiteral(" 箱"), true, 0}));
+    // Drawn in the order it always was: the number, the texts, the barcode.
+    ASSERT_EQ(m.elements.size(), 4u);
+    EXPECT_EQ(m.elements[0], LabelElement(NumberElement{0.05, 332.0 / 665, 40, QStringLiteral("DejaVu Sans"),
+                                                        lk::rgbRef(200, 0, 0), 0}));
+    EXPECT_EQ(elementKind(m.elements[1]), ElementKind::Text);
+    EXPECT_EQ(std::get<TextElement>(m.elements[2]).textDirection, 1);
+    EXPECT_EQ(elementKind(m.elements[3]), ElementKind::Barcode);
+    EXPECT_EQ(m.reprint, (std::vector<int>{5, 6, 7, 3}));
+    EXPECT_EQ(markFileVersion(m), 1);
+
+    const QString again = folder.absoluteFilePath(QStringLiteral("again.larkspan"));
+    ASSERT_EQ(writeMarkFile(again, m), QString());
+    QFile written(again);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray(kPreviousReleaseMark));
 }
 
 }  // namespace

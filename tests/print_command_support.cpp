@@ -18,9 +18,10 @@ PrintJobRecord expectedJob(int first, int last, int per, int direction, const Ca
                            double y, int size) {
     PrintJobRecord job = testJob(first, last, per, direction);
     job.numberFormat = format;
-    job.xRatio = x;
-    job.yRatio = y;
-    job.heightRatio = numberTextExtent(job.fontFace, cartonNumberText(format, first, last), size).height() / 665.0;
+    NumberElement& number = jobNumber(job);
+    number.xRatio = x;
+    number.yRatio = y;
+    number.size = size;
     return job;
 }
 

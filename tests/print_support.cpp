@@ -22,17 +22,23 @@ QImage markedPicture(int w, int h) {
 
 PrintJobRecord testJob(int first, int last, int labelsPerSheet, int direction) {
     PrintJobRecord j;
-    j.fontColor = lk::rgbRef(230, 0, 0);
-    j.fontFace = QStringLiteral("DejaVu Sans");
     j.firstNumber = first;
     j.lastNumber = last;
     j.labelsPerSheet = labelsPerSheet;
-    j.xRatio = 235.0 / 470;
-    j.yRatio = 332.0 / 665;
-    j.heightRatio = 50.0 / 665;
-    j.textDirection = direction;
+    j.elements.emplace_back(
+        NumberElement{235.0 / 470, 332.0 / 665, 50, QStringLiteral("DejaVu Sans"), lk::rgbRef(230, 0, 0), direction});
     return j;
 }
+
+NumberElement& jobNumber(PrintJobRecord& job) {
+    for (LabelElement& e : job.elements)
+        if (NumberElement* n = std::get_if<NumberElement>(&e)) return *n;
+    ADD_FAILURE() << "the job has no number element";
+    static NumberElement none;
+    return none;
+}
+
+const NumberElement& jobNumber(const PrintJobRecord& job) { return jobNumber(const_cast<PrintJobRecord&>(job)); }
 
 bool isRed(QRgb c) { return qRed(c) > 150 && qGreen(c) < 120 && qBlue(c) < 120; }
 bool isBlue(QRgb c) { return qBlue(c) > 150 && qRed(c) < 120 && qGreen(c) < 120; }
@@ -85,7 +91,7 @@ QRectF numberCellOnSheet(const PrintJobRecord& job, QSize picture, QSize sheet, 
     const LabelNumberStyle style = labelNumberStyle(job, picture.width(), picture.height());
     const QSize extent = lk::textExtent(style.font, number);
     const QPointF r = style.reference;
-    const QRectF cell = job.textDirection == 1 ? QRectF(r.x() - extent.height(), r.y(), extent.height(), extent.width())
+    const QRectF cell = jobNumber(job).textDirection == 1 ? QRectF(r.x() - extent.height(), r.y(), extent.height(), extent.width())
                                                : QRectF(r.x(), r.y(), extent.width(), extent.height());
     return labelTransform(picture, sheet, job.labelsPerSheet, slot).mapRect(cell);
 }
@@ -109,7 +115,7 @@ void expectNumbersInCells(const std::vector<QImage>& pages, const PrintJobRecord
                 EXPECT_TRUE(ink[slot].isEmpty());
                 continue;
             }
-            const QString text = cartonNumberText(job.numberFormat, numbers.first + slot, job.lastNumber);
+            const QString text = cartonNumberText(job.numberFormat, numbers.first + slot, jobTotal(job));
             const QRectF cell = numberCellOnSheet(job, picture, page.size(), slot, text).translated(shift);
             ASSERT_FALSE(ink[slot].isEmpty());
             EXPECT_TRUE(cell.adjusted(-3, -3, 3, 3).contains(QRectF(ink[slot])))

@@ -23,8 +23,12 @@ class XvfbSession;
 QImage markedPicture(int w, int h);
 
 // A job with the number rectangle at its start place (235, 332) and a text
-// 50 pixels tall in a 470 by 665 preview, printed in red.
+// of size 50 in a 470 by 665 preview, in red DejaVu Sans.
 PrintJobRecord testJob(int first, int last, int labelsPerSheet, int direction);
+
+// The job's number element (its first).
+NumberElement& jobNumber(PrintJobRecord& job);
+const NumberElement& jobNumber(const PrintJobRecord& job);
 
 bool isRed(QRgb c);
 bool isBlue(QRgb c);

@@ -5,7 +5,7 @@
 #include "busy_notice.h"
 #include "carton_number.h"
 #include "import_request.h"
-#include "element_edge.h"
+#include "job_refusal.h"
 #include "label_edge.h"
 #include "label_render.h"
 #include "number_font.h"
@@ -124,8 +124,8 @@ TEST(PrintGeometry, TheDesignAloneIsDrawnWithoutThePageAroundIt) {
     const QRect band(0, 74, 210, 149);
     QPainter(&page).fillRect(band, QColor(0, 0, 220));
     PrintJobRecord job = testJob(1, 2, 2, 0);
-    job.xRatio = 0.1;
-    job.yRatio = 0.45;
+    jobNumber(job).xRatio = 0.1;
+    jobNumber(job).yRatio = 0.45;
     job.designRect = QRectF(0, 74.0 / 297, 1, 149.0 / 297);
     auto isGreen = [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 80 && qBlue(c) < 80; };
     auto isBlueInk = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 80 && qGreen(c) < 80; };
@@ -222,8 +222,7 @@ QImage directSheet(const QImage& picture, QSize sheetSize, const PrintJobRecord&
     QImage sheet(sheetSize, QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter p(&sheet);
-    drawSheet(p, picture, sheetSize, job.labelsPerSheet,
-              labelNumberStyle(job, picture.width(), picture.height()), numbers);
+    drawSheet(p, picture, sheetSize, job, numbers);
     return sheet;
 }
 
@@ -277,11 +276,11 @@ TEST(SheetDrawing, NumberIsCutAtThePictureEdgeAndAnEmptyPictureLeavesTheSheetBla
     const QSize sheet(620, 877);
     // A number placed past the right edge is not moved back, only cut.
     PrintJobRecord job = testJob(1000, 1000, 1, 0);
-    job.xRatio = 450.0 / 470;
+    jobNumber(job).xRatio = 450.0 / 470;
     QImage img = directSheet(picture, sheet, job, {1000, 1});
     const QRect ink = inkBounds(img, img.rect(), isRed);
     ASSERT_FALSE(ink.isEmpty());
-    EXPECT_NEAR(ink.left(), static_cast<int>(620 * job.xRatio), 8);
+    EXPECT_NEAR(ink.left(), static_cast<int>(620 * jobNumber(job).xRatio), 8);
     EXPECT_EQ(ink.right(), 619);
 
     img = directSheet(QImage(), sheet, testJob(1, 2, 2, 0), {1, 2});
@@ -338,15 +337,15 @@ TEST_F(PrintCommandTest, SnapshotTakesTheSettingsAndACancelledDialogEndsSilently
     g_fontColor = lk::rgbRef(10, 20, 30);
     dlg->sendCommand(1018);
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(PrintJob.textDirection, 1);
+    EXPECT_EQ(jobNumber(PrintJob).textDirection, 1);
     EXPECT_EQ(PrintJob.firstNumber, 10);
     EXPECT_EQ(PrintJob.lastNumber, 12);
     EXPECT_EQ(PrintJob.labelsPerSheet, 2);
-    EXPECT_EQ(PrintJob.fontColor, lk::rgbRef(10, 20, 30));
-    EXPECT_EQ(PrintJob.fontFace, dlg->controlText(1004));
-    EXPECT_EQ(PrintJob.xRatio, 0.5);
-    EXPECT_EQ(PrintJob.yRatio, 332.0 / 665.0);
-    EXPECT_EQ(PrintJob.heightRatio, static_cast<double>(dlg->m_numberExtent.cy) / 665.0);
+    EXPECT_EQ(jobNumber(PrintJob).fontColor, lk::rgbRef(10, 20, 30));
+    EXPECT_EQ(jobNumber(PrintJob).fontFace, dlg->controlText(1004));
+    EXPECT_EQ(jobNumber(PrintJob).xRatio, 0.5);
+    EXPECT_EQ(jobNumber(PrintJob).yRatio, 332.0 / 665.0);
+    EXPECT_EQ(numberHeightRatio(jobNumber(PrintJob)), static_cast<double>(dlg->m_numberExtent.cy) / 665.0);
 
     // The dialog is cancelled: no message, nothing disabled, no notice.
     ASSERT_TRUE(waitFor([&] { return dialogs.printDialogs == 1 && lk::runningWorkers() == 0; }));
@@ -365,11 +364,11 @@ TEST_F(PrintCommandTest, SnapshotTakesTheSettingsAndACancelledDialogEndsSilently
     dlg->sendCommand(1005, lk::notify::kSelectionChanged);
     repaint();
     dlg->sendCommand(1018);
-    EXPECT_EQ(PrintJob.textDirection, 0);
+    EXPECT_EQ(jobNumber(PrintJob).textDirection, 0);
     EXPECT_EQ(PrintJob.labelsPerSheet, 1);
-    EXPECT_GT(PrintJob.heightRatio, before.heightRatio);
-    EXPECT_EQ(PrintJob.xRatio, before.xRatio);
-    EXPECT_EQ(PrintJob.yRatio, before.yRatio);
+    EXPECT_GT(numberHeightRatio(jobNumber(PrintJob)), numberHeightRatio(jobNumber(before)));
+    EXPECT_EQ(jobNumber(PrintJob).xRatio, jobNumber(before).xRatio);
+    EXPECT_EQ(jobNumber(PrintJob).yRatio, jobNumber(before).yRatio);
     ASSERT_TRUE(waitFor([&] { return dialogs.printDialogs == 2 && lk::runningWorkers() == 0; }));
 }
 
@@ -457,21 +456,31 @@ TEST_F(PrintCommandTest, RangesThatWouldPrintWrongLabelsAreRefusedBeforeAnyDialo
     }
 }
 
+// Whether a number element of size `size` with its top-left corner at
+// (left, top) of the preview reaches past the label's edge.
+std::optional<int> pastEdgeAt(PrintJobRecord job, double left, double top, int size, QSize area) {
+    NumberElement& number = jobNumber(job);
+    number.xRatio = left / area.width();
+    number.yRatio = top / area.height();
+    number.size = size;
+    return numberPastLabelEdge(job, number, area);
+}
+
 TEST(LabelEdge, NumbersAreMeasuredAsTheJobWritesThem) {
     const QSize area(470, 665);
     PrintJobRecord job = testJob(1, 10, 1, 0);
-    const int w10 = lk::textExtent(numberFont(job.fontFace, 50, 0), QStringLiteral("10")).width();
-    EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), std::nullopt);
-    EXPECT_EQ(numberPastLabelEdge(job, 471 - w10, 0, 50, area), 10);
+    const int w10 = lk::textExtent(numberFont(jobNumber(job).fontFace, 50, 0), QStringLiteral("10")).width();
+    EXPECT_EQ(pastEdgeAt(job, 470 - w10, 0, 50, area), std::nullopt);
+    EXPECT_EQ(pastEdgeAt(job, 471 - w10, 0, 50, area), 10);
     // A prefix or zero padding widens every number: "No.10", "0010".
     job.numberFormat.prefix = QStringLiteral("No.");
-    EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), 10);
+    EXPECT_EQ(pastEdgeAt(job, 470 - w10, 0, 50, area), 10);
     job.numberFormat = {};
     job.numberFormat.minDigits = 4;
-    EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), 10);
+    EXPECT_EQ(pastEdgeAt(job, 470 - w10, 0, 50, area), 10);
     // The range's first number when it is the wider one.
     job = testJob(-100, 5, 1, 0);
-    EXPECT_EQ(numberPastLabelEdge(job, 470 - w10, 0, 50, area), -100);
+    EXPECT_EQ(pastEdgeAt(job, 470 - w10, 0, 50, area), -100);
 }
 
 TEST(LabelEdge, WithTheDesignAloneTheDesignIsTheLabelsEdge) {
@@ -490,11 +499,11 @@ TEST(LabelEdge, WithTheDesignAloneTheDesignIsTheLabelsEdge) {
         SCOPED_TRACE(testing::Message() << c.top << (c.designOnly ? " design only" : ""));
         job.designOnly = c.designOnly;
         EXPECT_EQ(labelEdge(job, area), c.designOnly ? QRectF(0, 166.25, 470, 332.5) : QRectF(0, 0, 470, 665));
-        EXPECT_EQ(numberPastLabelEdge(job, 100, c.top, 50, area).has_value(), c.cut);
+        EXPECT_EQ(pastEdgeAt(job, 100, c.top, 50, area).has_value(), c.cut);
         text.yRatio = c.top / 665;
-        job.texts = {text};
-        EXPECT_EQ(textElementPastLabelEdge(job, area).has_value(), c.cut);
-        job.texts.clear();
+        PrintJobRecord withText = job;
+        withText.elements.emplace_back(text);
+        EXPECT_EQ(elementPastLabelEdge(withText).has_value(), c.cut);
     }
 }
 
@@ -553,12 +562,13 @@ TEST(LabelEdge, EveryCartonOfTheRunIsMeasuredKerningIncluded) {
     const QSize area(470, 665);
     auto job = [](int first, int last, int direction) {
         PrintJobRecord j = testJob(first, last, 1, direction);
-        j.fontFace = QStringLiteral("Liberation Sans");
+        jobNumber(j).fontFace = QStringLiteral("Liberation Sans");
         return j;
     };
     // The number's width as the preview measures it.
     auto reach = [](const PrintJobRecord& j, int size, int number) {
-        return lk::textExtent(numberFont(j.fontFace, size, 0), cartonNumberText(j.numberFormat, number, j.lastNumber))
+        return lk::textExtent(numberFont(jobNumber(j).fontFace, size, 0),
+                              cartonNumberText(j.numberFormat, number, j.lastNumber))
             .width();
     };
     // The place where the first and the last number just fit.
@@ -573,7 +583,11 @@ TEST(LabelEdge, EveryCartonOfTheRunIsMeasuredKerningIncluded) {
         int widestFrom, widestTo;  // refused, naming a carton between these; 0: accepted
     };
     const PrintJobRecord short3 = job(11, 111, 0), long5 = job(1111, 11111, 0), turned = job(11, 111, 1);
-    const WidestNumber w3 = widestNumber(short3, 50), w5 = widestNumber(long5, 120), wt = widestNumber(turned, 50);
+    auto widest = [](PrintJobRecord j, int size) {
+        jobNumber(j).size = size;
+        return widestNumber(j, jobNumber(j));
+    };
+    const WidestNumber w3 = widest(short3, 50), w5 = widest(long5, 120), wt = widest(turned, 50);
     const Case cases[] = {
         {"11 to 111 at the place that used to pass", short3, 50, 0.853 * 470, 300, 100, 110},
         {"11 to 111 where its first and last fit", short3, 50, endsFit(short3, 50), 300, 100, 110},
@@ -587,7 +601,7 @@ TEST(LabelEdge, EveryCartonOfTheRunIsMeasuredKerningIncluded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<int> cut = numberPastLabelEdge(c.job, c.left, c.top, c.size, area);
+        const std::optional<int> cut = pastEdgeAt(c.job, c.left, c.top, c.size, area);
         if (c.widestFrom == 0) {
             EXPECT_EQ(cut, std::nullopt);
             continue;
@@ -596,8 +610,8 @@ TEST(LabelEdge, EveryCartonOfTheRunIsMeasuredKerningIncluded) {
         EXPECT_GE(*cut, c.widestFrom);
         EXPECT_LE(*cut, c.widestTo);
         // The carton named really reaches past the edge.
-        const double along = c.job.textDirection == 1 ? c.top : c.left;
-        const int room = c.job.textDirection == 1 ? 665 : 470;
+        const double along = jobNumber(c.job).textDirection == 1 ? c.top : c.left;
+        const int room = jobNumber(c.job).textDirection == 1 ? 665 : 470;
         EXPECT_GT(along + reach(c.job, c.size, *cut), room);
     }
 }
@@ -627,13 +641,13 @@ TEST(LabelEdge, TheDigitSearchFindsTheWidestTextOfLongRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.first) + " " + std::to_string(c.last));
         PrintJobRecord job = testJob(c.first, c.last, 1, 0);
-        job.fontFace = QString::fromLatin1(c.face);
+        jobNumber(job).fontFace = QString::fromLatin1(c.face);
         job.numberFormat = c.format;
-        const QFontMetrics fm(lk::makeFont(numberFont(job.fontFace, 50, 0)));
+        const QFontMetrics fm(lk::makeFont(numberFont(jobNumber(job).fontFace, 50, 0)));
         auto reach = [&](int n) { return fm.horizontalAdvance(cartonNumberText(c.format, n, c.last)); };
         int widest = -1;
         for (int n = c.first; n <= c.last; ++n) widest = std::max(widest, reach(n));
-        const WidestNumber found = widestNumber(job, 50);
+        const WidestNumber found = widestNumber(job, jobNumber(job));
         EXPECT_NEAR(found.along, widest, 1e-6);
         EXPECT_GE(found.number, c.first);
         EXPECT_LE(found.number, c.last);
@@ -747,16 +761,21 @@ TEST_F(PrintCommandTest, JobOutcomes) {
         // A full device of the test's own (made below, as root), never the machine's.
         {"output that takes no data", false, QStringLiteral("full-device.pdf"), 0, -1,
          {failed + QStringLiteral("\n原因：PDF文件没有写完整")}, 1},
+        // A device that takes everything: judged by its writes, as it cannot be read back.
+        {"output that takes all data", false, QStringLiteral("null-device.pdf"), 0, -1,
+         {QStringLiteral("已保存为PDF文件：") + dir.filePath(QStringLiteral("null-device.pdf"))}, 1},
         {"a folder that does not exist: the user is told, nothing starts", false,
          QStringLiteral("missing/folder/out.pdf"), 0, -1,
          {QStringLiteral("无法写入PDF文件：") + dir.filePath(QStringLiteral("missing/folder/out.pdf"))}, 1},
     };
     const QString fullDevice = dir.filePath(QStringLiteral("full-device.pdf"));
+    const QString nullDevice = dir.filePath(QStringLiteral("null-device.pdf"));
     const bool haveDevice =
-        ::mknod(QFile::encodeName(fullDevice).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+        ::mknod(QFile::encodeName(fullDevice).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0 &&
+        ::mknod(QFile::encodeName(nullDevice).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool device = c.output == QStringLiteral("full-device.pdf");
+        const bool device = c.output.endsWith(QStringLiteral("-device.pdf"));
         if (device && !haveDevice) continue;  // not root: no device node of the test's own
         dialogs.messages.clear();
         dialogs.printDialogs = 0;
@@ -797,7 +816,7 @@ TEST_F(PrintCommandTest, JobOutcomes) {
         }
         EXPECT_EQ(dialogs.printDialogs, c.printDialogs);
         if (device) {
-            // The device takes nothing and stays a device.
+            // The device stays a device.
             struct stat st {};
             ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &st), 0);
             EXPECT_TRUE(S_ISCHR(st.st_mode));

@@ -180,7 +180,7 @@ TEST_F(RememberTest, SettingsSavedOnOkAndAtTheEndAreRestoredByTheNextStart) {
     EXPECT_EQ(PrintJob.offsetXmm, 1.5);
     EXPECT_EQ(PrintJob.offsetYmm, -0.7);
     EXPECT_EQ(PrintJob.labelsPerSheet, 2);
-    EXPECT_EQ(PrintJob.xRatio, 60.0 / 470);
+    EXPECT_EQ(std::get<NumberElement>(PrintJob.elements.at(0)).xRatio, 60.0 / 470);
 }
 
 TEST_F(RememberTest, TheEndSavesThroughYesAndTheOkCommandButNotThroughNo) {

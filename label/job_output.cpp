@@ -1,0 +1,52 @@
+#include "job_output.h"
+
+#include "label_run.h"
+
+std::vector<lk::PrintJobOption> paperOptions(const LabelPaper& paper) {
+    return {{"media", paper.media.toUtf8()}, {"print-scaling", "none"}};
+}
+
+JobOutput::JobOutput(FileTarget target, OutputFormat format) : format_(format), target_(std::move(target.path)) {}
+
+JobOutput::JobOutput(QueueTarget target, OutputFormat format) : format_(format), queue_(std::move(target)) {}
+
+bool JobOutput::open() {
+    error_.clear();
+    if (!queue_.queue.isEmpty()) return true;  // the caller made the spool file
+    // Once made, the hidden file stays the one the caller may have registered.
+    if (!file_.path().isEmpty()) return true;
+    return file_.create(target_);
+}
+
+SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canvas, const PrintJobRecord& job,
+                               const SheetProgress& sheetDrawn, const SheetStop& stop,
+                               const std::function<void()>& begun) {
+    switch (format_) {
+        case OutputFormat::Pdf: return writeSheetsPdf(path(), paper, canvas, job, sheetDrawn, stop, begun);
+    }
+    return SheetsWritten::NotStarted;
+}
+
+bool JobOutput::deliver(const PrintJobRecord& job) {
+    error_.clear();
+    if (queue_.queue.isEmpty()) {
+        // A job with no sheet made no file.
+        if (sheetCount(job) == 0) {
+            file_.discard();
+            return true;
+        }
+        return file_.commit();
+    }
+    if (sheetCount(job) == 0) return true;  // nothing comes out of the printer
+    lk::PrintSubmission submission;
+    switch (format_) {
+        case OutputFormat::Pdf:
+            submission = queue_.copies > 0
+                             ? lk::submitPdfFile(queue_.queue, queue_.spoolFile, queue_.title, queue_.copies, queue_.options)
+                             : lk::submitPdfFile(queue_.queue, queue_.spoolFile, queue_.title, queue_.options);
+            break;
+    }
+    jobId_ = submission.jobId;
+    if (!submission.ok) error_ = submission.reason.trimmed();
+    return submission.ok;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Where a job's sheets go: the one seam between the renderer and an output,
+// which the window's print worker and larkspan-print both go through.
+//
+// An output is a format (PDF, the format every print system takes) and a
+// target: a file the user named, or a print queue. The steps are the same
+// for every output, and each front end puts its own work between them (a
+// busy notice, a cancel, an interruption that must not cut a step in half):
+//   open()     the file's hidden file beside it (or the device itself), or
+//              the spool file for a queue;
+//   write()    the sheets, drawn by the label renderer, in the format;
+//   deliver()  the complete file takes its name, or the spool file is handed
+//              to the queue whole, as one job;
+//   discard()  whatever was made for a job that does not deliver.
+// A new format (say the commands of a thermal label printer) is one more
+// case in write() and deliver().
+
+#include "cups_queue.h"
+#include "pdf_output_file.h"
+#include "sheet_output.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+enum class OutputFormat { Pdf };
+
+// The print system's options that ask a queue for the paper itself, its
+// pages as they are: a label printer's label is the whole page.
+std::vector<lk::PrintJobOption> paperOptions(const LabelPaper& paper);
+
+// A file of that name: written under a hidden name beside it and renamed
+// into place once complete (a device or a pipe is written directly).
+struct FileTarget {
+    QString path;
+};
+// A print queue: the document is written to `spoolFile` (which the caller
+// makes and removes) and handed over whole as one job of that title, with
+// the copies (0: as the options say) and options.
+struct QueueTarget {
+    QString queue;
+    QString spoolFile;
+    QString title;
+    int copies = 0;
+    std::vector<lk::PrintJobOption> options;
+};
+
+class JobOutput {
+public:
+    explicit JobOutput(FileTarget target, OutputFormat format = OutputFormat::Pdf);
+    explicit JobOutput(QueueTarget target, OutputFormat format = OutputFormat::Pdf);
+    JobOutput(const JobOutput&) = delete;
+    JobOutput& operator=(const JobOutput&) = delete;
+
+    // False, with the reason in error(), when the file cannot be made beside
+    // its target, or the target is refused (targetRefused()).
+    bool open();
+    bool targetRefused() const { return file_.targetRefused(); }
+    // Whether the target is a device or a pipe, written to directly.
+    bool isDirect() const { return file_.isDirect(); }
+    // Where the document is written.
+    QString path() const { return queue_.queue.isEmpty() ? file_.path() : queue_.spoolFile; }
+
+    // Draws the sheets into the document; `begun` runs once the document
+    // has started.
+    SheetsWritten write(const SheetPaper& paper, const LabelCanvas& canvas, const PrintJobRecord& job,
+                        const SheetProgress& sheetDrawn = {}, const SheetStop& stop = {},
+                        const std::function<void()>& begun = {});
+
+    // Puts the complete document in place, or hands it to the queue (a job
+    // with no sheet hands nothing over). False with the reason in error().
+    bool deliver(const PrintJobRecord& job);
+    // The queue's job, once delivered to a queue.
+    int queueJobId() const { return jobId_; }
+    void discard() { file_.discard(); }
+    QString error() const { return error_.isEmpty() ? file_.error() : error_; }
+
+private:
+    OutputFormat format_ = OutputFormat::Pdf;
+    PdfOutputFile file_;
+    QString target_;
+    QueueTarget queue_;
+    int jobId_ = 0;
+    QString error_;
+};
