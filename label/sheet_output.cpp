@@ -1,5 +1,6 @@
 #include "sheet_output.h"
 
+#include "fast_deflate.h"
 #include "label_render.h"
 #include "picture.h"
 #include "sheet_layout.h"
@@ -54,6 +55,8 @@ SheetsWritten writeSheetsPdf(const QString& path, const SheetPaper& paper, const
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return SheetsWritten::NotStarted;
     {
+        // Every page's stream is packed at zlib's fastest level.
+        lk::FastDeflate fastStreams;
         QPdfWriter writer(&out);
         writer.setTitle(kPrintDocumentName);
         writer.setResolution(paper.dpi);

@@ -1,10 +1,11 @@
-// The platform layer: fonts, dialog units, the client image with its erase
+// The platform layer: fonts, fast page streams, dialog units, the client image with its erase
 // and paint order, posted messages, timers, pictures and picture files.
 
 #include "child_process.h"
 #include "decimal_text.h"
 #include "default_face.h"
 #include "dialogs.h"
+#include "fast_deflate.h"
 #include "font_description.h"
 #include "message_map.h"
 #include "picture.h"
@@ -107,6 +108,27 @@ TEST(FontDescription, TextHangsFromTheTopLeftOfItsCellAndTurnsDownwards) {
         << turned.x() << "," << turned.y() << " " << turned.width() << "x" << turned.height();
     EXPECT_GT(turned.width(), e.height() / 2);
     EXPECT_GT(turned.height(), turned.width());  // reads downwards: taller than wide
+}
+
+// The level class a zlib stream records in its second byte (0 the fastest
+// level, 2 the default), after qCompress's four bytes of length.
+int levelClass(const QByteArray& compressed) { return (static_cast<uchar>(compressed.at(5)) >> 6) & 3; }
+
+TEST(FastDeflate, OnlyStreamsStartedInTheScopeOnItsThreadAreFastAndAllReadBack) {
+    const QByteArray page = QByteArrayLiteral("0 0 0 SCN\n1 w 2 J 2 j []0  d\nq\n3.99407281 0 0 3.99717832 0 0 cm\n"
+                                              "0 -63 Td <0001> Tj\n52.6250000 0 Td <0002> Tj\nQ\n")
+                                .repeated(40);
+    // Qt reaches zlib through the dynamic linker, as its PDF engine does.
+    QByteArray before = qCompress(page), inside, besideOnAnotherThread, after;
+    {
+        lk::FastDeflate fast;
+        inside = qCompress(page);
+        std::thread([&] { besideOnAnotherThread = qCompress(page); }).join();
+    }
+    after = qCompress(page);
+    EXPECT_EQ(levelClass(inside), 0);
+    for (const QByteArray& c : {before, besideOnAnotherThread, after}) EXPECT_EQ(levelClass(c), 2);
+    for (const QByteArray& c : {before, inside, besideOnAnotherThread, after}) EXPECT_EQ(qUncompress(c), page);
 }
 
 // A window with its own binding table that records what reaches it.
