@@ -190,7 +190,7 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
     const bool toPrinter = !printerName_.isEmpty();
     const OutputFormat format = jobFormat(job);
     const bool zpl = format == OutputFormat::Zpl;
-    const QString document = zpl ? QStringLiteral("ZPL 文件") : QStringLiteral("PDF文件");
+    const QString document = zpl ? QStringLiteral("ZPL文件") : QStringLiteral("PDF文件");
     // A PDF file takes the mark's paper (A4 by default), without margins. A
     // printer prints on the paper it holds, inside its margins; or, with a
     // paper, the job asks for that paper and for its pages as they are, not
@@ -272,7 +272,7 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
             if (!file_->deliver(job))
                 return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, file_->error()));
             interruption::keepOnInterrupt(hidden);
-            interruption::setMessage(zpl ? "已中断，ZPL 文件已写完" : "已中断，PDF文件已写完");
+            interruption::setMessage(zpl ? "已中断，ZPL文件已写完" : "已中断，PDF文件已写完");
         }
         write(stdout, printed + QStringLiteral("已保存为") + document + QStringLiteral("：") + target + QLatin1Char('\n'));
         return exit_status::kPrinted;

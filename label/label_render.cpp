@@ -267,6 +267,9 @@ DeviceGrid deviceGrid(const QPainter& p) {
     return grid;
 }
 
+// How far inside its dots a bar's edge lies, in dots (see drawOnDots).
+constexpr double kDotInset = 0.01;
+
 // The symbol's modules on the page's grid of `dpi` dots an inch: the box
 // taken to whole dots, each module a whole number of dots (barcode_dots.h),
 // drawn in the device's pixels. A label upright or turned a quarter turn
@@ -293,8 +296,15 @@ bool drawOnDots(QPainter& p, BarcodeSymbology symbology, const BarcodeSymbol& sy
                             symbol.linear ? modules.top() : modules.top() + r.top() * module, r.width() * module,
                             symbol.linear ? modules.height() : r.height() * module);
         const QRect onDots = lk::frameInBox(inFrame, dots, turned);
-        rects.emplace_back(onDots.left() / dotsPerPixel - grid.origin.x(), onDots.top() / dotsPerPixel - grid.origin.y(),
-                           onDots.width() / dotsPerPixel, onDots.height() / dotsPerPixel);
+        // A bar's edges a hundredth of a dot inside its dots: at a
+        // resolution that is not a whole part of the device's, an edge's
+        // place is rounded in the document's numbers, and a rasteriser must
+        // not see it reach into the next dot (a grey or a whole extra dot
+        // there). A 2-D code's modules touch each other and stay exact.
+        const double in = symbol.linear ? kDotInset : 0;
+        const QRectF inset = QRectF(onDots).adjusted(in, in, -in, -in);
+        rects.emplace_back(inset.left() / dotsPerPixel - grid.origin.x(), inset.top() / dotsPerPixel - grid.origin.y(),
+                           inset.width() / dotsPerPixel, inset.height() / dotsPerPixel);
     }
     // Straight in the device's pixels.
     p.setWorldTransform(QTransform());

@@ -54,7 +54,7 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
         // The next PDF file is proposed beside this one.
         m_lastPdfFolder = QFileInfo(outcome.pdfFile).absolutePath();
         const bool zpl = QFileInfo(outcome.pdfFile).suffix().compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0;
-        lk::showMessage(this, (zpl ? QStringLiteral("已保存为 ZPL 文件：") : QStringLiteral("已保存为PDF文件：")) +
+        lk::showMessage(this, (zpl ? QStringLiteral("已保存为ZPL文件：") : QStringLiteral("已保存为PDF文件：")) +
                                   QDir::toNativeSeparators(outcome.pdfFile));
     } else lk::showMessage(this, QStringLiteral("完成文件传输至打印机"));
     return 0;
