@@ -87,6 +87,19 @@ ZplBitmap zplBitmap(const QImage& image) {
         }
         return out;
     }
+    if (image.format() == QImage::Format_RGB32) {
+        // Opaque: no compositing, and the white of the paper (most of a
+        // label) passed over a pixel at a time.
+        for (int y = 0; y < out.height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            uchar* row = bits + y * out.rowBytes;
+            for (int x = 0; x < out.width; ++x) {
+                if ((line[x] & 0xFFFFFF) != 0xFFFFFF && qGray(line[x]) < 128)
+                    row[x / 8] |= static_cast<uchar>(0x80 >> (x % 8));
+            }
+        }
+        return out;
+    }
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < out.height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
