@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +71,40 @@ lk::ZplBitmap cutToInk(const lk::ZplBitmap& b, QPoint* offset) {
     return out;
 }
 
+// Whether column x of the bitmap has no ink.
+bool blankColumn(const lk::ZplBitmap& b, int x) {
+    for (int y = 0; y < b.height; ++y)
+        if (b.dot(x, y)) return false;
+    return true;
+}
+
+// Whether column x of `a` and column y of `b` (of the same height) are alike.
+bool sameColumn(const lk::ZplBitmap& a, int x, const lk::ZplBitmap& b, int bx) {
+    for (int y = 0; y < a.height; ++y)
+        if (a.dot(x, y) != b.dot(bx, y)) return false;
+    return true;
+}
+
+// Columns [from, to) of a bitmap as a bitmap of their own.
+lk::ZplBitmap columnsOf(const lk::ZplBitmap& b, int from, int to) {
+    lk::ZplBitmap out;
+    out.width = to - from;
+    out.height = b.height;
+    out.rowBytes = (out.width + 7) / 8;
+    out.bits = QByteArray(out.bytes(), '\0');
+    for (int y = 0; y < b.height; ++y)
+        for (int x = from; x < to; ++x)
+            if (b.dot(x, y)) out.bits[y * out.rowBytes + (x - from) / 8] |= static_cast<char>(0x80 >> ((x - from) % 8));
+    return out;
+}
+
+// One past the bitmap's last column with ink; 0 when it has none.
+int inkEnd(const lk::ZplBitmap& b) {
+    int end = b.width;
+    while (end > 0 && blankColumn(b, end - 1)) --end;
+    return end;
+}
+
 // One-bit ink placed on the label.
 struct Ink {
     lk::ZplBitmap bitmap;
@@ -85,6 +120,20 @@ struct Recurring {
     QByteArray name;  // empty while not stored
     QPoint at;
     qsizetype bytes = 0;
+};
+
+// A piece of a text's picture kept in the printer's memory: columns at its
+// start or its end that the labels before had alike.
+struct StoredPiece {
+    QByteArray name;  // empty: none
+    lk::ZplBitmap bitmap;
+};
+
+// What a text that changes on every label carries from one label to the
+// next: its last picture, and the pieces of it stored.
+struct Carried {
+    Ink previous;
+    StoredPiece head, tail;
 };
 
 // The labels of a job in ZPL, one at a time.
@@ -111,6 +160,15 @@ private:
                  QByteArray& before, QByteArray& body);
     bool addBarcode(std::size_t index, int carton, const lk::CartonContext& context, QByteArray& before,
                     QByteArray& body, QString* refusal);
+    // A text picture that is not stored whole: what it shares with the
+    // element's picture on the label before (a number's "C/NO. " and
+    // "/1000", an SSCC's company prefix) goes as pieces stored once and
+    // recalled, the rest as a graphic of its own. The pieces are columns
+    // cut at columns without ink, so that together they are the picture
+    // dot for dot.
+    void addChanging(std::size_t index, const Ink& ink, QByteArray& before, QByteArray& body);
+    QByteArray storePiece(StoredPiece& piece, lk::ZplBitmap bitmap);
+    void retire(StoredPiece& piece);
     // Counts, over the run, the texts that may recur.
     void countRecurring();
     QString barcodeMessage(std::size_t index, int carton) const;
@@ -135,6 +193,9 @@ private:
     // The stored texts to remove after each label, by the label's index:
     // their names and sizes.
     QHash<long long, std::vector<std::pair<QByteArray, qsizetype>>> lastUse_;
+    std::vector<Carried> carried_;
+    // The stored pieces no longer needed, removed after the label.
+    QByteArray retired_;
 };
 
 ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSizeF labelMm, int copies)
@@ -162,6 +223,7 @@ ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSize
     header_ = "^XA^PW" + number(labelDots_.width()) + "^LL" + number(labelDots_.height()) + "^LH" + number(home_.x()) +
               ',' + number(home_.y()) + "^CI28";
     recurring_.resize(style_.elements.size());
+    carried_.resize(style_.elements.size());
 }
 
 QByteArray ZplLabels::start() {
@@ -277,7 +339,84 @@ void ZplLabels::addText(std::size_t index, const QString& key, int carton, const
         lastUse_[r->last].emplace_back(r->name, r->bytes);
         return;
     }
-    body += lk::zplGraphicField(ink.at, ink.bitmap);
+    addChanging(index, ink, before, body);
+}
+
+QByteArray ZplLabels::storePiece(StoredPiece& piece, lk::ZplBitmap bitmap) {
+    if (storedBytes_ + bitmap.bytes() > kStoredTextBudget) return {};
+    piece.name = kFieldPrefix.toByteArray() + QByteArray::number(++names_, 36).toUpper().rightJustified(5, '0');
+    piece.bitmap = std::move(bitmap);
+    storedBytes_ += piece.bitmap.bytes();
+    return lk::zplStoredGraphic(piece.name, piece.bitmap) + '\n';
+}
+
+void ZplLabels::retire(StoredPiece& piece) {
+    if (piece.name.isEmpty()) return;
+    retired_ += "^IDR:" + piece.name + ".GRF^FS";
+    storedBytes_ -= piece.bitmap.bytes();
+    piece = StoredPiece();
+}
+
+void ZplLabels::addChanging(std::size_t index, const Ink& ink, QByteArray& before, QByteArray& body) {
+    // A piece is worth storing when it is this many dots wide.
+    constexpr int kLeastPiece = 16;
+    Carried& c = carried_[index];
+    const lk::ZplBitmap& now = ink.bitmap;
+    const int end = inkEnd(now);
+    const lk::ZplBitmap& last = c.previous.bitmap;
+    const bool comparable = !c.previous.isEmpty() && last.height == now.height;
+    const int lastEnd = comparable ? inkEnd(last) : 0;
+
+    // The start: the stored head when the picture begins with it and has
+    // no ink in the column after it; else what it shares with the picture
+    // before, up to a column without ink.
+    int headEnd = 0;
+    if (!c.head.name.isEmpty()) {
+        const lk::ZplBitmap& head = c.head.bitmap;
+        bool alike = head.height == now.height && head.width < end && blankColumn(now, head.width);
+        for (int x = 0; alike && x < head.width; ++x) alike = sameColumn(now, x, head, x);
+        if (alike) headEnd = head.width;
+        else retire(c.head);
+    }
+    if (headEnd == 0 && comparable) {
+        int blank = -1;
+        for (int x = 0; x < std::min(end, lastEnd) && sameColumn(now, x, last, x); ++x)
+            if (blankColumn(now, x)) blank = x;
+        if (blank >= kLeastPiece) {
+            before += storePiece(c.head, columnsOf(now, 0, blank));
+            if (!c.head.name.isEmpty()) headEnd = blank;
+        }
+    }
+    // The end likewise, from the last column with ink, after the head.
+    int tailStart = end;
+    if (!c.tail.name.isEmpty()) {
+        const lk::ZplBitmap& tail = c.tail.bitmap;
+        const int from = end - tail.width;
+        bool alike = tail.height == now.height && from - 1 >= headEnd && blankColumn(now, from - 1);
+        for (int x = 0; alike && x < tail.width; ++x) alike = sameColumn(now, from + x, tail, x);
+        if (alike) tailStart = from;
+        else retire(c.tail);
+    }
+    if (tailStart == end && comparable) {
+        int blank = -1;
+        for (int i = 1; i <= std::min(end - headEnd, lastEnd) && sameColumn(now, end - i, last, lastEnd - i); ++i)
+            if (blankColumn(now, end - i)) blank = end - i;
+        if (blank >= 0 && end - (blank + 1) >= kLeastPiece) {
+            before += storePiece(c.tail, columnsOf(now, blank + 1, end));
+            if (!c.tail.name.isEmpty()) tailStart = blank + 1;
+        }
+    }
+
+    if (headEnd > 0) body += lk::zplRecalledGraphic(ink.at, c.head.name);
+    if (tailStart < end) body += lk::zplRecalledGraphic(ink.at + QPoint(tailStart, 0), c.tail.name);
+    if (headEnd == 0 && tailStart == end) {
+        body += lk::zplGraphicField(ink.at, now);
+    } else {
+        QPoint offset;
+        const lk::ZplBitmap middle = cutToInk(columnsOf(now, headEnd, tailStart), &offset);
+        if (!middle.isEmpty()) body += lk::zplGraphicField(ink.at + QPoint(headEnd, 0) + offset, middle);
+    }
+    c.previous = ink;
 }
 
 QString ZplLabels::barcodeMessage(std::size_t index, int carton) const {
@@ -335,16 +474,16 @@ bool ZplLabels::label(long long k, int carton, QByteArray& out, QString* refusal
     out += before;
     out += body;
     out += "^XZ\n";
-    // The texts no later label needs leave the printer's memory.
+    // The texts and pieces no later label needs leave the printer's memory.
+    QByteArray removed = std::exchange(retired_, QByteArray());
     if (const auto done = lastUse_.constFind(k); done != lastUse_.constEnd()) {
-        out += "^XA";
         for (const auto& [name, bytes] : *done) {
-            out += "^IDR:" + name + ".GRF^FS";
+            removed += "^IDR:" + name + ".GRF^FS";
             storedBytes_ -= bytes;
         }
-        out += "^XZ\n";
         lastUse_.remove(k);
     }
+    if (!removed.isEmpty()) out += "^XA" + removed + "^XZ\n";
     return true;
 }
 
@@ -352,6 +491,11 @@ QByteArray ZplLabels::end() {
     QByteArray out;
     for (const auto& names : std::as_const(lastUse_))
         for (const auto& stored : names) out += "^IDR:" + stored.first + ".GRF^FS";
+    for (Carried& c : carried_) {
+        retire(c.head);
+        retire(c.tail);
+    }
+    out += std::exchange(retired_, QByteArray());
     if (!design_.isEmpty()) out += "^IDR:" + kDesignGraphic.toByteArray() + ".GRF^FS";
     return out.isEmpty() ? out : "^XA" + out + "^XZ\n";
 }

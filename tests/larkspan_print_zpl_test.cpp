@@ -246,6 +246,56 @@ TEST_F(ZplPrintTest, At300DpiCopiesAndOffsetsGoIntoTheCommands) {
     EXPECT_GT(static_cast<double>(same) / ink, 0.99);
 }
 
+// A text that changes on every label goes as pieces: what it shares with the
+// label before (stored once) and the rest. Each label of a run crossing 9 to
+// 10 and 99 to 100 prints dot for dot as that carton's label printed alone.
+TEST_F(ZplPrintTest, TextsThatChangeOnEveryLabelPrintAsEachLabelAlone) {
+    skipWithoutRenderer();
+    writeFile(QStringLiteral("m.larkspan"), R"({
+  "larkspan": 2, "paper": "100x50mm", "printer": {"language": "zpl", "dpi": 203},
+  "cartons": {"from": 1, "to": 120},
+  "format": {"prefix": "C/NO. ", "digits": 1, "suffix": " 箱", "total": false},
+  "elements": [
+    {"type": "number", "x": 0.05, "y": 0.05, "size": 60},
+    {"type": "text", "text": "SSCC {SSCC} / {n}", "x": 0.05, "y": 0.3, "size": 30},
+    {"type": "barcode", "symbology": "gs1-128", "data": "(00){SSCC}", "sscc": {"extension": 0, "prefix": "6901234"},
+     "x": 0.05, "y": 0.5, "width": 0.9, "height": 0.45, "text": true}
+  ]
+})");
+    const QList<int> cartons{8, 9, 10, 11, 98, 99, 100, 101};
+    QByteArray run;
+    QByteArray alone;
+    for (int i = 0; i < cartons.size(); ++i) {
+        const bool start = i == 0 || cartons[i] != cartons[i - 1] + 1;
+        if (start) {
+            int to = cartons[i];
+            while (cartons.contains(to + 1)) ++to;
+            const PrintCommandResult r = runner->run({QStringLiteral("m.larkspan"), QStringLiteral("--from"),
+                                                      QString::number(cartons[i]), QStringLiteral("--to"),
+                                                      QString::number(to), QStringLiteral("--output"),
+                                                      QStringLiteral("run.zpl")});
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            run += readAll(runner->workFile(QStringLiteral("run.zpl")));
+        }
+        const PrintCommandResult r = runner->run({QStringLiteral("m.larkspan"), QStringLiteral("--from"),
+                                                  QString::number(cartons[i]), QStringLiteral("--to"),
+                                                  QString::number(cartons[i]), QStringLiteral("--output"),
+                                                  QStringLiteral("one.zpl")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        alone += readAll(runner->workFile(QStringLiteral("one.zpl")));
+    }
+    // The run recalls pieces it stored; a label alone has none.
+    EXPECT_GT(run.count("^XGR:LKF"), 0);
+    const ZplRendering fromRun = renderZpl(run, QSize(800, 400), 8);
+    const ZplRendering fromAlone = renderZpl(alone, QSize(800, 400), 8);
+    ASSERT_TRUE(fromRun.error.isEmpty() && fromAlone.error.isEmpty());
+    ASSERT_EQ(fromRun.labels.size(), static_cast<std::size_t>(cartons.size()));
+    ASSERT_EQ(fromAlone.labels.size(), static_cast<std::size_t>(cartons.size()));
+    for (int i = 0; i < cartons.size(); ++i)
+        EXPECT_EQ(inkOf(fromRun.labels[i], QSize(800, 400)), inkOf(fromAlone.labels[i], QSize(800, 400)))
+            << "carton " << cartons[i];
+}
+
 // What a label printer cannot print is refused before anything is written,
 // with a message that names it.
 TEST_F(ZplPrintTest, WhatAThermalPrinterCannotPrintIsRefusedBeforeAnythingIsWritten) {
