@@ -93,9 +93,16 @@ ZplBitmap zplBitmap(const QImage& image) {
         for (int y = 0; y < out.height; ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             uchar* row = bits + y * out.rowBytes;
-            for (int x = 0; x < out.width; ++x) {
-                if ((line[x] & 0xFFFFFF) != 0xFFFFFF && qGray(line[x]) < 128)
-                    row[x / 8] |= static_cast<uchar>(0x80 >> (x % 8));
+            for (int i = 0; i < out.rowBytes; ++i) {
+                const int x0 = i * 8;
+                const int n = std::min(8, out.width - x0);
+                QRgb all = 0xFFFFFFFF;
+                for (int k = 0; k < n; ++k) all &= line[x0 + k];
+                if ((all & 0xFFFFFF) == 0xFFFFFF) continue;  // eight dots of paper
+                uchar byte = 0;
+                for (int k = 0; k < n; ++k)
+                    if (qGray(line[x0 + k]) < 128) byte |= static_cast<uchar>(0x80 >> k);
+                row[i] = byte;
             }
         }
         return out;

@@ -71,22 +71,47 @@ lk::ZplBitmap cutToInk(const lk::ZplBitmap& b, QPoint* offset) {
     return out;
 }
 
-// Whether column x of the bitmap has no ink.
-bool blankColumn(const lk::ZplBitmap& b, int x) {
-    for (int y = 0; y < b.height; ++y)
-        if (b.dot(x, y)) return false;
-    return true;
+// A bitmap's columns, each its dots from top to bottom packed into
+// `stride` bytes, to compare columns whole; which have no ink; and one past
+// the last with ink.
+struct Columns {
+    int stride = 0;
+    QByteArray dots;
+    std::vector<char> blank;
+    int inkEnd = 0;
+    const char* column(int x) const { return dots.constData() + static_cast<qsizetype>(x) * stride; }
+};
+
+Columns columnsOf(const lk::ZplBitmap& b) {
+    Columns c;
+    c.stride = (b.height + 7) / 8;
+    c.dots = QByteArray(static_cast<qsizetype>(b.width) * c.stride, '\0');
+    c.blank.assign(b.width, 1);
+    const auto* bits = reinterpret_cast<const uchar*>(b.bits.constData());
+    for (int y = 0; y < b.height; ++y) {
+        const uchar* row = bits + static_cast<qsizetype>(y) * b.rowBytes;
+        for (int i = 0; i < b.rowBytes; ++i) {
+            if (row[i] == 0) continue;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = i * 8 + bit;
+                if (x >= b.width || !(row[i] & (0x80 >> bit))) continue;
+                c.dots[static_cast<qsizetype>(x) * c.stride + y / 8] |= static_cast<char>(0x80 >> (y % 8));
+                c.blank[x] = 0;
+            }
+        }
+    }
+    c.inkEnd = b.width;
+    while (c.inkEnd > 0 && c.blank[c.inkEnd - 1]) --c.inkEnd;
+    return c;
 }
 
-// Whether column x of `a` and column y of `b` (of the same height) are alike.
-bool sameColumn(const lk::ZplBitmap& a, int x, const lk::ZplBitmap& b, int bx) {
-    for (int y = 0; y < a.height; ++y)
-        if (a.dot(x, y) != b.dot(bx, y)) return false;
-    return true;
+// Whether column x of `a` and column bx of `b` (of the same height) are alike.
+bool sameColumn(const Columns& a, int x, const Columns& b, int bx) {
+    return a.stride == b.stride && std::memcmp(a.column(x), b.column(bx), a.stride) == 0;
 }
 
 // Columns [from, to) of a bitmap as a bitmap of their own.
-lk::ZplBitmap columnsOf(const lk::ZplBitmap& b, int from, int to) {
+lk::ZplBitmap bitmapColumns(const lk::ZplBitmap& b, int from, int to) {
     lk::ZplBitmap out;
     out.width = to - from;
     out.height = b.height;
@@ -96,13 +121,6 @@ lk::ZplBitmap columnsOf(const lk::ZplBitmap& b, int from, int to) {
         for (int x = from; x < to; ++x)
             if (b.dot(x, y)) out.bits[y * out.rowBytes + (x - from) / 8] |= static_cast<char>(0x80 >> ((x - from) % 8));
     return out;
-}
-
-// One past the bitmap's last column with ink; 0 when it has none.
-int inkEnd(const lk::ZplBitmap& b) {
-    int end = b.width;
-    while (end > 0 && blankColumn(b, end - 1)) --end;
-    return end;
 }
 
 // One-bit ink placed on the label.
@@ -127,12 +145,14 @@ struct Recurring {
 struct StoredPiece {
     QByteArray name;  // empty: none
     lk::ZplBitmap bitmap;
+    Columns columns;
 };
 
 // What a text that changes on every label carries from one label to the
 // next: its last picture, and the pieces of it stored.
 struct Carried {
     Ink previous;
+    Columns previousColumns;
     StoredPiece head, tail;
 };
 
@@ -346,6 +366,7 @@ QByteArray ZplLabels::storePiece(StoredPiece& piece, lk::ZplBitmap bitmap) {
     if (storedBytes_ + bitmap.bytes() > kStoredTextBudget) return {};
     piece.name = kFieldPrefix.toByteArray() + QByteArray::number(++names_, 36).toUpper().rightJustified(5, '0');
     piece.bitmap = std::move(bitmap);
+    piece.columns = columnsOf(piece.bitmap);
     storedBytes_ += piece.bitmap.bytes();
     return lk::zplStoredGraphic(piece.name, piece.bitmap) + '\n';
 }
@@ -362,10 +383,11 @@ void ZplLabels::addChanging(std::size_t index, const Ink& ink, QByteArray& befor
     constexpr int kLeastPiece = 16;
     Carried& c = carried_[index];
     const lk::ZplBitmap& now = ink.bitmap;
-    const int end = inkEnd(now);
-    const lk::ZplBitmap& last = c.previous.bitmap;
-    const bool comparable = !c.previous.isEmpty() && last.height == now.height;
-    const int lastEnd = comparable ? inkEnd(last) : 0;
+    const Columns columns = columnsOf(now);
+    const int end = columns.inkEnd;
+    const Columns& last = c.previousColumns;
+    const bool comparable = !c.previous.isEmpty() && c.previous.bitmap.height == now.height;
+    const int lastEnd = comparable ? last.inkEnd : 0;
 
     // The start: the stored head when the picture begins with it and has
     // no ink in the column after it; else what it shares with the picture
@@ -373,17 +395,17 @@ void ZplLabels::addChanging(std::size_t index, const Ink& ink, QByteArray& befor
     int headEnd = 0;
     if (!c.head.name.isEmpty()) {
         const lk::ZplBitmap& head = c.head.bitmap;
-        bool alike = head.height == now.height && head.width < end && blankColumn(now, head.width);
-        for (int x = 0; alike && x < head.width; ++x) alike = sameColumn(now, x, head, x);
+        bool alike = head.height == now.height && head.width < end && columns.blank[head.width];
+        for (int x = 0; alike && x < head.width; ++x) alike = sameColumn(columns, x, c.head.columns, x);
         if (alike) headEnd = head.width;
         else retire(c.head);
     }
     if (headEnd == 0 && comparable) {
         int blank = -1;
-        for (int x = 0; x < std::min(end, lastEnd) && sameColumn(now, x, last, x); ++x)
-            if (blankColumn(now, x)) blank = x;
+        for (int x = 0; x < std::min(end, lastEnd) && sameColumn(columns, x, last, x); ++x)
+            if (columns.blank[x]) blank = x;
         if (blank >= kLeastPiece) {
-            before += storePiece(c.head, columnsOf(now, 0, blank));
+            before += storePiece(c.head, bitmapColumns(now, 0, blank));
             if (!c.head.name.isEmpty()) headEnd = blank;
         }
     }
@@ -392,17 +414,17 @@ void ZplLabels::addChanging(std::size_t index, const Ink& ink, QByteArray& befor
     if (!c.tail.name.isEmpty()) {
         const lk::ZplBitmap& tail = c.tail.bitmap;
         const int from = end - tail.width;
-        bool alike = tail.height == now.height && from - 1 >= headEnd && blankColumn(now, from - 1);
-        for (int x = 0; alike && x < tail.width; ++x) alike = sameColumn(now, from + x, tail, x);
+        bool alike = tail.height == now.height && from - 1 >= headEnd && columns.blank[from - 1];
+        for (int x = 0; alike && x < tail.width; ++x) alike = sameColumn(columns, from + x, c.tail.columns, x);
         if (alike) tailStart = from;
         else retire(c.tail);
     }
     if (tailStart == end && comparable) {
         int blank = -1;
-        for (int i = 1; i <= std::min(end - headEnd, lastEnd) && sameColumn(now, end - i, last, lastEnd - i); ++i)
-            if (blankColumn(now, end - i)) blank = end - i;
+        for (int i = 1; i <= std::min(end - headEnd, lastEnd) && sameColumn(columns, end - i, last, lastEnd - i); ++i)
+            if (columns.blank[end - i]) blank = end - i;
         if (blank >= 0 && end - (blank + 1) >= kLeastPiece) {
-            before += storePiece(c.tail, columnsOf(now, blank + 1, end));
+            before += storePiece(c.tail, bitmapColumns(now, blank + 1, end));
             if (!c.tail.name.isEmpty()) tailStart = blank + 1;
         }
     }
@@ -413,10 +435,11 @@ void ZplLabels::addChanging(std::size_t index, const Ink& ink, QByteArray& befor
         body += lk::zplGraphicField(ink.at, now);
     } else {
         QPoint offset;
-        const lk::ZplBitmap middle = cutToInk(columnsOf(now, headEnd, tailStart), &offset);
+        const lk::ZplBitmap middle = cutToInk(bitmapColumns(now, headEnd, tailStart), &offset);
         if (!middle.isEmpty()) body += lk::zplGraphicField(ink.at + QPoint(headEnd, 0) + offset, middle);
     }
     c.previous = ink;
+    c.previousColumns = columns;
 }
 
 QString ZplLabels::barcodeMessage(std::size_t index, int carton) const {
