@@ -292,6 +292,7 @@ Mark CLarkspanDlg::CurrentMark() const {
     m.offsetXmm = m_offsetXmm;
     m.offsetYmm = m_offsetYmm;
     m.startAt = m_startAt;
+    m.printer = m_printer;
     m.from = decimalToInt(controlText(ctl::kRangeFrom));
     m.to = decimalToInt(controlText(ctl::kRangeTo));
     m.dataFile = m_packingListPath.isEmpty() ? QString() : QFileInfo(m_packingListPath).absoluteFilePath();

@@ -282,6 +282,8 @@ public:
     bool m_designOnly = false;
     QString m_reprintText;
     int m_startAt = 1;
+    // The printer (更多设置): the language its jobs go in, and its resolution.
+    LabelPrinter m_printer;
     // The label's text and barcode elements, the packing list whose rows
     // fill their fields (and its file), and the selected element (0: the number).
     std::vector<TextElement> m_texts;

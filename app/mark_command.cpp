@@ -104,6 +104,7 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
     // The window shows a design with one number, its texts and barcodes.
     Mark shown = read.mark;
     shown.cartonsGiven = true;
+    shown.printer = LabelPrinter();  // the window holds its printer
     if (markFileVersion(shown) != 1) {
         lk::showMessage(this, QStringLiteral("这个唛头有窗口还不能显示的内容（空白标签、纸张、多个箱号或没有箱号、"
                                              "直线、方框、椭圆或图片），请用 larkspan-print 打印"));
@@ -158,6 +159,7 @@ bool CLarkspanDlg::ApplyMark(const QString& path, const Mark& m, std::shared_ptr
     m_designOnly = m.designOnly;
     m_reprintText = lk::cartonListText(m.reprint);
     m_startAt = m.startAt;
+    m_printer = m.printer;
     m_numberRect.left = static_cast<int>(std::lround(number.xRatio * m_previewWidth));
     m_numberRect.top = static_cast<int>(std::lround(number.yRatio * m_previewHeight));
     // The texts, each in a face the face list holds, and the barcodes.

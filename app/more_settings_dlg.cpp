@@ -15,6 +15,8 @@ const lk::MessageBinding<M> kMoreSettingsMap[] = {
 
 // The labels-per-sheet list's entries, in its order.
 constexpr int kPerSheetChoices[] = {1, 2, 4, 8};
+// The resolution list's entries, in its order: none, then the printers'.
+constexpr int kDpiChoices[] = {0, 203, 300, 600};
 
 // Millimetres as the dialog shows them: in tenths.
 double tenths(double mm) { return std::round(mm * 10) / 10; }
@@ -44,6 +46,13 @@ bool CMoreSettingsDlg::onInitDialog() {
     setChecked(more::kDesignOnly, m_designOnly);
     setControlText(more::kReprint, m_reprint);
     setControlValue(more::kStartAt, m_startAt);
+    addListEntry(more::kPrinterLanguage, QStringLiteral("系统驱动（默认）"));
+    addListEntry(more::kPrinterLanguage, QStringLiteral("ZPL"));
+    setListSelection(more::kPrinterLanguage, m_printer.language == PrinterLanguage::Zpl ? 1 : 0);
+    addListEntry(more::kPrinterDpi, QStringLiteral("不指定（默认）"));
+    for (int i = 1; i < 4; ++i) addListEntry(more::kPrinterDpi, QStringLiteral("%1 dpi").arg(kDpiChoices[i]));
+    for (int i = 0; i < 4; ++i)
+        if (kDpiChoices[i] == m_printer.dpi) setListSelection(more::kPrinterDpi, i);
     // The first field takes the focus, its text ready to be typed over.
     control(more::kPrefix)->setFocus();
     static_cast<QLineEdit*>(control(more::kPrefix))->selectAll();
@@ -63,6 +72,15 @@ void CMoreSettingsDlg::OnOK() {
         static_cast<QLineEdit*>(control(a.id))->selectAll();
         return;
     }
+    const int dpi = listSelection(more::kPrinterDpi);
+    LabelPrinter printer;
+    printer.language = listSelection(more::kPrinterLanguage) == 1 ? PrinterLanguage::Zpl : PrinterLanguage::Pdf;
+    printer.dpi = dpi > 0 && dpi < 4 ? kDpiChoices[dpi] : 0;
+    if (printer.language == PrinterLanguage::Zpl && printer.dpi == 0) {
+        lk::showMessage(this, QStringLiteral("用 ZPL 打印需要打印机的分辨率，请选择 203、300 或 600 dpi。"));
+        control(more::kPrinterDpi)->setFocus();
+        return;
+    }
     m_format.prefix = controlText(more::kPrefix);
     m_format.minDigits = static_cast<int>(controlValue(more::kMinDigits));
     m_format.suffix = controlText(more::kSuffix);
@@ -78,5 +96,6 @@ void CMoreSettingsDlg::OnOK() {
     m_designOnly = isChecked(more::kDesignOnly);
     m_reprint = controlText(more::kReprint).trimmed();
     m_startAt = static_cast<int>(controlValue(more::kStartAt));
+    m_printer = printer;
     endDialog(lk::kIdOk);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // "更多设置": how the carton number is written, the print calibration,
-// whether the settings are remembered for the next start, and the label
-// stock: labels per sheet, cutting lines, proportions, the design's own
-// rectangle, the reprint list and the first sheet's first label. The main window
+// whether the settings are remembered for the next start, the label stock
+// (labels per sheet, cutting lines, proportions, the design's own
+// rectangle, the reprint list and the first sheet's first label) and the
+// printer (its language, and its resolution for barcodes on its dots). The main window
 // fills in the values, runs the dialog modally and takes the values back
 // when it ends with OK; Cancel leaves them as they were.
 
 #include "carton_number.h"
+#include "label_printer.h"
 #include "dialog_window.h"
 #include "message_map.h"
 
@@ -26,6 +28,8 @@ constexpr int kKeepProportions = 1110;
 constexpr int kDesignOnly = 1111;
 constexpr int kReprint = 1112;
 constexpr int kStartAt = 1113;
+constexpr int kPrinterLanguage = 1114;
+constexpr int kPrinterDpi = 1115;
 }  // namespace more
 
 class CMoreSettingsDlg : public lk::DialogWindow {
@@ -34,7 +38,8 @@ public:
     explicit CMoreSettingsDlg(QWidget* owner);
 
     // OK: refuses a prefix or suffix that cannot be printed, naming the
-    // field and keeping the dialog open; otherwise takes the values and ends.
+    // field, and ZPL without a resolution, keeping the dialog open;
+    // otherwise takes the values and ends.
     void OnOK();
 
     // The values shown when the dialog opens and, after OK, those confirmed.
@@ -48,6 +53,7 @@ public:
     bool m_designOnly = false;
     QString m_reprint;         // "补打箱号" as typed; read when the job is printed
     int m_startAt = 1;         // "从第 K 个标签开始"
+    LabelPrinter m_printer;    // "打印机语言", "打印机分辨率"
 
 protected:
     bool onInitDialog() override;

@@ -119,6 +119,7 @@ void CLarkspanDlg::OnBnClickedMoreSettings() {
     more.m_designOnly = m_designOnly;
     more.m_reprint = m_reprintText;
     more.m_startAt = m_startAt;
+    more.m_printer = m_printer;
     if (more.runModal() != lk::kIdOk) return;
 
     const bool wasRemembering = m_rememberSettings;
@@ -133,6 +134,7 @@ void CLarkspanDlg::OnBnClickedMoreSettings() {
     m_designOnly = more.m_designOnly;
     m_reprintText = more.m_reprint;
     m_startAt = more.m_startAt;
+    m_printer = more.m_printer;
     // The button is locked in preview mode: the preview shows the first number.
     g_numberText = FirstNumberText();
     // A number that the new format makes wider stays on the label: it moves

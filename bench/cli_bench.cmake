@@ -16,3 +16,8 @@ target_link_libraries(barcode_bench PRIVATE Qt6::Gui larkspan_bench_design larks
 add_executable(blank_label_bench blank_label_bench.cpp)
 target_link_libraries(blank_label_bench PRIVATE Qt6::Gui larkspan_label larkspan_process_figures)
 target_compile_definitions(blank_label_bench PRIVATE LARKSPAN_PRINT_BINARY="$<TARGET_FILE:larkspan-print>")
+
+# ZPL for a thermal label printer: 1,000 labels, and the print system's own
+# Zebra route for 20 of them.
+add_executable(zpl_bench zpl_bench.cpp)
+target_link_libraries(zpl_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_label larkspan_process_figures)

@@ -16,8 +16,12 @@
 extern char** environ;
 
 Figures run(const QStringList& args, const QString& output) {
+    return runProgram(QStringLiteral(LARKSPAN_PRINT_BINARY), args, output);
+}
+
+Figures runProgram(const QString& program, const QStringList& args, const QString& output, const QString& standardOut) {
     QFile::remove(output);
-    std::vector<QByteArray> store{QByteArrayLiteral(LARKSPAN_PRINT_BINARY)};
+    std::vector<QByteArray> store{program.toLocal8Bit()};
     for (const QString& a : args) store.push_back(a.toUtf8());
     std::vector<char*> argv;
     for (QByteArray& a : store) argv.push_back(a.data());
@@ -28,20 +32,22 @@ Figures run(const QStringList& args, const QString& output) {
     envp.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    const QByteArray out = standardOut.isEmpty() ? QByteArray("/dev/null") : standardOut.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&fa, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
 
     Figures f;
     QElapsedTimer t;
     t.start();
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) return f;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) return f;
     posix_spawn_file_actions_destroy(&fa);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     f.seconds = t.nsecsElapsed() / 1e9;
     f.peakKiB = usage.ru_maxrss;
+    f.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     f.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     f.bytes = QFileInfo(output).size();
     return f;

@@ -9,6 +9,7 @@
 struct Figures {
     double seconds = 0;
     long peakKiB = 0;
+    double cpuSeconds = 0;  // user and system, with the children it waited for
     qint64 bytes = 0;
     int status = -1;
 };
@@ -16,6 +17,11 @@ struct Figures {
 // Runs the program once with `args`; `output` is the file whose size is taken
 // (removed first).
 Figures run(const QStringList& args, const QString& output);
+
+// Runs `program` (found on PATH when it has no slash) once with `args`, its
+// standard output into the file `standardOut` (none: discarded).
+Figures runProgram(const QString& program, const QStringList& args, const QString& output,
+                   const QString& standardOut = QString());
 
 // The median time and the highest peak of several runs.
 Figures repeat(int times, const QStringList& args, const QString& output);

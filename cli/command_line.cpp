@@ -136,14 +136,25 @@ const std::map<QString, ValueOption>& valueOptions() {
           store<double>(&CommandLine::offsetYmm, [](const QString& t) { return decimal(t, true, -kOffsetLimitMm, kOffsetLimitMm); })}},
         {QStringLiteral("--copies"), {QStringLiteral("1 到 999 的整数"), store<int>(&CommandLine::copies, inRange(1, 999))}},
         {QStringLiteral("--output"),
-         {QStringLiteral("以 .pdf 结尾的文件名"),
+         {QStringLiteral("以 .pdf 结尾的文件名（ZPL 为 .zpl）"),
           [](CommandLine& line, const QString& t) {
-              if (QFileInfo(t).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0 ||
-                  QFileInfo(t).completeBaseName().isEmpty())
-                  return false;
+              if (!outputFormatOf(t) || QFileInfo(t).completeBaseName().isEmpty()) return false;
               line.outputFile = t;
               return true;
           }}},
+        {QStringLiteral("--language"),
+         {QStringLiteral("pdf 或 zpl"),
+          [](CommandLine& line, const QString& t) {
+              if (t == QLatin1String("pdf")) line.language = PrinterLanguage::Pdf;
+              else if (t == QLatin1String("zpl")) line.language = PrinterLanguage::Zpl;
+              else return false;
+              return true;
+          }}},
+        {QStringLiteral("--dpi"),
+         {QStringLiteral("203、300 或 600"), store<int>(&CommandLine::dpi, [](const QString& t) {
+              const std::optional<int> v = wholeNumber(t, 203, 600);
+              return v && isPrinterDpi(*v) ? v : std::nullopt;
+          })}},
         {QStringLiteral("--data"),
          {QStringLiteral("装箱单文件（csv、xlsx、xls、ods 或 et）"),
           [](CommandLine& line, const QString& t) {
@@ -209,6 +220,23 @@ QString invalidValueMessage(const QString& option, const QString& value, const Q
     }
     return QStringLiteral("%1 的值“%2”无效：").arg(option, shown) + shouldBe(allowed);
 }
+
+std::optional<PrinterLanguage> outputFormatOf(const QString& path) {
+    const QString ending = QFileInfo(path).suffix();
+    if (ending.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) return PrinterLanguage::Pdf;
+    if (ending.compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0) return PrinterLanguage::Zpl;
+    return std::nullopt;
+}
+
+QString outputNameMismatch(const QString& path, PrinterLanguage language) {
+    if (outputFormatOf(path) == language) return QString();
+    return language == PrinterLanguage::Zpl
+               ? QStringLiteral("--output 的文件名“%1”应以 .zpl 结尾：用 ZPL 打印时写成 ZPL 文件").arg(path)
+               : QStringLiteral("--output 的文件名“%1”应以 .pdf 结尾：只有用 ZPL 打印（--language zpl）时才写成 .zpl 文件")
+                     .arg(path);
+}
+
+QString copiesToFileMessage() { return QStringLiteral("--copies 只用于 --printer：写成 PDF 文件时只有一份"); }
 
 QString reversedRangeMessage(int first, int last) {
     return QStringLiteral("--from %1 大于 --to %2：起始箱号不能大于结束箱号").arg(first).arg(last);
@@ -306,8 +334,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         return fail(QStringLiteral("缺少输出：应给出 --output 文件.pdf 或 --printer 打印机"));
     if (!line.outputFile.isEmpty() && !line.printer.isEmpty())
         return fail(QStringLiteral("--output 与 --printer 只能给出一个"));
-    if (line.copies && line.printer.isEmpty())
-        return fail(QStringLiteral("--copies 只用于 --printer：写成 PDF 文件时只有一份"));
+    // A mark file may name its printer's language; the rest is known now.
+    const bool markFile = designKind(line.design) == DesignKind::Mark;
+    const PrinterLanguage language = line.language.value_or(PrinterLanguage::Pdf);
+    if (!line.outputFile.isEmpty() && (line.language || !markFile)) {
+        if (const QString why = outputNameMismatch(line.outputFile, language); !why.isEmpty()) return fail(why);
+    }
+    if (line.copies && line.printer.isEmpty() && (line.language || !markFile) && language != PrinterLanguage::Zpl)
+        return fail(copiesToFileMessage());
 
     out.action = ParsedCommandLine::Action::Print;
     return out;
@@ -353,14 +387,18 @@ QString usageText() {
         "  --no-total         不加总箱数（与 --settings 一起用时有意义）\n"
         "  --offset-x MM      打印校准：整张纸向右移动的毫米数，-20 到 20（默认 0）\n"
         "  --offset-y MM      打印校准：整张纸向下移动的毫米数，-20 到 20（默认 0）\n"
-        "  --copies K         份数，1 到 999，只用于 --printer（默认 1）\n"
+        "  --copies K         份数，1 到 999，只用于 --printer（默认 1）；ZPL 文件也可带份数，每个标签连着印 K 份\n"
         "  --settings         命令行没有给出的值取自窗口程序记住的设置；没有保存的设置时用默认值\n"
         "  --data 装箱单      装箱单（csv、xlsx、xls、ods、et）：打印其中的箱号，文字元素的 {列名} 取自各箱所在的行；\n"
         "                     不给 --from/--to 时打印整张装箱单\n"
+        "  --dpi 203|300|600  打印机的分辨率：条码的每个模块占整数个打印点，条的边落在打印点上\n"
+        "  --language pdf|zpl 打印机语言：pdf（默认）由打印系统的驱动程序打印；zpl 直接发送热敏标签打印机的\n"
+        "                     ZPL 指令（须给出 --dpi，每张纸一个标签，元素只能是黑色或白色）\n"
         "\n"
         "输出（二选一）：\n"
-        "  --output 文件.pdf  写成 PDF 文件（A4，或 --paper 给出的纸张）\n"
-        "  --printer 打印机   作为一个打印作业“Print Window”发送到该 CUPS 打印队列；default 表示默认打印机\n"
+        "  --output 文件.pdf  写成 PDF 文件（A4，或 --paper 给出的纸张）；用 ZPL 打印时为 文件.zpl\n"
+        "  --printer 打印机   作为一个打印作业“Print Window”发送到该 CUPS 打印队列；default 表示默认打印机；\n"
+        "                     ZPL 作业原样发送（raw）\n"
         "\n"
         "  --help             显示本说明\n"
         "  --version          显示版本\n"

@@ -5,6 +5,7 @@
 
 #include "color_ref.h"
 #include "label_paper.h"
+#include "label_printer.h"
 
 #include <QSizeF>
 #include <QString>
@@ -50,9 +51,11 @@ struct CommandLine {
     QString numbers;                     // --numbers: the reprint list, as typed
     std::optional<int> startAt;          // --start-at
     std::optional<LabelPaper> paper;     // --paper
+    std::optional<PrinterLanguage> language;  // --language
+    std::optional<int> dpi;              // --dpi: the printer's resolution
 
     QString dataFile;    // --data: the packing list
-    QString outputFile;  // --output
+    QString outputFile;  // --output: a PDF file, or with ZPL a .zpl file
     QString printer;     // --printer ("default": the default queue)
 };
 
@@ -76,3 +79,9 @@ QString usageText();
 // Error texts that the later checks share with the parser.
 QString invalidValueMessage(const QString& option, const QString& value, const QString& allowed);
 QString reversedRangeMessage(int first, int last);
+// The output a file name asks for by its ending (.pdf or .zpl, in any
+// letter case); nothing for any other.
+std::optional<PrinterLanguage> outputFormatOf(const QString& path);
+// Why an output file's name does not suit the language; empty when it does.
+QString outputNameMismatch(const QString& path, PrinterLanguage language);
+QString copiesToFileMessage();

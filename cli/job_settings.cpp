@@ -161,6 +161,18 @@ JobSettings resolveJob(const CommandLine& line, Mark mark, std::shared_ptr<const
     if (line.startAt) mark.startAt = *line.startAt;
     if (line.paper) mark.paper = line.paper;
 
+    // The printer: the command line's language and resolution over the mark's.
+    if (line.language) mark.printer.language = *line.language;
+    if (line.dpi) mark.printer.dpi = *line.dpi;
+    const bool zpl = mark.printer.language == PrinterLanguage::Zpl;
+    if (zpl && mark.printer.dpi == 0)
+        return commandLineError(QStringLiteral("用 ZPL 打印需要打印机的分辨率：请给出 --dpi 203、300 或 600"));
+    if (!line.outputFile.isEmpty()) {
+        if (const QString why = outputNameMismatch(line.outputFile, mark.printer.language); !why.isEmpty())
+            return commandLineError(why);
+    }
+    if (line.copies && line.printer.isEmpty() && !zpl) return commandLineError(copiesToFileMessage());
+
     JobChoices choices;
     choices.packingList = std::move(list);
     choices.reprintText = line.numbers;

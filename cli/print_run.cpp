@@ -68,7 +68,7 @@ private:
     // A mark's page picture: embedded, or its design file imported; null
     // (and said) when it cannot be read. A blank label has none.
     QImage markPicture(const QByteArray& designJpeg, const QString& designFile);
-    bool prepareOutput(int* status);
+    bool prepareOutput(const PrintJobRecord& job, int copies, int* status);
     int print(const LabelCanvas& canvas, const JobSettings& settings);
     int fail(int status, const QString& message) {
         dialogs_.say(message);
@@ -142,7 +142,7 @@ QImage PrintRun::markPicture(const QByteArray& designJpeg, const QString& design
     return loadSheetPicture(path);
 }
 
-bool PrintRun::prepareOutput(int* status) {
+bool PrintRun::prepareOutput(const PrintJobRecord& job, int copies, int* status) {
     if (!line_.printer.isEmpty()) {
         const lk::PrintQueueLookup queue = lk::findPrintQueue(line_.printer);
         if (queue.status != lk::PrintQueueLookup::Status::Found) {
@@ -161,7 +161,7 @@ bool PrintRun::prepareOutput(int* status) {
         return true;
     }
     // An output that cannot be written is found before the design is read.
-    file_ = std::make_unique<JobOutput>(FileTarget{line_.outputFile});
+    file_ = std::make_unique<JobOutput>(FileTarget{line_.outputFile, copies}, jobFormat(job));
     if (!file_->open()) {
         *status = file_->targetRefused()
                       ? fail(exit_status::kBadArguments, file_->error())
@@ -182,16 +182,20 @@ bool PrintRun::prepareOutput(int* status) {
 
 int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
     const PrintJobRecord& job = settings.job;
-    // The sheets always become a PDF file first: the output file itself, or
-    // for a printer a file in the run's private folder that goes to the
-    // print system whole once it is complete. An interruption while the
-    // sheets are drawn ends the run right there, and nothing reaches the
-    // print system.
+    // The sheets always become a file first (a PDF file, or the commands of
+    // a label printer in ZPL): the output file itself, or for a printer a
+    // file in the run's private folder that goes to the print system whole
+    // once it is complete. An interruption while the sheets are drawn ends
+    // the run right there, and nothing reaches the print system.
     const bool toPrinter = !printerName_.isEmpty();
+    const OutputFormat format = jobFormat(job);
+    const bool zpl = format == OutputFormat::Zpl;
+    const QString document = zpl ? QStringLiteral("ZPL文件") : QStringLiteral("PDF文件");
     // A PDF file takes the mark's paper (A4 by default), without margins. A
     // printer prints on the paper it holds, inside its margins; or, with a
     // paper, the job asks for that paper and for its pages as they are, not
-    // scaled to fit: a label printer's label is the whole page.
+    // scaled to fit: a label printer's label is the whole page. In ZPL the
+    // label is the whole paper, the mark's or the printer's.
     SheetPaper paper = sheetPaper(job.paper ? job.paper->mm : QSizeF(210, 297));
     std::vector<lk::PrintJobOption> options;
     if (toPrinter && job.paper) {
@@ -203,8 +207,10 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
     }
     std::unique_ptr<JobOutput> queued;
     if (toPrinter)
-        queued = std::make_unique<JobOutput>(QueueTarget{printerName_, private_->filePath(QStringLiteral("job.pdf")),
-                                                         kPrintDocumentName, settings.copies, options});
+        queued = std::make_unique<JobOutput>(
+            QueueTarget{printerName_, private_->filePath(zpl ? QStringLiteral("job.zpl") : QStringLiteral("job.pdf")),
+                        kPrintDocumentName, settings.copies, options},
+            format);
     JobOutput& output = toPrinter ? *queued : *file_;
     // Encoding every carton's barcodes is most of a long run's check: it
     // runs beside the drawing, which it stops at the first refusal. Nothing
@@ -219,16 +225,25 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
             refused = r.has_value();
             return r;
         });
-    const bool written =
-        output.open() &&
-        output.write(paper, canvas, job, [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); },
-                     [&refused] { return refused.load(); }) == SheetsWritten::Complete;
+    const SheetsWritten outcome =
+        output.open()
+            ? output.write(paper, canvas, job,
+                           [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); },
+                           [&refused] { return refused.load(); })
+            : SheetsWritten::NotStarted;
+    const bool written = outcome == SheetsWritten::Complete;
     progress_.finish();
     if (check.valid()) {
         if (const std::optional<BarcodeRefusal> r = check.get()) {
             if (!toPrinter) file_->discard();
             return dataError(barcodeRefusalMessage(job, *r));
         }
+    }
+    // What the output cannot carry (a barcode off the label printer's
+    // dots): nothing is kept or handed over.
+    if (outcome == SheetsWritten::Refused) {
+        if (!toPrinter) file_->discard();
+        return dataError(output.error());
     }
 
     const LabelRun run(job);
@@ -241,7 +256,7 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
             const bool direct = file_->isDirect();
             file_->discard();
             return fail(exit_status::kPrintFailed,
-                        QStringLiteral("无法写入文件“%1”：PDF文件没有写完整").arg(target) +
+                        QStringLiteral("无法写入文件“%1”：%2没有写完整").arg(target, document) +
                             (direct ? QStringLiteral("（这是设备或管道，直接写入）") : QStringLiteral("，已删除")));
         }
         if (file_->isDirect()) {
@@ -257,16 +272,16 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
             if (!file_->deliver(job))
                 return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, file_->error()));
             interruption::keepOnInterrupt(hidden);
-            interruption::setMessage("已中断，PDF文件已写完");
+            interruption::setMessage(zpl ? "已中断，ZPL文件已写完" : "已中断，PDF文件已写完");
         }
-        write(stdout, printed + QStringLiteral("已保存为PDF文件：") + target + QLatin1Char('\n'));
+        write(stdout, printed + QStringLiteral("已保存为") + document + QStringLiteral("：") + target + QLatin1Char('\n'));
         return exit_status::kPrinted;
     }
     // A job with no sheet puts nothing out of the printer. The hand-over is
     // one step for an interruption, which waits for its outcome so that its
     // message says what happened.
     bool delivered = written;
-    QString reason = written ? QString() : QStringLiteral("PDF文件没有写完整");
+    QString reason = written ? QString() : document + QStringLiteral("没有写完整");
     if (written && sheets > 0) {
         const interruption::HoldOff handingOver;
         // Said only if the print system keeps the run waiting too long.
@@ -324,7 +339,7 @@ int PrintRun::run() {
     if (!settings.error.isEmpty())
         return settings.commandLine ? argumentError(settings.error) : dataError(settings.error);
     int status = exit_status::kPrintFailed;
-    if (!prepareOutput(&status)) return status;
+    if (!prepareOutput(settings.job, settings.copies, &status)) return status;
 
     // A blank label has no picture: its canvas is its paper's.
     QImage picture;

@@ -18,6 +18,23 @@ int wholeDotModule(BarcodeSymbology symbology, int modules, int boxDots, int dpi
     return std::max(dots, 1);
 }
 
+int symbolModuleDots(BarcodeSymbology symbology, const BarcodeSymbol& symbol, QSize frameDots, int dpi) {
+    const int along = wholeDotModule(symbology, symbol.columns, frameDots.width(), dpi);
+    if (symbol.linear) return along;
+    return std::min(along, wholeDotModule(symbology, symbol.rows, frameDots.height(), dpi));
+}
+
+QRect symbolFrame(const QRect& box, bool turned) {
+    return turned ? QRect(0, 0, box.height(), box.width()) : QRect(QPoint(0, 0), box.size());
+}
+
+QRect frameInBox(const QRect& inFrame, const QRect& box, bool turned) {
+    if (!turned) return inFrame.translated(box.topLeft());
+    // The frame's top edge runs down the box's right edge.
+    return QRect(box.left() + box.width() - inFrame.top() - inFrame.height(), box.top() + inFrame.left(),
+                 inFrame.height(), inFrame.width());
+}
+
 QRect wholeDotSymbolRect(const BarcodeSymbol& symbol, const QRect& box, int moduleDots) {
     const int width = symbol.columns * moduleDots;
     if (symbol.linear) {

@@ -22,6 +22,19 @@ int gs1MinimumModuleDots(int dpi);
 // (the symbol is then wider than its box).
 int wholeDotModule(BarcodeSymbology symbology, int modules, int boxDots, int dpi);
 
+// The module width in whole dots for the symbol in a frame of `frameDots`
+// (its box as the symbol reads, left to right): a linear code's by the
+// frame's width, a 2-D code's by whichever side leaves the smaller square.
+int symbolModuleDots(BarcodeSymbology symbology, const BarcodeSymbol& symbol, QSize frameDots, int dpi);
+
+// The frame of a symbol in its box: its own rectangle, reading left to
+// right from (0, 0), as long as the box is in the reading direction. Turned
+// a quarter turn clockwise (a label laid across the paper), the symbol
+// reads down the box with its top at the box's right.
+QRect symbolFrame(const QRect& box, bool turned);
+// A rectangle of the symbol's frame where it lies in the box.
+QRect frameInBox(const QRect& inFrame, const QRect& box, bool turned);
+
 // Where the symbol's modules (quiet zones included) lie in its box, in dots,
 // with modules of `moduleDots` dots: a linear code is centred across the
 // box and takes the box's height; a 2-D code is a square at the box's

@@ -33,6 +33,7 @@ PrintJobRecord assembleJob(const Mark& mark, const JobChoices& choices) {
     job.designRect = mark.designRect;
     job.offsetXmm = mark.offsetXmm;
     job.offsetYmm = mark.offsetYmm;
+    job.printer = mark.printer;
     job.startAt = mark.startAt;
     job.paper = mark.paper;
     job.blankLabel = !mark.hasDesign();

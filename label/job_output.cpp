@@ -1,12 +1,18 @@
 #include "job_output.h"
 
 #include "label_run.h"
+#include "zpl_output.h"
 
 std::vector<lk::PrintJobOption> paperOptions(const LabelPaper& paper) {
     return {{"media", paper.media.toUtf8()}, {"print-scaling", "none"}};
 }
 
-JobOutput::JobOutput(FileTarget target, OutputFormat format) : format_(format), target_(std::move(target.path)) {}
+OutputFormat jobFormat(const PrintJobRecord& job) {
+    return job.printer.language == PrinterLanguage::Zpl ? OutputFormat::Zpl : OutputFormat::Pdf;
+}
+
+JobOutput::JobOutput(FileTarget target, OutputFormat format)
+    : format_(format), target_(std::move(target.path)), fileCopies_(target.copies) {}
 
 JobOutput::JobOutput(QueueTarget target, OutputFormat format) : format_(format), queue_(std::move(target)) {}
 
@@ -21,8 +27,14 @@ bool JobOutput::open() {
 SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canvas, const PrintJobRecord& job,
                                const SheetProgress& sheetDrawn, const SheetStop& stop,
                                const std::function<void()>& begun) {
+    error_.clear();
     switch (format_) {
         case OutputFormat::Pdf: return writeSheetsPdf(path(), paper, canvas, job, sheetDrawn, stop, begun);
+        case OutputFormat::Zpl: {
+            const int copies = queue_.queue.isEmpty() ? fileCopies_ : queue_.copies;
+            return writeZplJob(path(), paper.layout.fullRect(QPageLayout::Millimeter).size(), copies, canvas, job,
+                               sheetDrawn, stop, begun, &error_);
+        }
     }
     return SheetsWritten::NotStarted;
 }
@@ -45,6 +57,7 @@ bool JobOutput::deliver(const PrintJobRecord& job) {
                              ? lk::submitPdfFile(queue_.queue, queue_.spoolFile, queue_.title, queue_.copies, queue_.options)
                              : lk::submitPdfFile(queue_.queue, queue_.spoolFile, queue_.title, queue_.options);
             break;
+        case OutputFormat::Zpl: submission = lk::submitRawFile(queue_.queue, queue_.spoolFile, queue_.title); break;
     }
     jobId_ = submission.jobId;
     if (!submission.ok) error_ = submission.reason.trimmed();

@@ -2,8 +2,10 @@
 // Where a job's sheets go: the one seam between the renderer and an output,
 // which the window's print worker and larkspan-print both go through.
 //
-// An output is a format (PDF, the format every print system takes) and a
-// target: a file the user named, or a print queue. The steps are the same
+// An output is a format (PDF, the format every print system takes; or ZPL,
+// a thermal label printer's own commands, which a queue passes to the
+// printer as they are) and a target: a file the user named, or a print
+// queue. The steps are the same
 // for every output, and each front end puts its own work between them (a
 // busy notice, a cancel, an interruption that must not cut a step in half):
 //   open()     the file's hidden file beside it (or the device itself), or
@@ -12,8 +14,7 @@
 //   deliver()  the complete file takes its name, or the spool file is handed
 //              to the queue whole, as one job;
 //   discard()  whatever was made for a job that does not deliver.
-// A new format (say the commands of a thermal label printer) is one more
-// case in write() and deliver().
+// A new format is one more case in write() and deliver().
 
 #include "cups_queue.h"
 #include "pdf_output_file.h"
@@ -24,7 +25,10 @@
 #include <functional>
 #include <vector>
 
-enum class OutputFormat { Pdf };
+enum class OutputFormat { Pdf, Zpl };
+
+// The format a job goes out in: its printer's language.
+OutputFormat jobFormat(const PrintJobRecord& job);
 
 // The print system's options that ask a queue for the paper itself, its
 // pages as they are: a label printer's label is the whole page.
@@ -34,10 +38,13 @@ std::vector<lk::PrintJobOption> paperOptions(const LabelPaper& paper);
 // into place once complete (a device or a pipe is written directly).
 struct FileTarget {
     QString path;
+    int copies = 1;  // ZPL: the copies of each label the file asks the printer for
 };
 // A print queue: the document is written to `spoolFile` (which the caller
 // makes and removes) and handed over whole as one job of that title, with
-// the copies (0: as the options say) and options.
+// the copies (0: as the options say) and options. ZPL goes as a raw job,
+// the copies in its commands and the options left out: the printer takes
+// the job as it is.
 struct QueueTarget {
     QString queue;
     QString spoolFile;
@@ -63,7 +70,9 @@ public:
     QString path() const { return queue_.queue.isEmpty() ? file_.path() : queue_.spoolFile; }
 
     // Draws the sheets into the document; `begun` runs once the document
-    // has started.
+    // has started. ZPL: one label a page of `paper`'s whole size, at the
+    // job's resolution; Refused, with the reason in error(), when a barcode
+    // cannot be placed on the printer's dots.
     SheetsWritten write(const SheetPaper& paper, const LabelCanvas& canvas, const PrintJobRecord& job,
                         const SheetProgress& sheetDrawn = {}, const SheetStop& stop = {},
                         const std::function<void()>& begun = {});
@@ -82,5 +91,6 @@ private:
     QString target_;
     QueueTarget queue_;
     int jobId_ = 0;
+    int fileCopies_ = 1;
     QString error_;
 };

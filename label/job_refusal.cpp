@@ -7,6 +7,7 @@
 #include "mark.h"
 #include "preview_area.h"
 #include "untrusted_text.h"
+#include "zpl_output.h"
 
 #include <QHash>
 
@@ -147,5 +148,6 @@ std::optional<JobRefusal> jobRefusal(const PrintJobRecord& job, bool encodeEvery
         return refusal(JobRefusal::Kind::ElementPastEdge, message + QStringLiteral("会超出标签边缘"), past->element,
                        past->carton);
     }
+    if (job.printer.language == PrinterLanguage::Zpl) return zplRefusal(job);
     return std::nullopt;
 }

@@ -15,7 +15,8 @@
 //   each text's template (it parses, and the job can fill its fields);
 //   each barcode (its template and SSCC, and with encodeEveryCarton every
 //   carton's symbol);
-//   every other element past the label's edge, for every carton of the run.
+//   every other element past the label's edge, for every carton of the run;
+//   for a label printer in ZPL, what it cannot print (zpl_output.h).
 // The result says what was refused, where and for which carton, with the
 // message the window shows; a front end may word it its own way (the
 // command line names its options) while the decision stays the same.
@@ -40,6 +41,7 @@ struct JobRefusal {
         Template,         // a text's template that does not parse or names a field the job lacks
         Barcode,          // a barcode that cannot be made for a carton
         ElementPastEdge,  // any other element past the label's edge
+        Printer,          // what the job's printer cannot print (ZPL: a colour, several labels a sheet)
     };
     Kind kind = Kind::Range;
     int element = -1;  // the element's place in the job's list, counting from 0; -1: none

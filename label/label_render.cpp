@@ -1,11 +1,13 @@
 #include "label_render.h"
 
 #include "barcode_cache.h"
+#include "barcode_dots.h"
 #include "barcode_symbol.h"
 #include "number_font.h"
 #include "preview_area.h"
 #include "sheet_layout.h"
 
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -25,7 +27,7 @@ QPointF truncated(QPointF exact) { return QPointF(static_cast<int>(exact.x()), s
 // The canvas through toSheet, clipped to the label (empty: the canvas's own
 // rectangle): the picture, if any, then `over` in the canvas's pixels.
 void drawCanvasThen(QPainter& p, const LabelCanvas& canvas, const QTransform& toSheet, const QRectF& label,
-                    const std::function<void()>& over) {
+                    bool picture, const std::function<void()>& over) {
     if (canvas.isNull()) return;
     p.save();
     p.setTransform(toSheet, true);
@@ -35,7 +37,7 @@ void drawCanvasThen(QPainter& p, const LabelCanvas& canvas, const QTransform& to
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    if (!canvas.picture.isNull()) p.drawImage(QRectF(area), canvas.picture);
+    if (picture && !canvas.picture.isNull()) p.drawImage(QRectF(area), canvas.picture);
     over();
     p.restore();
 }
@@ -85,6 +87,7 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
     s.packingList = job.packingList.get();
     s.total = jobTotal(job);
     s.barcodeCache = job.barcodeCache;
+    s.barcodeDpi = job.printer.dpi;
     const lk::AvailableFields fields = jobFields(job);
     // Millimetres on the label's paper, in label pixels.
     const double pixelsPerMm = h / nominalLabelMm(job).height();
@@ -195,62 +198,165 @@ QStringList textElementLines(const TextElementStyle& text, const lk::CartonConte
     return lk::FieldTemplate::lines(text.text.expand(carton));
 }
 
+BarcodeLayout barcodeLayout(const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol) {
+    BarcodeLayout out;
+    out.symbol = barcode.box;
+    if (!symbol.linear || !barcode.humanReadable || symbol.text.isEmpty()) return out;
+    const QRectF& box = barcode.box;
+    int cell = static_cast<int>(box.height() / 5);
+    double width = cell > 0 ? numberTextExtent(barcode.textFace, symbol.text, cell).width() : 0;
+    if (width > box.width()) {
+        cell = static_cast<int>(cell * box.width() / width);
+        width = cell > 0 ? numberTextExtent(barcode.textFace, symbol.text, cell).width() : 0;
+    }
+    if (cell <= 0) return out;
+    out.text = symbol.text;
+    out.textCell = cell;
+    out.symbol.setHeight(box.height() - cell);
+    out.textAt = QPointF(static_cast<int>(box.center().x() - width / 2), static_cast<int>(box.bottom() - cell));
+    return out;
+}
+
 namespace {
+
+// How a template's text changes over a run: with the carton for {n},
+// {箱号} and {SSCC}, with the row for packing-list columns; {N} and
+// literal text stay.
+ElementChange templateChange(const lk::FieldTemplate& text) {
+    using Kind = lk::FieldTemplate::Part::Kind;
+    ElementChange change = ElementChange::Never;
+    for (const lk::FieldTemplate::Part& part : text.parts()) {
+        if (part.kind == Kind::Number || part.kind == Kind::NumberText || part.kind == Kind::Sscc)
+            return ElementChange::WithCarton;
+        if (part.kind == Kind::Column) change = ElementChange::WithRow;
+    }
+    return change;
+}
+
+}  // namespace
+
+ElementChange elementChange(const LabelStyle& style, std::size_t index) {
+    return std::visit(
+        [](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, NumberElementStyle>) return ElementChange::WithCarton;
+            else if constexpr (std::is_same_v<T, TextElementStyle>) return templateChange(e.text);
+            else if constexpr (std::is_same_v<T, BarcodeElementStyle>) return templateChange(e.data);
+            else return ElementChange::Never;
+        },
+        style.elements[index]);
+}
+
+namespace {
+
+// Where the painter's pixels lie on the page: the device's resolution, and
+// the page position of its pixel (0, 0) (a printer's or a PDF's printable
+// area starts inside its margins).
+struct DeviceGrid {
+    double dpi = 0;
+    QPointF origin;
+};
+DeviceGrid deviceGrid(const QPainter& p) {
+    QPaintDevice* device = p.device();
+    DeviceGrid grid{static_cast<double>(device->logicalDpiX()), QPointF()};
+    if (const auto* paged = dynamic_cast<const QPagedPaintDevice*>(device)) {
+        const QPageLayout layout = paged->pageLayout();
+        if (layout.mode() == QPageLayout::StandardMode)
+            grid.origin = layout.paintRectPixels(device->logicalDpiX()).topLeft();
+    }
+    return grid;
+}
+
+// How far inside its dots a bar's edge lies, in dots (see drawOnDots).
+constexpr double kDotInset = 0.01;
+
+// The symbol's modules on the page's grid of `dpi` dots an inch: the box
+// taken to whole dots, each module a whole number of dots (barcode_dots.h),
+// drawn in the device's pixels. A label upright or turned a quarter turn
+// clockwise (two a sheet) is laid on the dots; false for any other turn,
+// which the caller draws as it always does.
+bool drawOnDots(QPainter& p, BarcodeSymbology symbology, const BarcodeSymbol& symbol, const QRectF& box, int dpi) {
+    const QTransform t = p.combinedTransform();
+    const bool upright = t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0;
+    const bool turned = t.m11() == 0 && t.m22() == 0 && t.m12() > 0 && t.m21() < 0;
+    const DeviceGrid grid = deviceGrid(p);
+    if ((!upright && !turned) || grid.dpi <= 0) return false;
+    const double dotsPerPixel = dpi / grid.dpi;
+    const QRectF onPage = t.mapRect(box).translated(grid.origin);
+    const auto dot = [dotsPerPixel](double pixels) { return static_cast<int>(std::lround(pixels * dotsPerPixel)); };
+    const QRect dots(QPoint(dot(onPage.left()), dot(onPage.top())),
+                     QPoint(dot(onPage.right()) - 1, dot(onPage.bottom()) - 1));
+    if (dots.isEmpty()) return false;
+    const QRect frame = lk::symbolFrame(dots, turned);
+    const int module = lk::symbolModuleDots(symbology, symbol, frame.size(), dpi);
+    const QRect modules = lk::wholeDotSymbolRect(symbol, frame, module);
+    std::vector<QRectF> rects;
+    for (const QRect& r : symbol.rectangles()) {
+        const QRect inFrame(modules.left() + r.left() * module,
+                            symbol.linear ? modules.top() : modules.top() + r.top() * module, r.width() * module,
+                            symbol.linear ? modules.height() : r.height() * module);
+        const QRect onDots = lk::frameInBox(inFrame, dots, turned);
+        // A bar's edges a hundredth of a dot inside its dots: at a
+        // resolution that is not a whole part of the device's, an edge's
+        // place is rounded in the document's numbers, and a rasteriser must
+        // not see it reach into the next dot (a grey or a whole extra dot
+        // there). A 2-D code's modules touch each other and stay exact.
+        const double in = symbol.linear ? kDotInset : 0;
+        const QRectF inset = QRectF(onDots).adjusted(in, in, -in, -in);
+        rects.emplace_back(inset.left() / dotsPerPixel - grid.origin.x(), inset.top() / dotsPerPixel - grid.origin.y(),
+                           inset.width() / dotsPerPixel, inset.height() / dotsPerPixel);
+    }
+    // Straight in the device's pixels.
+    p.setWorldTransform(QTransform());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRects(rects.data(), static_cast<int>(rects.size()));
+    return true;
+}
 
 // The symbol in its box, scaled so that a module is one unit (which keeps a
 // PDF's numbers short), without smoothing so that a raster device gets sharp
 // edges: a linear code's bars as filled rectangles, a 2-D code as its
-// one-bit picture.
-void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol) {
+// one-bit picture. For a printer of known resolution the modules are laid
+// on its dots instead. Then the human-readable text, if any.
+void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol, int dpi,
+                 const LabelParts& parts) {
     if (symbol.columns <= 0 || symbol.rows <= 0 || barcode.box.isEmpty()) return;
-    const QRectF box = barcode.box;
-    QSizeF module;
-    QString text;
-    int textCell = 0;
-    double textWidth = 0;
-    if (symbol.linear) {
-        module.setWidth(box.width() / symbol.columns);
-        double bars = box.height();
-        if (barcode.humanReadable && !symbol.text.isEmpty()) {
-            text = symbol.text;
-            // A line a fifth of the box high, smaller when the text would be
-            // wider than the box.
-            textCell = static_cast<int>(box.height() / 5);
-            textWidth = textCell > 0 ? numberTextExtent(barcode.textFace, text, textCell).width() : 0;
-            if (textWidth > box.width()) {
-                textCell = static_cast<int>(textCell * box.width() / textWidth);
-                textWidth = textCell > 0 ? numberTextExtent(barcode.textFace, text, textCell).width() : 0;
+    const BarcodeLayout layout = barcodeLayout(barcode, symbol);
+    if (parts.barcodeSymbols) {
+        const QRectF box = layout.symbol;
+        const QTransform before = p.transform();
+        const QPainter::RenderHints hints = p.renderHints();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (dpi <= 0 || !drawOnDots(p, barcode.symbology, symbol, box, dpi)) {
+            QSizeF module;
+            if (symbol.linear) {
+                module = QSizeF(box.width() / symbol.columns, box.height());
+            } else {
+                const double side = std::min(box.width() / symbol.columns, box.height() / symbol.rows);
+                module = QSizeF(side, side);
             }
-            bars -= textCell;
+            p.translate(box.topLeft());
+            p.scale(module.width(), module.height());
+            if (symbol.linear) {
+                const std::vector<QRect> rects = symbol.rectangles();
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::black);
+                p.drawRects(rects.data(), static_cast<int>(rects.size()));
+            } else {
+                // A 2-D code as a one-bit picture, a pixel a module, drawn without
+                // smoothing: sharp at any resolution, and far fewer drawing
+                // operations than its modules as rectangles.
+                p.drawImage(QRectF(0, 0, symbol.columns, symbol.rows), symbol.image());
+            }
         }
-        module.setHeight(bars);
-    } else {
-        const double side = std::min(box.width() / symbol.columns, box.height() / symbol.rows);
-        module = QSizeF(side, side);
+        p.setTransform(before);
+        p.setRenderHints(hints);
     }
-    const QTransform before = p.transform();
-    const QPainter::RenderHints hints = p.renderHints();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.translate(box.topLeft());
-    p.scale(module.width(), module.height());
-    if (symbol.linear) {
-        const std::vector<QRect> rects = symbol.rectangles();
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawRects(rects.data(), static_cast<int>(rects.size()));
-    } else {
-        // A 2-D code as a one-bit picture, a pixel a module, drawn without
-        // smoothing: sharp at any resolution, and far fewer drawing
-        // operations than its modules as rectangles.
-        p.drawImage(QRectF(0, 0, symbol.columns, symbol.rows), symbol.image());
-    }
-    p.setTransform(before);
-    p.setRenderHints(hints);
-    if (textCell > 0) {
-        const QPointF at(static_cast<int>(box.center().x() - textWidth / 2), static_cast<int>(box.bottom() - textCell));
-        drawNumberInPlace(p, lk::prepareFont(numberFont(barcode.textFace, textCell, 0)), at, text, 0);
-    }
+    if (parts.barcodeTexts && layout.textCell > 0)
+        drawNumberInPlace(p, lk::prepareFont(numberFont(barcode.textFace, layout.textCell, 0)), layout.textAt,
+                          layout.text, 0);
 }
 
 // A line with square ends on its points.
@@ -358,16 +464,17 @@ QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonCo
         style.elements[index]);
 }
 
-void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, bool numbers) {
+void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, const LabelParts& parts) {
     // One save around all of them: each element sets what it draws with,
     // and a PDF page is not given its graphics state again for each.
     p.save();
-    for (const ElementStyle& element : style.elements) {
+    for (std::size_t index = 0; index < style.elements.size(); ++index) {
+        if (parts.element && !parts.element(index)) continue;
         std::visit(
             [&](const auto& e) {
                 using T = std::decay_t<decltype(e)>;
                 if constexpr (std::is_same_v<T, NumberElementStyle>) {
-                    if (numbers) drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color);
+                    drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color);
                 } else if constexpr (std::is_same_v<T, TextElementStyle>) {
                     QPointF at = e.reference;
                     const lk::PreparedFont font = preparedFont(e);
@@ -379,7 +486,7 @@ void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext&
                     const QString data = barcodeElementData(e, carton);
                     if (data.isEmpty()) return;
                     const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, e.symbology, data);
-                    if (encoding.ok()) drawBarcode(p, e, *encoding.symbol);
+                    if (encoding.ok()) drawBarcode(p, e, *encoding.symbol, style.barcodeDpi, parts);
                 } else if constexpr (std::is_same_v<T, LineElementStyle>) {
                     drawLine(p, e);
                 } else if constexpr (std::is_same_v<T, ShapeElementStyle>) {
@@ -394,14 +501,22 @@ void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext&
                     p.setRenderHint(QPainter::LosslessImageRendering, false);
                 }
             },
-            element);
+            style.elements[index]);
     }
     p.restore();
 }
 
+void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, bool numbers) {
+    LabelParts parts;
+    if (!numbers)
+        parts.element = [&style](std::size_t i) { return !std::holds_alternative<NumberElementStyle>(style.elements[i]); };
+    drawElements(p, style, carton, parts);
+}
+
 void drawLabel(QPainter& p, const LabelCanvas& canvas, const QTransform& toSheet, const LabelStyle& style, int number,
-               const QRectF& label) {
-    drawCanvasThen(p, canvas, toSheet, label, [&] { drawElements(p, style, cartonContext(style, number)); });
+               const QRectF& label, const LabelParts& parts) {
+    drawCanvasThen(p, canvas, toSheet, label, parts.picture,
+                   [&] { drawElements(p, style, cartonContext(style, number), parts); });
 }
 
 SheetLook sheetLook(const PrintJobRecord& job) {

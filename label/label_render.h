@@ -15,6 +15,7 @@
 // what prints.
 
 #include "barcode_element.h"
+#include "barcode_symbol.h"
 #include "field_template.h"
 #include "font_description.h"
 #include "label_run.h"
@@ -28,6 +29,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -95,7 +97,9 @@ struct TextElementStyle {
 // fields, the SSCC that its {SSCC} stands for, and its box. A linear code's
 // bars fill the box's width (quiet zones included) and its height, less the
 // text's line when it has one; a 2-D code is the largest square the box
-// holds, at the box's top-left corner.
+// holds, at the box's top-left corner. For a printer of known resolution
+// (LabelStyle::barcodeDpi) the modules are whole dots instead, on the
+// printer's dot grid (barcode_dots.h).
 struct BarcodeElementStyle {
     BarcodeSymbology symbology = BarcodeSymbology::Code128;
     lk::FieldTemplate data;
@@ -142,6 +146,9 @@ struct LabelStyle {
     std::optional<lk::SsccDefinition> sscc;  // what {SSCC} stands for in the texts: the first barcode's
     const lk::PackingList* packingList = nullptr;  // the job's, which outlives the style
     std::shared_ptr<BarcodeCache> barcodeCache;    // the job's
+    // The printer's resolution the barcodes are laid out for; 0: none, each
+    // symbol fills its box.
+    int barcodeDpi = 0;
 };
 // The style of the job's labels at w by h pixels. A template field that the
 // job cannot fill is left empty here; the refusal (job_refusal.h) refuses
@@ -162,23 +169,58 @@ QStringList textElementLines(const TextElementStyle& text, const lk::CartonConte
 // one; empty when a field cannot be filled.
 QString barcodeElementData(const BarcodeElementStyle& barcode, const lk::CartonContext& carton);
 
+// Where a barcode's parts lie in its box, in the style's pixels: the symbol
+// (a linear code's bars above its text line), and the human-readable text's
+// cell, a fifth of the box high (smaller when the text would be wider than
+// the box), centred under the bars.
+struct BarcodeLayout {
+    QRectF symbol;
+    QString text;  // empty: no text line
+    int textCell = 0;
+    QPointF textAt;  // the text cell's top-left corner
+};
+BarcodeLayout barcodeLayout(const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol);
+
+// How an element changes from one label of a run to the next: not at all
+// (a frame, a fixed text: the same on every label), with the packing list's
+// row (a text of its columns alone, the same on every carton of an order),
+// or with each carton (the number, a text or barcode with {n}, {箱号} or
+// {SSCC}). Output that builds labels of pieces (a label printer's stored
+// graphic and its per-label fields) asks here.
+enum class ElementChange { Never, WithRow, WithCarton };
+ElementChange elementChange(const LabelStyle& style, std::size_t index);
+
 // The box element `index` covers for a carton, in the style's pixels: a
 // number's or a text's box for that carton's text, a barcode's, a frame's or
 // a picture's box, a line's ends with its width. What the edge check and
 // the window's hit-testing measure.
 QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonContext& carton);
 
-// Draws every element (with numbers false, all but the number elements) in
-// the style's pixels for a carton, in their order. A barcode whose data
-// cannot be encoded is left out; the check before printing refuses such a
-// job.
-void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, bool numbers = true);
+// Which parts of a label are drawn: all of them, or for output that builds
+// a label of pieces (a label printer's graphic stored once, and the fields
+// of each label) the picture or not, a choice of the elements, and of a
+// barcode its symbol or its human-readable text alone.
+struct LabelParts {
+    bool picture = true;
+    std::function<bool(std::size_t index)> element;  // null: every element
+    bool barcodeSymbols = true;
+    bool barcodeTexts = true;
+};
+
+// Draws the parts' elements (all of them by default) in the style's pixels
+// for a carton, in their order. A barcode whose data cannot be encoded is
+// left out; the check before printing refuses such a job.
+void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton,
+                  const LabelParts& parts = {});
+// The same without the number elements (numbers false).
+void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, bool numbers);
 
 // Draws one label through toSheet: the picture with smooth scaling, clipped
 // to the label (`label`, in canvas pixels; empty: the whole canvas), and
-// every element over it for carton `number`. A null canvas draws nothing.
+// every element over it for carton `number`; or of these the parts asked
+// for. A null canvas draws nothing.
 void drawLabel(QPainter& p, const LabelCanvas& canvas, const QTransform& toSheet, const LabelStyle& style, int number,
-               const QRectF& label = QRectF());
+               const QRectF& label = QRectF(), const LabelParts& parts = {});
 
 // How a sheet is laid out beyond its labels per sheet.
 struct SheetLook {

@@ -9,6 +9,7 @@
 #include "carton_number.h"
 #include "label_element.h"
 #include "label_paper.h"
+#include "label_printer.h"
 
 #include <QByteArray>
 #include <QRectF>
@@ -34,6 +35,9 @@ struct Mark {
     bool designOnly = false;
     double offsetXmm = 0;
     double offsetYmm = 0;
+    // The printer the labels are made for: the language of its jobs and its
+    // resolution (label_printer.h).
+    LabelPrinter printer;
 
     // The design: its page picture embedded as a JPEG, or a design file (an
     // absolute path) to import; neither: a blank white label of the paper's

@@ -511,6 +511,28 @@ void readStock(Reader& r, const QJsonObject& root, Mark& m) {
     }
 }
 
+// The printer the mark is made for: its language ("pdf" or "zpl", default
+// "pdf") and resolution (203, 300 or 600 dots per inch; ZPL needs one).
+void readPrinter(Reader& r, const QJsonObject& root, Mark& m) {
+    const auto printer = r.object(root, QStringLiteral("printer"), QStringLiteral("printer"));
+    if (!printer) return;
+    r.onlyKeys(*printer, QStringLiteral("printer."), {"language", "dpi"});
+    if (printer->contains(QStringLiteral("language"))) {
+        if (const auto language = r.string(*printer, QStringLiteral("language"), QStringLiteral("printer.language"))) {
+            if (*language == QLatin1String("zpl")) m.printer.language = PrinterLanguage::Zpl;
+            else if (*language != QLatin1String("pdf"))
+                r.fail(QStringLiteral("printer.language"), QStringLiteral("应为 pdf 或 zpl"));
+        }
+    }
+    if (printer->contains(QStringLiteral("dpi"))) {
+        const auto dpi = r.integer(*printer, QStringLiteral("dpi"), QStringLiteral("printer.dpi"), 203, 600);
+        if (dpi && !isPrinterDpi(*dpi)) r.fail(QStringLiteral("printer.dpi"), QStringLiteral("应为 203、300 或 600"));
+        else if (dpi) m.printer.dpi = *dpi;
+    } else if (m.printer.language == PrinterLanguage::Zpl) {
+        r.fail(QStringLiteral("printer.dpi"), QStringLiteral("缺少：ZPL 需要打印机的分辨率（203、300 或 600）"));
+    }
+}
+
 void readDesign(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
     if (r.absent(root, QStringLiteral("design"), QStringLiteral("design"), r.strict())) return;
     const auto design = r.object(root, QStringLiteral("design"), QStringLiteral("design"));
@@ -540,7 +562,7 @@ void readRoot(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
     else
         r.onlyKeys(root, QString(), {"larkspan", "paper", "design", "perSheet", "offset", "cartons", "data", "format",
                                      "elements", "cutLines", "keepProportions", "designOnly", "designRect", "numbers",
-                                     "startAt"});
+                                     "startAt", "printer"});
 
     if (root.contains(QStringLiteral("paper"))) {
         if (const auto text = r.string(root, QStringLiteral("paper"), QStringLiteral("paper"))) {
@@ -558,6 +580,7 @@ void readRoot(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
         }
     }
     readStock(r, root, m);
+    if (!r.strict() && root.contains(QStringLiteral("printer"))) readPrinter(r, root, m);
 
     if (!r.absent(root, QStringLiteral("offset"), QStringLiteral("offset"), r.strict())) {
         if (const auto offset = r.object(root, QStringLiteral("offset"), QStringLiteral("offset"))) {
@@ -714,7 +737,7 @@ MarkReadResult readMarkFile(const QString& path) {
 }
 
 int markFileVersion(const Mark& m) {
-    if (m.paper || !m.hasDesign() || !m.cartonsGiven) return 2;
+    if (m.paper || !m.hasDesign() || !m.cartonsGiven || !m.printer.isDefault()) return 2;
     if (m.elements.empty() || elementKind(m.elements.front()) != ElementKind::Number) return 2;
     // Then the texts, then the barcodes, and nothing else.
     ElementKind last = ElementKind::Text;
@@ -793,6 +816,13 @@ QString writeMarkFile(const QString& path, const Mark& m) {
     if (version >= 2) {
         root.insert(QStringLiteral("format"), formatObject(m.numberFormat));
         if (m.paper) root.insert(QStringLiteral("paper"), m.paper->text);
+        if (!m.printer.isDefault()) {
+            QJsonObject printer{{QStringLiteral("language"), m.printer.language == PrinterLanguage::Zpl
+                                                                 ? QStringLiteral("zpl")
+                                                                 : QStringLiteral("pdf")}};
+            if (m.printer.dpi > 0) printer.insert(QStringLiteral("dpi"), m.printer.dpi);
+            root.insert(QStringLiteral("printer"), printer);
+        }
     }
     if (!m.dataFile.isEmpty())
         root.insert(QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), folder.relativeFilePath(m.dataFile)}});

@@ -57,6 +57,12 @@
 //     "larkspan": 2,
 //     "paper": "100x150mm",            A4, A5, A6, WxHmm or WxHin; default: none (A4 for a PDF file,
 //                                      the printer's own paper)
+//     "printer": {"language": "zpl", "dpi": 203},
+//                                      the printer the labels are for: "pdf" (default: a PDF for the
+//                                      print system's driver) or "zpl" (a thermal label printer's own
+//                                      commands), and its resolution, 203, 300 or 600 dots per inch
+//                                      (default none; ZPL needs one). With a resolution the barcodes
+//                                      lie on the printer's dots (label_printer.h)
 //     "design": {...},                 as in version 1; default: none, a blank white label of the paper
 //     "perSheet": 1, "offset": {...}, "data": {...}, and the label stock as in version 1
 //     "cartons": {"from": 1, "to": 10},   default: the packing list's cartons (1 to 1 without one)
@@ -89,7 +95,7 @@
 // no control characters (line breaks aside) or invisible format characters.
 //
 // A mark is written as version 1 whenever it uses nothing of version 2 (no
-// paper, a design, exactly one number element, only numbers, texts and
+// paper, the default printer, a design, exactly one number element, only numbers, texts and
 // barcodes, in the order number, texts, barcodes, and its cartons), so that
 // older programs keep reading what they can; otherwise as version 2.
 // Paths are relative to the mark file.

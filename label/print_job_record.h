@@ -7,6 +7,7 @@
 #include "carton_number.h"
 #include "label_element.h"
 #include "label_paper.h"
+#include "label_printer.h"
 #include "packing_list.h"
 
 #include <QRectF>
@@ -32,6 +33,9 @@ struct PrintJobRecord {
     int labelsPerSheet = 0;      // 1, 2, 4 or 8
     double offsetXmm = 0;        // calibration: the whole sheet moves right by this many millimetres
     double offsetYmm = 0;        // calibration: the whole sheet moves down by this many millimetres
+    // The printer: the language the job goes in, and with a resolution its
+    // barcodes on the printer's dots (label_printer.h).
+    LabelPrinter printer;
 
     // The packing list whose rows fill the templates' fields. With a packing
     // list the run is its cartons from firstNumber to lastNumber, in the

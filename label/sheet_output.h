@@ -49,6 +49,7 @@ enum class SheetsWritten {
     Complete,    // every sheet drawn and every byte written
     Failed,      // a page, the document's end or a write failed
     Stopped,     // `stop` ended the drawing after a sheet
+    Refused,     // the output cannot carry the job as it is: nothing of it is to be handed on
 };
 
 // Writes the job's sheets into the PDF file at `path` (made or replaced).

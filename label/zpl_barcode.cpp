@@ -116,14 +116,14 @@ bool onlyPrintableAscii(const QByteArray& bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// QR field data: error correction M; automatic input for ASCII, and for
-// other text its UTF-8 bytes in byte mode with their count (automatic input
-// would read some UTF-8 pairs as Kanji). "^" and "~" would end the field or
-// start a command: with them the field takes ^FH and they go in hex.
-QByteArray qrFieldData(const QString& data, bool* hexEscaped) {
-    const QByteArray bytes = data.toUtf8();
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
-    QByteArray out = ascii ? QByteArray("MA,") : "MM,B" + QByteArray::number(bytes.size()).rightJustified(4, '0');
+// QR field data: error correction M, the text's UTF-8 bytes in byte mode
+// with their count. A printer's automatic input would choose its own modes
+// (and some read UTF-8 pairs as Kanji), so its symbol's size could not be
+// known here; in byte mode it is (printerQrModules). "^" and "~" would end
+// the field or start a command: with them the field takes ^FH and they go
+// in hex.
+QByteArray qrFieldData(const QByteArray& bytes, bool* hexEscaped) {
+    QByteArray out = "MM,B" + QByteArray::number(bytes.size()).rightJustified(4, '0');
     *hexEscaped = bytes.contains('^') || bytes.contains('~');
     for (const char c : bytes) {
         if (*hexEscaped && (c == '^' || c == '~' || c == '_'))
@@ -132,6 +132,20 @@ QByteArray qrFieldData(const QString& data, bool* hexEscaped) {
             out += c;
     }
     return out;
+}
+
+// The side in modules (quiet zones left out) of the QR code a printer makes
+// of `bytes` bytes in byte mode with error correction M: the smallest
+// version that holds them. 0 when none does.
+int printerQrModules(qsizetype bytes) {
+    // Each version's capacity in bytes at error correction M.
+    static constexpr int kBytesM[] = {14,   26,   42,   62,   84,   106,  122,  152,  180,  213,
+                                      251,  287,  331,  362,  412,  450,  504,  560,  624,  666,
+                                      711,  779,  857,  911,  997,  1059, 1125, 1190, 1264, 1370,
+                                      1452, 1538, 1628, 1722, 1809, 1911, 1989, 2099, 2213, 2331};
+    for (int version = 1; version <= 40; ++version)
+        if (bytes <= kBytesM[version - 1]) return 17 + 4 * version;
+    return 0;
 }
 
 // Data Matrix field data with "_" as the escape character: "__" for "_", and
@@ -201,15 +215,13 @@ ZplBarcodeField zplBarcodeField(BarcodeSymbology symbology, const QString& data,
     // Where the symbol lies in its own frame (reading left to right), then
     // on the paper.
     const bool turned = turn == ZplTurn::Quarter;
-    const QRect frame(0, 0, turned ? box.height() : box.width(), turned ? box.width() : box.height());
+    const QRect frame = symbolFrame(box, turned);
     const QRect modules = wholeDotSymbolRect(symbol, frame, moduleDots);
     const int barDots = modules.height();
     const QRect inFrame = symbol.linear ? QRect(modules.left() + ink.left() * moduleDots, modules.top(),
                                                 ink.width() * moduleDots, barDots)
                                         : QRect(modules.topLeft() + ink.topLeft() * moduleDots, ink.size() * moduleDots);
-    out.symbolDots = turned ? QRect(box.left() + frame.height() - inFrame.bottom() - 1, box.top() + inFrame.left(),
-                                    inFrame.height(), inFrame.width())
-                            : inFrame.translated(box.topLeft());
+    out.symbolDots = frameInBox(inFrame, box, turned);
     // A symbol that would start off the label cannot be placed; the edge
     // check refuses such a mark before anything is sent.
     if (out.symbolDots.left() < 0 || out.symbolDots.top() < 0) return out;
@@ -227,13 +239,21 @@ ZplBarcodeField zplBarcodeField(BarcodeSymbology symbology, const QString& data,
         }
         case BarcodeSymbology::Qr: {
             // ^BQ cannot turn a QR code; one reads the same either way, and
-            // it covers the same square.
+            // it covers the same square. The printer's version may be larger
+            // than libzint's (which mixes modes): its symbol must still stay
+            // in the box, growing into the quiet zone on the right and below.
+            const QByteArray bytes = data.toUtf8();
+            const int side = printerQrModules(bytes.size()) * moduleDots;
             const int top = out.symbolDots.top() - kQrTopOffset;
-            if (moduleDots > kLargestPrinterModule || top < 0) break;
+            if (moduleDots > kLargestPrinterModule || top < 0 || side == 0 ||
+                out.symbolDots.left() + side > box.left() + box.width() ||
+                out.symbolDots.top() + side > box.top() + box.height())
+                break;
             bool hex = false;
-            const QByteArray fd = qrFieldData(data, &hex);
+            const QByteArray fd = qrFieldData(bytes, &hex);
             field = origin(QPoint(out.symbolDots.left(), top)) + "^BQN,2," + QByteArray::number(moduleDots) + ",M" +
                     (hex ? "^FH_" : "") + "^FD" + fd + "^FS";
+            out.symbolDots.setSize(QSize(side, side));
             break;
         }
         case BarcodeSymbology::DataMatrix: {

@@ -7,14 +7,17 @@
 // codes, so that the printer's bars are libzint's bars module for module and
 // the symbol has the width the PDF has. (The printer's automatic mode would
 // choose its own code sets: a symbol of another width, and one that differs
-// between printer models.) QR codes go as ^BQ with error correction M; Data
-// Matrix as ^BX with quality 200 at libzint's size.
+// between printer models.) QR codes go as ^BQ with error correction M in
+// byte mode, whose version the printer chooses but which is known here, so
+// that its symbol is kept in its box; Data Matrix as ^BX with quality 200 at
+// libzint's size.
 //
 // What a printer's own command cannot draw as the PDF has it goes as a
 // picture of libzint's modules at the same whole-dot module: a module wider
 // than ^BY or ^BQ allow, control characters, a shift between code sets, Data
 // Matrix text beyond ASCII (marked as UTF-8 in libzint's symbol), a QR code
-// too near the label's top edge for ZPL's offset.
+// too near the label's top edge for ZPL's offset or too large in byte mode
+// for its box.
 
 #include "barcode_element.h"
 #include "barcode_symbol.h"

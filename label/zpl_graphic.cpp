@@ -87,6 +87,26 @@ ZplBitmap zplBitmap(const QImage& image) {
         }
         return out;
     }
+    if (image.format() == QImage::Format_RGB32) {
+        // Opaque: no compositing, and the white of the paper (most of a
+        // label) passed over a pixel at a time.
+        for (int y = 0; y < out.height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            uchar* row = bits + y * out.rowBytes;
+            for (int i = 0; i < out.rowBytes; ++i) {
+                const int x0 = i * 8;
+                const int n = std::min(8, out.width - x0);
+                QRgb all = 0xFFFFFFFF;
+                for (int k = 0; k < n; ++k) all &= line[x0 + k];
+                if ((all & 0xFFFFFF) == 0xFFFFFF) continue;  // eight dots of paper
+                uchar byte = 0;
+                for (int k = 0; k < n; ++k)
+                    if (qGray(line[x0 + k]) < 128) byte |= static_cast<uchar>(0x80 >> k);
+                row[i] = byte;
+            }
+        }
+        return out;
+    }
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < out.height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));

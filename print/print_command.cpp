@@ -49,7 +49,8 @@ void CLarkspanDlg::OnBnClickedPrint() {
     // where designs come from.
     const QString source = !m_markName.isEmpty() ? m_lastMarkFolder : m_lastImportFolder;
     const QString folder = lk::fileDialogFolder(m_lastPdfFolder.isEmpty() ? source : m_lastPdfFolder);
-    const QString pdfFile = QDir(folder).filePath(proposedPdfName(m_markName, PrintJob.firstNumber, PrintJob.lastNumber));
+    const QString pdfFile = jobFileName(
+        QDir(folder).filePath(proposedPdfName(m_markName, PrintJob.firstNumber, PrintJob.lastNumber)), PrintJob);
     lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath, pdfFile] {
         PrintWorker(window, job, path, pdfFile);
     });

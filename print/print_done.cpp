@@ -53,7 +53,9 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     else if (!outcome.pdfFile.isEmpty()) {
         // The next PDF file is proposed beside this one.
         m_lastPdfFolder = QFileInfo(outcome.pdfFile).absolutePath();
-        lk::showMessage(this, QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(outcome.pdfFile));
+        const bool zpl = QFileInfo(outcome.pdfFile).suffix().compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0;
+        lk::showMessage(this, (zpl ? QStringLiteral("已保存为ZPL文件：") : QStringLiteral("已保存为PDF文件：")) +
+                                  QDir::toNativeSeparators(outcome.pdfFile));
     } else lk::showMessage(this, QStringLiteral("完成文件传输至打印机"));
     return 0;
 }

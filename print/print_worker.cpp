@@ -116,7 +116,11 @@ std::vector<lk::PrintJobOption> printerJobOptions(QPrinter& printer) {
 PrintResult printToQueue(QPrinter& printer, const SheetPaper& paper, const LabelCanvas& canvas,
                          const PrintJobRecord& job, const std::function<PrintCancelFlag()>& started,
                          const SheetProgress& sheetDrawn, QString& reason) {
-    QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/larkspan-job-XXXXXX.pdf"));
+    // ZPL goes to the queue as it is, each label's copies in its commands.
+    const OutputFormat format = jobFormat(job);
+    const bool zpl = format == OutputFormat::Zpl;
+    QTemporaryFile spool(QDir::tempPath() +
+                         (zpl ? QStringLiteral("/larkspan-job-XXXXXX.zpl") : QStringLiteral("/larkspan-job-XXXXXX.pdf")));
     if (!spool.open()) {
         reason = spool.errorString();
         return PrintResult::NotStarted;
@@ -129,7 +133,9 @@ PrintResult printToQueue(QPrinter& printer, const SheetPaper& paper, const Label
     } forget{spoolPath};
 
     const QString queue = printer.printerName().section(QLatin1Char('/'), 0, 0);
-    JobOutput output(QueueTarget{queue, spoolPath, printer.docName(), 0, printerJobOptions(printer)});
+    JobOutput output(QueueTarget{queue, spoolPath, printer.docName(), zpl ? printer.copyCount() : 0,
+                                 zpl ? std::vector<lk::PrintJobOption>() : printerJobOptions(printer)},
+                     format);
     output.open();
     PrintCancelFlag cancel;
     const SheetsWritten written = output.write(
@@ -141,6 +147,7 @@ PrintResult printToQueue(QPrinter& printer, const SheetPaper& paper, const Label
     case SheetsWritten::NotStarted: return PrintResult::NotStarted;
     case SheetsWritten::Stopped: return PrintResult::Cancelled;
     case SheetsWritten::Failed: reason = pdfFailureReason(spoolPath); return PrintResult::Failed;
+    case SheetsWritten::Refused: reason = output.error(); return PrintResult::Failed;
     case SheetsWritten::Complete: break;
     }
     if (cancelRequested(cancel)) return PrintResult::Cancelled;
@@ -172,10 +179,10 @@ PrintResult printToQueue(QPrinter& printer, const SheetPaper& paper, const Label
 // a job that fails, is cancelled or is ended half-way never leaves a file
 // that looks like a result (the program's end removes the hidden file); a
 // device or a pipe written directly, judged by its writes.
-PrintResult printToFile(const QString& target, const SheetPaper& paper, const LabelCanvas& canvas,
+PrintResult printToFile(const QString& target, int copies, const SheetPaper& paper, const LabelCanvas& canvas,
                         const PrintJobRecord& job, const std::function<PrintCancelFlag()>& started,
                         const SheetProgress& sheetDrawn, QString& reason) {
-    JobOutput output(FileTarget{target});
+    JobOutput output(FileTarget{target, copies}, jobFormat(job));
     if (!output.open()) {
         reason = output.error();
         return PrintResult::FileNotWritten;
@@ -196,6 +203,10 @@ PrintResult printToFile(const QString& target, const SheetPaper& paper, const La
     } else if (written == SheetsWritten::Stopped || cancelRequested(cancel)) {
         output.discard();
         result = PrintResult::Cancelled;
+    } else if (written == SheetsWritten::Refused) {
+        output.discard();
+        result = PrintResult::Failed;
+        reason = output.error();
     } else if (written == SheetsWritten::Failed) {
         result = PrintResult::Failed;
         reason = pdfFailureReason(target);
@@ -227,7 +238,19 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     const SheetPaper paper{printer.pageLayout(), printer.resolution()};
     const QString target = printer.outputFileName();
     if (target.isEmpty()) return printToQueue(printer, paper, canvas, job, started, sheetDrawn, reason);
-    return printToFile(target, paper, canvas, job, started, sheetDrawn, reason);
+    // A ZPL file carries the copies of each label; a PDF file is one copy.
+    return printToFile(jobFileName(target, job), jobFormat(job) == OutputFormat::Zpl ? printer.copyCount() : 1, paper,
+                       canvas, job, started, sheetDrawn, reason);
+}
+
+QString jobFileName(const QString& chosen, const PrintJobRecord& job) {
+    if (jobFormat(job) != OutputFormat::Zpl) return chosen;
+    const QFileInfo info(chosen);
+    if (info.suffix().compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0) return chosen;
+    const QString base = info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
+                             ? chosen.left(chosen.size() - 4)
+                             : chosen;
+    return base + QStringLiteral(".zpl");
 }
 
 QString proposedPdfName(const QString& markName, int first, int last) {
@@ -305,7 +328,7 @@ void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath
         &outcome.reason);
     outcome.started = outcome.result != PrintResult::NotStarted;
     // Where the labels went, for the done handler.
-    outcome.pdfFile = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
+    outcome.pdfFile = file.isEmpty() ? QString() : QFileInfo(jobFileName(file, job)).absoluteFilePath();
     done();
 }
 

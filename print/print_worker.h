@@ -39,7 +39,7 @@ enum class PrintResult {
 struct PrintOutcome {
     bool started = false;  // false: the dialog was cancelled or nothing could start; nothing to say
     PrintResult result = PrintResult::NotStarted;
-    QString pdfFile;       // the PDF file the labels were saved to; empty when they went to a printer
+    QString pdfFile;       // the file the labels were saved to (PDF, or ZPL); empty when they went to a printer
     QString reason;        // Failed, FileNotWritten: the print system's or the file system's own words
 };
 
@@ -78,6 +78,10 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, 
 // The PDF file's name the print dialog proposes for a run: "唛头_1-20.pdf",
 // or with a mark file open, the mark's name: "ACME_121-300.pdf".
 QString proposedPdfName(const QString& markName, int first, int last);
+// The file a job is written to for the name chosen in the print dialog: the
+// name itself; for a label printer in ZPL, the name ending in ".zpl" (its
+// ".pdf" replaced).
+QString jobFileName(const QString& chosen, const PrintJobRecord& job);
 QString pagePictureUnreadableMessage();
 
 // The message for a PDF file that cannot be created.

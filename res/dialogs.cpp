@@ -58,10 +58,11 @@ constexpr DialogTemplate kAbout{
 };
 
 // "更多设置": the carton number's format, the print calibration and the
-// remembering of the settings in the left column; the label stock, the
-// reprint list and the first sheet's first label in the right one, reached
-// with the mouse (Tab keeps to the left column). Each label stands before
-// the field it names.
+// remembering of the settings in the left column, and below them the
+// printer's language and resolution; the label stock, the reprint list and
+// the first sheet's first label in the right column. The stock and the
+// printer are reached with the mouse (Tab keeps to the first fields and the
+// buttons). Each label stands before the field it names.
 constexpr ControlTemplate kMoreSettingsControls[] = {
     {-1, ControlKind::Label, "前缀：", 10, 12, 82, 8, kNone},
     {1100, ControlKind::LineEdit, "", 95, 10, 70, 12, kTabStop, {0, 16}},
@@ -89,10 +90,14 @@ constexpr ControlTemplate kMoreSettingsControls[] = {
     {-1, ControlKind::Label, "个标签开始", 231, 118, 60, 8, kNone},
     {1, ControlKind::DefaultPushButton, "确定", 220, 152, 50, 14, kTabStop},
     {2, ControlKind::PushButton, "取消", 275, 152, 50, 14, kTabStop},
+    {-1, ControlKind::Label, "打印机语言：", 10, 154, 82, 8, kNone},
+    {1114, ControlKind::DropDownList, "", 95, 152, 85, 40, kVScroll},
+    {-1, ControlKind::Label, "打印机分辨率：", 10, 172, 82, 8, kNone},
+    {1115, ControlKind::DropDownList, "", 95, 170, 85, 60, kVScroll},
 };
 
 constexpr DialogTemplate kMoreSettings{
-    kMoreSettingsDialog, "更多设置", 335, 174, "MS Shell Dlg", 9, kSystemMenu, kMoreSettingsControls,
+    kMoreSettingsDialog, "更多设置", 335, 192, "MS Shell Dlg", 9, kSystemMenu, kMoreSettingsControls,
 };
 
 // "标签内容": the label's elements, the selected text's template, the

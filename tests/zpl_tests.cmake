@@ -22,3 +22,10 @@ target_link_libraries(zpl_tests PRIVATE larkspan_zpl_render_support)
 
 larkspan_add_test(raw_print_tests raw_print_test.cpp raw_printer.cpp raw_printer.h)
 target_link_libraries(raw_print_tests PRIVATE larkspan_private_cups)
+
+# larkspan-print writing ZPL and sending it raw, checked by the renderer,
+# zbarimg, the PDF of the same mark and a private scheduler's raw queue.
+larkspan_add_test(larkspan_print_zpl_tests larkspan_print_zpl_test.cpp raw_printer.cpp raw_printer.h)
+target_link_libraries(larkspan_print_zpl_tests PRIVATE larkspan_print_command_support larkspan_zpl_render_support
+  larkspan_private_cups)
+set_tests_properties(larkspan_print_zpl_tests PROPERTIES TIMEOUT 600)

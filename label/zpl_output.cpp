@@ -1,0 +1,624 @@
+#include "zpl_output.h"
+
+#include "barcode_cache.h"
+#include "barcode_check.h"
+#include "barcode_dots.h"
+#include "label_run.h"
+#include "sheet_layout.h"
+#include "zpl_barcode.h"
+#include "zpl_graphic.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The graphic of what every label shares, and the prefix of the graphics of
+// recurring texts (one to eight of A–Z and 0–9 in all).
+constexpr QByteArrayView kDesignGraphic = "LKDESIGN";
+constexpr QByteArrayView kFieldPrefix = "LKF";
+// What the stored texts may take of the printer's memory at once,
+// uncompressed; a text that would go past it goes with its label instead.
+constexpr qsizetype kStoredTextBudget = qsizetype(1) << 20;
+// The design is drawn in strips of this many rows, so that a large label at
+// 600 dpi needs no picture of its whole size.
+constexpr int kStripRows = 512;
+// What is written to the file at once.
+constexpr qsizetype kWriteChunk = qsizetype(256) << 10;
+
+QByteArray number(int n) { return QByteArray::number(n); }
+
+// Black is ink, white is paper; a thermal head has nothing else.
+bool isBlack(lk::ColorRef c) { return (c & 0xFFFFFF) == 0; }
+bool isWhite(lk::ColorRef c) { return (c & 0xFFFFFF) == 0xFFFFFF; }
+
+QString colorName(lk::ColorRef c) { return lk::colorText(c).toUpper(); }
+
+// The bitmap cut to its ink, whole bytes across (so that its rows are
+// copied, not shifted); `offset` gets the place of the cut's top-left dot.
+lk::ZplBitmap cutToInk(const lk::ZplBitmap& b, QPoint* offset) {
+    int top = b.height, bottom = -1, left = b.rowBytes, right = -1;
+    const auto* bits = reinterpret_cast<const uchar*>(b.bits.constData());
+    for (int y = 0; y < b.height; ++y) {
+        const uchar* row = bits + static_cast<qsizetype>(y) * b.rowBytes;
+        int first = 0;
+        while (first < b.rowBytes && row[first] == 0) ++first;
+        if (first == b.rowBytes) continue;
+        int last = b.rowBytes - 1;
+        while (row[last] == 0) --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    lk::ZplBitmap out;
+    if (bottom < 0) return out;
+    out.rowBytes = right - left + 1;
+    out.width = std::min(out.rowBytes * 8, b.width - left * 8);
+    out.height = bottom - top + 1;
+    out.bits.resize(static_cast<qsizetype>(out.rowBytes) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(out.bits.data() + static_cast<qsizetype>(y) * out.rowBytes,
+                    bits + static_cast<qsizetype>(top + y) * b.rowBytes + left, out.rowBytes);
+    *offset = QPoint(left * 8, top);
+    return out;
+}
+
+// A bitmap's columns, each its dots from top to bottom packed into
+// `stride` bytes, to compare columns whole; which have no ink; and one past
+// the last with ink.
+struct Columns {
+    int stride = 0;
+    QByteArray dots;
+    std::vector<char> blank;
+    int inkEnd = 0;
+    const char* column(int x) const { return dots.constData() + static_cast<qsizetype>(x) * stride; }
+};
+
+Columns columnsOf(const lk::ZplBitmap& b) {
+    Columns c;
+    c.stride = (b.height + 7) / 8;
+    c.dots = QByteArray(static_cast<qsizetype>(b.width) * c.stride, '\0');
+    c.blank.assign(b.width, 1);
+    const auto* bits = reinterpret_cast<const uchar*>(b.bits.constData());
+    for (int y = 0; y < b.height; ++y) {
+        const uchar* row = bits + static_cast<qsizetype>(y) * b.rowBytes;
+        for (int i = 0; i < b.rowBytes; ++i) {
+            if (row[i] == 0) continue;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = i * 8 + bit;
+                if (x >= b.width || !(row[i] & (0x80 >> bit))) continue;
+                c.dots[static_cast<qsizetype>(x) * c.stride + y / 8] |= static_cast<char>(0x80 >> (y % 8));
+                c.blank[x] = 0;
+            }
+        }
+    }
+    c.inkEnd = b.width;
+    while (c.inkEnd > 0 && c.blank[c.inkEnd - 1]) --c.inkEnd;
+    return c;
+}
+
+// Whether column x of `a` and column bx of `b` (of the same height) are alike.
+bool sameColumn(const Columns& a, int x, const Columns& b, int bx) {
+    return a.stride == b.stride && std::memcmp(a.column(x), b.column(bx), a.stride) == 0;
+}
+
+// Columns [from, to) of a bitmap as a bitmap of their own.
+lk::ZplBitmap bitmapColumns(const lk::ZplBitmap& b, int from, int to) {
+    lk::ZplBitmap out;
+    out.width = to - from;
+    out.height = b.height;
+    out.rowBytes = (out.width + 7) / 8;
+    out.bits = QByteArray(out.bytes(), '\0');
+    for (int y = 0; y < b.height; ++y)
+        for (int x = from; x < to; ++x)
+            if (b.dot(x, y)) out.bits[y * out.rowBytes + (x - from) / 8] |= static_cast<char>(0x80 >> ((x - from) % 8));
+    return out;
+}
+
+// One-bit ink placed on the label.
+struct Ink {
+    lk::ZplBitmap bitmap;
+    QPoint at;
+    bool isEmpty() const { return bitmap.isEmpty(); }
+};
+
+// A text that recurs over the run: how often, the last label that needs it,
+// and once stored, its name and place.
+struct Recurring {
+    int count = 0;
+    long long last = -1;
+    QByteArray name;  // empty while not stored
+    QPoint at;
+    qsizetype bytes = 0;
+};
+
+// A piece of a text's picture kept in the printer's memory: columns at its
+// start or its end that the labels before had alike.
+struct StoredPiece {
+    QByteArray name;  // empty: none
+    lk::ZplBitmap bitmap;
+    Columns columns;
+};
+
+// What a text that changes on every label carries from one label to the
+// next: its last picture, and the pieces of it stored.
+struct Carried {
+    Ink previous;
+    Columns previousColumns;
+    StoredPiece head, tail;
+};
+
+// The labels of a job in ZPL, one at a time.
+class ZplLabels {
+public:
+    ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSizeF labelMm, int copies);
+
+    // The graphic every label recalls, stored: sent before the first label.
+    QByteArray start();
+    // Label `k` of the run, for `carton`, with the graphics stored for it
+    // before and those no longer needed removed after. False, with the
+    // reason in *refusal, when a barcode cannot be placed.
+    bool label(long long k, int carton, QByteArray& out, QString* refusal);
+    // Removes what is still stored.
+    QByteArray end();
+
+private:
+    // The ink of element `index` alone for a carton (of a barcode its text
+    // line alone), drawn by the renderer in the label's dots.
+    Ink fieldInk(std::size_t index, int carton, const lk::CartonContext& context, bool barcodeText);
+    // A field text of the label: with its label when it is new, else
+    // stored (before) and recalled.
+    void addText(std::size_t index, const QString& key, int carton, const lk::CartonContext& context, bool barcodeText,
+                 QByteArray& before, QByteArray& body);
+    bool addBarcode(std::size_t index, int carton, const lk::CartonContext& context, QByteArray& before,
+                    QByteArray& body, QString* refusal);
+    // A text picture that is not stored whole: what it shares with the
+    // element's picture on the label before (a number's "C/NO. " and
+    // "/1000", an SSCC's company prefix) goes as pieces stored once and
+    // recalled, the rest as a graphic of its own. The pieces are columns
+    // cut at columns without ink, so that together they are the picture
+    // dot for dot.
+    void addChanging(std::size_t index, const Ink& ink, QByteArray& before, QByteArray& body);
+    QByteArray storePiece(StoredPiece& piece, lk::ZplBitmap bitmap);
+    void retire(StoredPiece& piece);
+    // Counts, over the run, the texts that may recur.
+    void countRecurring();
+    QString barcodeMessage(std::size_t index, int carton) const;
+
+    const PrintJobRecord& job_;
+    const LabelCanvas& canvas_;
+    int copies_ = 1;
+    int dpi_ = 0;
+    LabelStyle style_;
+    std::vector<ElementChange> changes_;
+    QSize labelDots_;
+    QTransform toDots_;  // canvas pixels to the label's dots
+    QRectF labelArea_;   // the label in canvas pixels (empty: the whole canvas)
+    bool turned_ = false;
+    QPoint home_;        // ^LH
+    QByteArray header_;
+    Ink design_;
+    // The texts that may recur, by element and text (a barcode's by its data).
+    std::vector<QHash<QString, Recurring>> recurring_;
+    qsizetype storedBytes_ = 0;
+    int names_ = 0;
+    // The stored texts to remove after each label, by the label's index:
+    // their names and sizes.
+    QHash<long long, std::vector<std::pair<QByteArray, qsizetype>>> lastUse_;
+    std::vector<Carried> carried_;
+    // The stored pieces no longer needed, removed after the label.
+    QByteArray retired_;
+};
+
+ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSizeF labelMm, int copies)
+    : job_(job), canvas_(canvas), copies_(std::max(1, copies)), dpi_(job.printer.dpi) {
+    const int dotsPerMm = zplDotsPerMm(dpi_);
+    labelDots_ = QSize(std::max(1, static_cast<int>(std::lround(labelMm.width() * dotsPerMm))),
+                       std::max(1, static_cast<int>(std::lround(labelMm.height() * dotsPerMm))));
+    style_ = labelStyle(job, canvas.size.width(), canvas.size.height());
+    for (std::size_t i = 0; i < style_.elements.size(); ++i) changes_.push_back(elementChange(style_, i));
+
+    // The label on the paper as a sheet of one label lays it, the
+    // calibration in whole dots: ^LH takes what lies right of and below the
+    // paper's corner, the fields the rest.
+    const SheetLook look = sheetLook(job);
+    const bool designOnly = look.designOnly && !look.designRect.isEmpty();
+    const bool kept = look.keepProportions || designOnly;
+    labelArea_ = designOnly ? labelArea(canvas.size, look.designRect, true) : QRectF();
+    const QPoint offset(static_cast<int>(std::lround(job.offsetXmm * dotsPerMm)),
+                        static_cast<int>(std::lround(job.offsetYmm * dotsPerMm)));
+    home_ = QPoint(std::max(0, offset.x()), std::max(0, offset.y()));
+    const QPoint below(std::min(0, offset.x()), std::min(0, offset.y()));
+    toDots_ = labelTransform(canvas.size, labelDots_, 1, 0, kept, labelArea_, kept) *
+              QTransform::fromTranslate(below.x(), below.y());
+    turned_ = toDots_.m11() == 0 && toDots_.m12() > 0;
+    header_ = "^XA^PW" + number(labelDots_.width()) + "^LL" + number(labelDots_.height()) + "^LH" + number(home_.x()) +
+              ',' + number(home_.y()) + "^CI28";
+    recurring_.resize(style_.elements.size());
+    carried_.resize(style_.elements.size());
+}
+
+QByteArray ZplLabels::start() {
+    // What every label shares: the picture and the elements that never
+    // change, barcodes aside (the printer draws those).
+    LabelParts parts;
+    parts.element = [this](std::size_t i) {
+        return changes_[i] == ElementChange::Never && !std::holds_alternative<BarcodeElementStyle>(style_.elements[i]);
+    };
+    lk::ZplBitmap whole;
+    whole.width = labelDots_.width();
+    whole.height = labelDots_.height();
+    whole.rowBytes = (whole.width + 7) / 8;
+    whole.bits = QByteArray(whole.bytes(), '\0');
+    const int anyCarton = job_.firstNumber;
+    for (int top = 0; top < labelDots_.height(); top += kStripRows) {
+        const int rows = std::min(kStripRows, labelDots_.height() - top);
+        QImage strip(labelDots_.width(), rows, QImage::Format_RGB32);
+        strip.fill(Qt::white);
+        {
+            QPainter p(&strip);
+            drawLabel(p, canvas_, toDots_ * QTransform::fromTranslate(0, -top), style_, anyCarton, labelArea_, parts);
+        }
+        const lk::ZplBitmap bits = lk::zplBitmap(strip);
+        std::memcpy(whole.bits.data() + static_cast<qsizetype>(top) * whole.rowBytes, bits.bits.constData(),
+                    bits.bits.size());
+    }
+    design_.bitmap = cutToInk(whole, &design_.at);
+    countRecurring();
+    if (design_.isEmpty()) return {};
+    return lk::zplStoredGraphic(kDesignGraphic, design_.bitmap) + '\n';
+}
+
+void ZplLabels::countRecurring() {
+    std::vector<std::size_t> counted;
+    for (std::size_t i = 0; i < style_.elements.size(); ++i) {
+        const ElementStyle& e = style_.elements[i];
+        if (changes_[i] == ElementChange::WithCarton) continue;
+        if (std::holds_alternative<TextElementStyle>(e) && changes_[i] == ElementChange::WithRow) counted.push_back(i);
+        if (const auto* b = std::get_if<BarcodeElementStyle>(&e); b && b->humanReadable) counted.push_back(i);
+    }
+    if (counted.empty()) return;
+    const std::vector<int> cartons = LabelRun(job_).cartons();
+    for (std::size_t k = 0; k < cartons.size(); ++k) {
+        const lk::CartonContext context = cartonContext(style_, cartons[k]);
+        for (std::size_t i : counted) {
+            const ElementStyle& e = style_.elements[i];
+            const QString key = std::holds_alternative<TextElementStyle>(e)
+                                    ? std::get<TextElementStyle>(e).text.expand(context)
+                                    : barcodeElementData(std::get<BarcodeElementStyle>(e), context);
+            Recurring& r = recurring_[i][key];
+            ++r.count;
+            r.last = static_cast<long long>(k);
+        }
+    }
+}
+
+Ink ZplLabels::fieldInk(std::size_t index, int carton, const lk::CartonContext& context, bool barcodeText) {
+    QRectF box = elementBox(style_, index, context);
+    if (barcodeText) {
+        // The text line at the box's foot alone.
+        const auto& barcode = std::get<BarcodeElementStyle>(style_.elements[index]);
+        const BarcodeEncoding encoding =
+            cachedBarcode(style_.barcodeCache, barcode.symbology, barcodeElementData(barcode, context));
+        if (!encoding.ok()) return {};
+        const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol);
+        if (layout.textCell <= 0) return {};
+        box = QRectF(box.left(), layout.textAt.y(), box.width(), layout.textCell);
+    }
+    const QRectF dots = toDots_.mapRect(box);
+    // Room for what a glyph reaches beyond its advance and its cell.
+    const double margin = 2 + 0.25 * std::min(dots.width(), dots.height());
+    const QRect area =
+        dots.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(QRect(QPoint(0, 0), labelDots_));
+    if (area.isEmpty()) return {};
+    QImage picture(area.size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        LabelParts parts;
+        parts.picture = false;
+        parts.element = [index](std::size_t i) { return i == index; };
+        parts.barcodeSymbols = false;
+        drawLabel(p, canvas_, toDots_ * QTransform::fromTranslate(-area.left(), -area.top()), style_, carton,
+                  labelArea_, parts);
+    }
+    Ink ink;
+    ink.bitmap = cutToInk(lk::zplBitmap(picture), &ink.at);
+    ink.at += area.topLeft();
+    return ink;
+}
+
+void ZplLabels::addText(std::size_t index, const QString& key, int carton, const lk::CartonContext& context,
+                        bool barcodeText, QByteArray& before, QByteArray& body) {
+    Recurring* r = nullptr;
+    if (changes_[index] != ElementChange::WithCarton) {
+        auto found = recurring_[index].find(key);
+        if (found != recurring_[index].end() && found->count > 1) r = &*found;
+    }
+    if (r && !r->name.isEmpty()) {
+        body += lk::zplRecalledGraphic(r->at, r->name);
+        return;
+    }
+    const Ink ink = fieldInk(index, carton, context, barcodeText);
+    if (ink.isEmpty()) return;
+    if (r && storedBytes_ + ink.bitmap.bytes() <= kStoredTextBudget) {
+        r->name = kFieldPrefix.toByteArray() + QByteArray::number(++names_, 36).toUpper().rightJustified(5, '0');
+        r->at = ink.at;
+        r->bytes = ink.bitmap.bytes();
+        storedBytes_ += r->bytes;
+        before += lk::zplStoredGraphic(r->name, ink.bitmap) + '\n';
+        body += lk::zplRecalledGraphic(r->at, r->name);
+        lastUse_[r->last].emplace_back(r->name, r->bytes);
+        return;
+    }
+    addChanging(index, ink, before, body);
+}
+
+QByteArray ZplLabels::storePiece(StoredPiece& piece, lk::ZplBitmap bitmap) {
+    if (storedBytes_ + bitmap.bytes() > kStoredTextBudget) return {};
+    piece.name = kFieldPrefix.toByteArray() + QByteArray::number(++names_, 36).toUpper().rightJustified(5, '0');
+    piece.bitmap = std::move(bitmap);
+    piece.columns = columnsOf(piece.bitmap);
+    storedBytes_ += piece.bitmap.bytes();
+    return lk::zplStoredGraphic(piece.name, piece.bitmap) + '\n';
+}
+
+void ZplLabels::retire(StoredPiece& piece) {
+    if (piece.name.isEmpty()) return;
+    retired_ += "^IDR:" + piece.name + ".GRF^FS";
+    storedBytes_ -= piece.bitmap.bytes();
+    piece = StoredPiece();
+}
+
+void ZplLabels::addChanging(std::size_t index, const Ink& ink, QByteArray& before, QByteArray& body) {
+    // A piece is worth storing when it is this many dots wide.
+    constexpr int kLeastPiece = 16;
+    Carried& c = carried_[index];
+    const lk::ZplBitmap& now = ink.bitmap;
+    const Columns columns = columnsOf(now);
+    const int end = columns.inkEnd;
+    const Columns& last = c.previousColumns;
+    const bool comparable = !c.previous.isEmpty() && c.previous.bitmap.height == now.height;
+    const int lastEnd = comparable ? last.inkEnd : 0;
+
+    // The start: the stored head when the picture begins with it and has
+    // no ink in the column after it; else what it shares with the picture
+    // before, up to a column without ink.
+    int headEnd = 0;
+    if (!c.head.name.isEmpty()) {
+        const lk::ZplBitmap& head = c.head.bitmap;
+        bool alike = head.height == now.height && head.width < end && columns.blank[head.width];
+        for (int x = 0; alike && x < head.width; ++x) alike = sameColumn(columns, x, c.head.columns, x);
+        if (alike) headEnd = head.width;
+        else retire(c.head);
+    }
+    if (headEnd == 0 && comparable) {
+        int blank = -1;
+        for (int x = 0; x < std::min(end, lastEnd) && sameColumn(columns, x, last, x); ++x)
+            if (columns.blank[x]) blank = x;
+        if (blank >= kLeastPiece) {
+            before += storePiece(c.head, bitmapColumns(now, 0, blank));
+            if (!c.head.name.isEmpty()) headEnd = blank;
+        }
+    }
+    // The end likewise, from the last column with ink, after the head.
+    int tailStart = end;
+    if (!c.tail.name.isEmpty()) {
+        const lk::ZplBitmap& tail = c.tail.bitmap;
+        const int from = end - tail.width;
+        bool alike = tail.height == now.height && from - 1 >= headEnd && columns.blank[from - 1];
+        for (int x = 0; alike && x < tail.width; ++x) alike = sameColumn(columns, from + x, c.tail.columns, x);
+        if (alike) tailStart = from;
+        else retire(c.tail);
+    }
+    if (tailStart == end && comparable) {
+        int blank = -1;
+        for (int i = 1; i <= std::min(end - headEnd, lastEnd) && sameColumn(columns, end - i, last, lastEnd - i); ++i)
+            if (columns.blank[end - i]) blank = end - i;
+        if (blank >= 0 && end - (blank + 1) >= kLeastPiece) {
+            before += storePiece(c.tail, bitmapColumns(now, blank + 1, end));
+            if (!c.tail.name.isEmpty()) tailStart = blank + 1;
+        }
+    }
+
+    if (headEnd > 0) body += lk::zplRecalledGraphic(ink.at, c.head.name);
+    if (tailStart < end) body += lk::zplRecalledGraphic(ink.at + QPoint(tailStart, 0), c.tail.name);
+    if (headEnd == 0 && tailStart == end) {
+        body += lk::zplGraphicField(ink.at, now);
+    } else {
+        QPoint offset;
+        const lk::ZplBitmap middle = cutToInk(bitmapColumns(now, headEnd, tailStart), &offset);
+        if (!middle.isEmpty()) body += lk::zplGraphicField(ink.at + QPoint(headEnd, 0) + offset, middle);
+    }
+    c.previous = ink;
+    c.previousColumns = columns;
+}
+
+QString ZplLabels::barcodeMessage(std::size_t index, int carton) const {
+    return elementName(job_.elements, index) + QStringLiteral("在箱号 ") + QString::number(carton) +
+           QStringLiteral("：按 %1 dpi 打印机的整点印出时会超出标签边缘，请把条码的框加宽或移离边缘").arg(dpi_);
+}
+
+bool ZplLabels::addBarcode(std::size_t index, int carton, const lk::CartonContext& context, QByteArray& before,
+                           QByteArray& body, QString* refusal) {
+    const auto& barcode = std::get<BarcodeElementStyle>(style_.elements[index]);
+    const QString data = barcodeElementData(barcode, context);
+    const BarcodeEncoding encoding = cachedBarcode(style_.barcodeCache, barcode.symbology, data);
+    if (data.isEmpty() || !encoding.ok()) {
+        // The check before printing refuses such a job; said here too, so
+        // that no label goes without its barcode.
+        *refusal = barcodeRefusalMessage(
+            job_, BarcodeRefusal{static_cast<int>(index), carton,
+                                 encoding.ok() ? QStringLiteral("条码内容为空") : encoding.error});
+        return false;
+    }
+    const BarcodeSymbol& symbol = *encoding.symbol;
+    const BarcodeLayout layout = barcodeLayout(barcode, symbol);
+    const QRectF onLabel = toDots_.mapRect(layout.symbol);
+    const auto dot = [](double v) { return static_cast<int>(std::lround(v)); };
+    const QRect box(QPoint(dot(onLabel.left()), dot(onLabel.top())),
+                    QPoint(dot(onLabel.right()) - 1, dot(onLabel.bottom()) - 1));
+    const int module = lk::symbolModuleDots(barcode.symbology, symbol, lk::symbolFrame(box, turned_).size(), dpi_);
+    const lk::ZplBarcodeField field = lk::zplBarcodeField(barcode.symbology, data, symbol, box, module,
+                                                          turned_ ? lk::ZplTurn::Quarter : lk::ZplTurn::None);
+    if (field.commands.isEmpty() || !QRect(QPoint(0, 0), labelDots_).contains(field.symbolDots)) {
+        *refusal = barcodeMessage(index, carton);
+        return false;
+    }
+    body += field.commands;
+    if (layout.textCell > 0) addText(index, data, carton, context, true, before, body);
+    return true;
+}
+
+bool ZplLabels::label(long long k, int carton, QByteArray& out, QString* refusal) {
+    const lk::CartonContext context = cartonContext(style_, carton);
+    QByteArray before;
+    QByteArray body = header_;
+    if (!design_.isEmpty()) body += lk::zplRecalledGraphic(design_.at, kDesignGraphic);
+    for (std::size_t i = 0; i < style_.elements.size(); ++i) {
+        const ElementStyle& e = style_.elements[i];
+        if (std::holds_alternative<BarcodeElementStyle>(e)) {
+            if (!addBarcode(i, carton, context, before, body, refusal)) return false;
+        } else if (std::holds_alternative<NumberElementStyle>(e)) {
+            addText(i, QString(), carton, context, false, before, body);
+        } else if (const auto* text = std::get_if<TextElementStyle>(&e); text && changes_[i] != ElementChange::Never) {
+            addText(i, text->text.expand(context), carton, context, false, before, body);
+        }
+    }
+    if (copies_ > 1) body += "^PQ" + number(copies_);
+    out += before;
+    out += body;
+    out += "^XZ\n";
+    // The texts and pieces no later label needs leave the printer's memory.
+    QByteArray removed = std::exchange(retired_, QByteArray());
+    if (const auto done = lastUse_.constFind(k); done != lastUse_.constEnd()) {
+        for (const auto& [name, bytes] : *done) {
+            removed += "^IDR:" + name + ".GRF^FS";
+            storedBytes_ -= bytes;
+        }
+        lastUse_.remove(k);
+    }
+    if (!removed.isEmpty()) out += "^XA" + removed + "^XZ\n";
+    return true;
+}
+
+QByteArray ZplLabels::end() {
+    QByteArray out;
+    for (const auto& names : std::as_const(lastUse_))
+        for (const auto& stored : names) out += "^IDR:" + stored.first + ".GRF^FS";
+    for (Carried& c : carried_) {
+        retire(c.head);
+        retire(c.tail);
+    }
+    out += std::exchange(retired_, QByteArray());
+    if (!design_.isEmpty()) out += "^IDR:" + kDesignGraphic.toByteArray() + ".GRF^FS";
+    return out.isEmpty() ? out : "^XA" + out + "^XZ\n";
+}
+
+}  // namespace
+
+int zplDotsPerMm(int dpi) {
+    switch (dpi) {
+        case 300: return 12;
+        case 600: return 24;
+        default: return 8;
+    }
+}
+
+std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job) {
+    const auto refuse = [&job](std::size_t index, const QString& what) {
+        return JobRefusal{JobRefusal::Kind::Printer, static_cast<int>(index), 0,
+                          elementName(job.elements, index) + what};
+    };
+    if (job.labelsPerSheet != 1)
+        return JobRefusal{JobRefusal::Kind::Printer, -1, 0,
+                          QStringLiteral("标签打印机每张只印一个标签，每版标签数为 %1 时无法用 ZPL 打印：请改为 1")
+                              .arg(job.labelsPerSheet)};
+    if (!isPrinterDpi(job.printer.dpi))
+        return JobRefusal{JobRefusal::Kind::Printer, -1, 0,
+                          QStringLiteral("用 ZPL 打印需要打印机的分辨率：203、300 或 600 dpi")};
+    const LabelStyle style = labelStyle(job, 1, 1, StyleUse::Fields);
+    const QString onlyBlack = QStringLiteral("无法用 ZPL 打印：标签打印机只印黑色，请改为黑色");
+    const QString blackOrWhite = onlyBlack + QStringLiteral("（或白色）");
+    for (std::size_t i = 0; i < job.elements.size(); ++i) {
+        // A colour the element is drawn in, whether it may be white (what
+        // is the same on every label is drawn into one graphic, white as
+        // paper over what lies under it), and how the colour is named.
+        struct Colour {
+            lk::ColorRef color;
+            bool whiteToo;
+            const char* what;
+        };
+        std::vector<Colour> colours;
+        const bool fixed = elementChange(style, i) == ElementChange::Never;
+        std::visit(
+            [&](const auto& e) {
+                using T = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<T, NumberElement> || std::is_same_v<T, TextElement>) {
+                    colours.push_back({e.fontColor, fixed, "的颜色"});
+                } else if constexpr (std::is_same_v<T, LineElement>) {
+                    colours.push_back({e.color, true, "的颜色"});
+                } else if constexpr (std::is_same_v<T, BoxElement> || std::is_same_v<T, EllipseElement>) {
+                    colours.push_back({e.color, true, "的线条颜色"});
+                    if (e.fill) colours.push_back({*e.fill, true, "的填充颜色"});
+                }
+            },
+            job.elements[i]);
+        for (const Colour& c : colours) {
+            if (isBlack(c.color) || (c.whiteToo && isWhite(c.color))) continue;
+            return refuse(i, QString::fromUtf8(c.what) + QLatin1Char(' ') + colorName(c.color) + QLatin1Char(' ') +
+                                 (c.whiteToo ? blackOrWhite : onlyBlack));
+        }
+    }
+    return std::nullopt;
+}
+
+SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const LabelCanvas& canvas,
+                          const PrintJobRecord& job, const SheetProgress& labelDone, const SheetStop& stop,
+                          const std::function<void()>& begun, QString* refusal) {
+    const LabelRun run(job);
+    const long long labels = run.sheets();
+    if (labels == 0) {
+        if (begun) begun();
+        return SheetsWritten::Complete;
+    }
+    // Opened here, as for a PDF: a device written to directly is judged by
+    // its writes alone.
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return SheetsWritten::NotStarted;
+    if (begun) begun();
+    ZplLabels zpl(job, canvas, labelMm, copies);
+    QByteArray pending = zpl.start();
+    bool written = true;
+    const auto flush = [&](bool all) {
+        if (pending.size() < kWriteChunk && !all) return;
+        written = written && out.write(pending) == pending.size();
+        pending.clear();
+    };
+    QString why;
+    for (long long k = 0; k < labels; ++k) {
+        // One label a page: the page's one carton.
+        const std::vector<int> cartons = run.sheet(k);
+        const int carton = cartons.empty() ? LabelRun::kEmptyCell : cartons.front();
+        if (carton != LabelRun::kEmptyCell && !zpl.label(k, carton, pending, &why)) {
+            if (refusal) *refusal = why;
+            return SheetsWritten::Refused;
+        }
+        flush(false);
+        if (labelDone) labelDone(k + 1, labels);
+        if (k + 1 < labels && stop && stop()) return SheetsWritten::Stopped;
+    }
+    pending += zpl.end();
+    flush(true);
+    written = written && out.flush() && out.error() == QFileDevice::NoError;
+    out.close();
+    return written ? SheetsWritten::Complete : SheetsWritten::Failed;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// A job in ZPL II, the language of thermal label printers: one label a
+// page, each drawn by the label renderer on the printer's dots.
+//
+// What is the same on every label (the design, boxes, lines, ellipses,
+// pictures, texts without carton fields) is drawn once into a one-bit
+// graphic, stored in the printer's memory at the start of the job (~DG) and
+// recalled on every label (^XG). A label then carries only what changes:
+//   - its number and field texts, drawn by the renderer in the mark's faces
+//     into small graphics, so that Chinese and any face print as the PDF
+//     has them;
+//   - its barcodes as the printer's own commands, on whole dots
+//     (zpl_barcode.h), with a linear code's text drawn as a field text.
+// A text that recurs over the run (a packing list's order, on every carton
+// of the order; a barcode's fixed text) is stored once, before the first
+// label that needs it, recalled on each, and removed from the printer's
+// memory after the last; one that is new on every label (a carton number)
+// goes with its label. Every stored graphic is removed by the end of the
+// job, so that a long run never fills the printer's memory and nothing is
+// left in it for the next job.
+//
+// The label is `^PW` by `^LL` dots of the paper; the calibration moves it by
+// `^LH` (its parts below zero, which `^LH` cannot take, move the fields
+// instead); copies of a label are printed together (`^PQ`).
+
+#include "job_refusal.h"
+#include "label_render.h"
+#include "print_job_record.h"
+#include "sheet_output.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A thermal printer's dots a millimetre: 8, 12 and 24 for those sold as
+// 203, 300 and 600 dpi (their heads are laid out in millimetres).
+int zplDotsPerMm(int dpi);
+
+// Why the job cannot go to a label printer in ZPL, whatever the label's
+// size; nothing when it can. A label printer prints one label a page, and
+// only black: an element in another colour is refused (white is paper, and
+// the number and the texts that change from label to label must be black to
+// print at all). Pictures and the design print their dark half, as any
+// one-bit printer prints a picture.
+std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job);
+
+// Writes the job's labels into the file at `path` (made or replaced) in
+// ZPL, on labels of `labelMm` at the job's resolution, each label `copies`
+// times. `labelDone` runs after each label with the labels written and the
+// run's count, `stop` is asked after each label but the last. A barcode
+// that cannot be placed on the printer's dots (past the label's edge) ends
+// the writing with Refused and the reason in `*refusal`, before the job is
+// handed anywhere. Otherwise as writeSheetsPdf (sheet_output.h).
+SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const LabelCanvas& canvas,
+                          const PrintJobRecord& job, const SheetProgress& labelDone = {}, const SheetStop& stop = {},
+                          const std::function<void()>& begun = {}, QString* refusal = nullptr);
