@@ -167,8 +167,15 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
     return s;
 }
 
+QSize measuringArea(const PrintJobRecord& job) {
+    if (!job.blankLabel) return QSize(kPreviewWidth, kPreviewHeight);
+    const QSizeF mm = nominalLabelMm(job);
+    return QSize(static_cast<int>(std::lround(kPreviewHeight * mm.width() / mm.height())), kPreviewHeight);
+}
+
 LabelStyle measuringStyle(const PrintJobRecord& job) {
-    return labelStyle(job, kPreviewWidth, kPreviewHeight, StyleUse::Measure);
+    const QSize area = measuringArea(job);
+    return labelStyle(job, area.width(), area.height(), StyleUse::Measure);
 }
 
 lk::CartonContext cartonContext(const LabelStyle& style, int number) {
@@ -358,16 +365,18 @@ QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonCo
         style.elements[index]);
 }
 
-void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, bool numbers) {
+void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, ElementSpan span) {
     // One save around all of them: each element sets what it draws with,
     // and a PDF page is not given its graphics state again for each.
     p.save();
-    for (const ElementStyle& element : style.elements) {
+    const std::size_t end = std::min(style.elements.size(), span.last == static_cast<std::size_t>(-1) ? span.last : span.last + 1);
+    for (std::size_t i = span.first; i < end; ++i) {
+        const ElementStyle& element = style.elements[i];
         std::visit(
             [&](const auto& e) {
                 using T = std::decay_t<decltype(e)>;
                 if constexpr (std::is_same_v<T, NumberElementStyle>) {
-                    if (numbers) drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color);
+                    drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color);
                 } else if constexpr (std::is_same_v<T, TextElementStyle>) {
                     QPointF at = e.reference;
                     const lk::PreparedFont font = preparedFont(e);

@@ -147,8 +147,14 @@ struct LabelStyle {
 // job cannot fill is left empty here; the refusal (job_refusal.h) refuses
 // such a job before it prints.
 LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use = StyleUse::Print);
+// The area the checks and the window measure a label in: the 470 by 665
+// preview for a design's page picture, as the preview shows it; for a blank
+// label its paper's shape, 665 high, so that an element measured there
+// takes the share of the label it takes on paper. A number's size (units of
+// a label 665 high) is its cell there.
+QSize measuringArea(const PrintJobRecord& job);
 // The style the checks and the window measure with: StyleUse::Measure on
-// the 470 by 665 preview.
+// the measuring area.
 LabelStyle measuringStyle(const PrintJobRecord& job);
 
 // The fields the job offers its templates.
@@ -168,11 +174,17 @@ QString barcodeElementData(const BarcodeElementStyle& barcode, const lk::CartonC
 // the window's hit-testing measure.
 QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonContext& carton);
 
-// Draws every element (with numbers false, all but the number elements) in
-// the style's pixels for a carton, in their order. A barcode whose data
-// cannot be encoded is left out; the check before printing refuses such a
-// job.
-void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, bool numbers = true);
+// Which of a style's elements to draw: those from `first` up to `last`,
+// inclusive (the whole list by default).
+struct ElementSpan {
+    std::size_t first = 0;
+    std::size_t last = static_cast<std::size_t>(-1);
+};
+
+// Draws the elements of the span in the style's pixels for a carton, in
+// their order. A barcode whose data cannot be encoded is left out; the check
+// before printing refuses such a job.
+void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, ElementSpan span = {});
 
 // Draws one label through toSheet: the picture with smooth scaling, clipped
 // to the label (`label`, in canvas pixels; empty: the whole canvas), and

@@ -393,13 +393,13 @@ TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetFormattedAndCalibrated) {
     pick(*dlg, ctl::kRangeFrom, QStringLiteral("7"));
     pick(*dlg, ctl::kRangeTo, QStringLiteral("9"));
     dlg->button(ctl::kTwoPerSheet)->click();
-    g_fontColor = lk::rgbRef(230, 0, 0);
+    dlg->Number()->fontColor = lk::rgbRef(230, 0, 0);
     // As the number format dialog leaves them.
-    dlg->m_numberFormat.prefix = QStringLiteral("C/NO. ");
-    dlg->m_numberFormat.minDigits = 3;
-    dlg->m_numberFormat.withTotal = true;
-    dlg->m_offsetXmm = 3;
-    dlg->m_offsetYmm = -1.5;
+    dlg->m_mark.numberFormat.prefix = QStringLiteral("C/NO. ");
+    dlg->m_mark.numberFormat.minDigits = 3;
+    dlg->m_mark.numberFormat.withTotal = true;
+    dlg->m_mark.offsetXmm = 3;
+    dlg->m_mark.offsetYmm = -1.5;
     repaint();
     const QString windowPdf = base.filePath(QStringLiteral("window.pdf"));
     dialogs.printer = [&](QPrinter& p) {
