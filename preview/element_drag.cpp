@@ -192,9 +192,10 @@ void CLarkspanDlg::ResizeElementTo(QPoint at) {
 }
 
 long CLarkspanDlg::OnKeyDown(const lk::WindowMessage& m) {
-    // Only while the preview has the keys (no control has taken them) and
-    // the label may be edited (not in preview mode, nor while work runs).
-    const QWidget* focus = QApplication::focusWidget();
+    // Only while the preview has the window's keys (no control of the
+    // window holds them) and the label may be edited (not in preview mode,
+    // nor while work runs).
+    const QWidget* focus = focusWidget();
     if ((focus && focus != this) || !isControlEnabled(ctl::kLabelContent) || !IsElement(m_selectedElement)) return 0;
     const int key = static_cast<int>(m.wParam);
     const auto modifiers = Qt::KeyboardModifiers::fromInt(static_cast<int>(m.lParam));

@@ -5,6 +5,7 @@
 #include "barcode_dlg.h"
 #include "busy_notice.h"
 #include "document_fixtures.h"
+#include "element_placement.h"
 #include "label_content_dlg.h"
 #include "import_request.h"
 #include "label_render.h"
@@ -20,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -194,6 +196,132 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     EXPECT_EQ(dlg->m_packingList, nullptr);
     EXPECT_EQ(dlg->listCount(ctl::kRangeTo), 1000);
     EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("未选择装箱单"));
+}
+
+// 标签内容 stays open beside the window: its list names every element in
+// drawing order, follows a click in the preview and leads the preview's
+// selection; it orders and deletes elements, and the number once deleted can
+// be added again. The preview's keys move and delete the selected element.
+TEST_F(LabelContentTest, TheDialogStaysOpenBesideTheWindowAndFollowsTheSelectionBothWays) {
+    dlg->button(ctl::kLabelContent)->click();
+    ASSERT_NE(dlg->m_contentDlg, nullptr);
+    CLabelContentDlg& content = *dlg->m_contentDlg;
+    EXPECT_TRUE(content.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    const QString logoPath = cwd.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(logo.save(logoPath));
+    const QString notAPicture = cwd.filePath(QStringLiteral("logo.jpg"));
+    writeTestFile(notAPicture, "not a picture");
+    for (int id : {content::kAddLine, content::kAddBox, content::kAddDiamond, content::kAddEllipse})
+        content.button(id)->click();
+    dialogs.files = {notAPicture, logoPath};
+    content.button(content::kAddPicture)->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("无法添加图片“"))) << dialogs.messages[0].text.toStdString();
+    content.button(content::kAddPicture)->click();
+    const QStringList names{QStringLiteral("箱号"), QStringLiteral("直线"), QStringLiteral("方框"),
+                            QStringLiteral("菱形"), QStringLiteral("椭圆"), QStringLiteral("图片")};
+    ASSERT_EQ(content.listCount(content::kElements), names.size());
+    for (int i = 0; i < names.size(); ++i) EXPECT_EQ(content.listEntry(content::kElements, i), names[i]);
+    EXPECT_EQ(content.listSelection(content::kElements), 5);
+    // The picture at its own proportions.
+    const lk::Rect picture = dlg->ElementRect(5);
+    EXPECT_NEAR(static_cast<double>(picture.width()) / picture.height(), 2.0, 0.05);
+
+    // A click in the preview selects in the list; a choice in the list selects in the preview.
+    repaint();
+    const QPoint onNumber = dlg->NumberRect().toQRect().center();
+    dlg->sendMessage(mouse(lk::msg::kLeftButtonDown, onNumber));
+    dlg->sendMessage(mouse(lk::msg::kLeftButtonUp, onNumber));
+    EXPECT_EQ(dlg->m_selectedElement, 0);
+    EXPECT_EQ(content.listSelection(content::kElements), 0);
+    content.setListSelection(content::kElements, 2);
+    content.sendCommand(content::kElements, lk::notify::kSelectionChanged);
+    EXPECT_EQ(dlg->m_selectedElement, 2);
+
+    // 上移一层 and 下移一层: the box is drawn after the diamond, then before it again.
+    content.button(content::kForward)->click();
+    EXPECT_EQ(content.listEntry(content::kElements, 3), QStringLiteral("方框"));
+    EXPECT_EQ(content.listSelection(content::kElements), 3);
+    EXPECT_EQ(dlg->m_selectedElement, 3);
+    content.button(content::kBackward)->click();
+    EXPECT_EQ(content.listEntry(content::kElements, 2), QStringLiteral("方框"));
+    EXPECT_EQ(dlg->m_selectedElement, 2);
+
+    // The keys of the preview, once a click there gave it them: an arrow
+    // moves the box a pixel, with Shift ten; Delete deletes it.
+    const lk::Rect box = dlg->ElementRect(2);
+    dlg->sendMessage(mouse(lk::msg::kLeftButtonDown, QPoint(box.left + 1, box.top + 1)));
+    dlg->sendMessage(mouse(lk::msg::kLeftButtonUp, QPoint(box.left + 1, box.top + 1)));
+    ASSERT_EQ(dlg->m_selectedElement, 2);
+    const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        lk::WindowMessage m;
+        m.id = lk::msg::kKeyDown;
+        m.wParam = static_cast<std::uintptr_t>(k);
+        m.lParam = static_cast<std::intptr_t>(modifiers.toInt());
+        return dlg->sendMessage(m);
+    };
+    struct Move { int key; Qt::KeyboardModifiers modifiers; QPoint by; };
+    const Move moves[] = {
+        {Qt::Key_Right, Qt::NoModifier, {1, 0}},       {Qt::Key_Down, Qt::NoModifier, {0, 1}},
+        {Qt::Key_Left, Qt::ShiftModifier, {-10, 0}},   {Qt::Key_Up, Qt::ShiftModifier, {0, -10}},
+    };
+    QPoint at(box.left, box.top);
+    for (const Move& m : moves) {
+        EXPECT_EQ(key(m.key, m.modifiers), 1);
+        at += m.by;
+        EXPECT_EQ(QPoint(dlg->ElementRect(2).left, dlg->ElementRect(2).top), at) << m.key;
+    }
+    EXPECT_EQ(dlg->ElementRect(2).width(), box.width());
+    EXPECT_EQ(key(Qt::Key_Delete), 1);
+    ASSERT_EQ(content.listCount(content::kElements), 5);
+    EXPECT_EQ(content.listEntry(content::kElements, 2), QStringLiteral("菱形"));
+    EXPECT_EQ(content.listSelection(content::kElements), dlg->m_selectedElement);
+    // A key that a control of the window holds is not the preview's.
+    dlg->control(ctl::kFontSize)->setFocus();
+    if (dlg->focusWidget() == dlg->control(ctl::kFontSize)) {
+        EXPECT_EQ(key(Qt::Key_Delete), 0);
+        EXPECT_EQ(content.listCount(content::kElements), 5);
+    }
+
+    // The number deleted, 添加箱号 adds it again, on top.
+    EXPECT_FALSE(content.isControlEnabled(content::kAddNumber));
+    content.setListSelection(content::kElements, 0);
+    content.sendCommand(content::kElements, lk::notify::kSelectionChanged);
+    content.button(content::kDelete)->click();
+    EXPECT_EQ(dlg->NumberIndex(), -1);
+    EXPECT_TRUE(content.isControlEnabled(content::kAddNumber));
+    content.button(content::kAddNumber)->click();
+    EXPECT_EQ(dlg->NumberIndex(), 4);
+    EXPECT_EQ(content.listEntry(content::kElements, 4), QStringLiteral("箱号"));
+    EXPECT_FALSE(content.isControlEnabled(content::kAddNumber));
+
+    // Preview mode locks the dialog with the window's 标签内容 button.
+    dlg->button(ctl::kPreview)->click();
+    EXPECT_FALSE(content.isEnabled());
+    dlg->button(ctl::kPreview)->click();
+    EXPECT_TRUE(content.isEnabled());
+}
+
+// A new element goes where it covers no other one: the label is scanned row
+// by row from a tenth in; with no room left, a step below and right of the
+// last element, held inside the label.
+TEST(ElementPlacement, ANewElementGoesWhereItCoversNoOther) {
+    const QSize label(470, 665);
+    struct Case { const char* name; std::vector<QRect> taken; QSize size; std::optional<QPoint> last; QPoint at; };
+    const Case cases[] = {
+        {"an empty label: a tenth in", {}, {100, 40}, std::nullopt, {47, 67}},
+        {"the first place taken: the next along the row", {QRect(47, 67, 60, 30)}, {100, 40}, std::nullopt, {118, 67}},
+        {"a row taken: the next row", {QRect(0, 60, 470, 60)}, {100, 40}, std::nullopt, {47, 133}},
+        {"the rest taken: the left margin", {QRect(47, 0, 423, 665)}, {40, 40}, std::nullopt, {0, 67}},
+        {"no room: below and right of the last", {QRect(0, 0, 470, 665)}, {100, 40}, QPoint(200, 300), {220, 320}},
+        {"no room near the corner: held inside", {QRect(0, 0, 470, 665)}, {100, 40}, QPoint(460, 650), {370, 625}},
+        {"larger than the label: its corner", {}, {900, 900}, std::nullopt, {0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(freePlace(c.taken, c.size, label, c.last), c.at) << c.name;
 }
 
 // LibreOffice takes seconds over a spreadsheet: the window reads it on a
