@@ -168,14 +168,15 @@ std::vector<std::pair<int, QRect>> selectionHandles(const CLarkspanDlg& w, int r
     std::vector<std::pair<int, QRect>> out;
     if (!framed(w)) return out;
     const QTransform toPreview = w.LabelToPreview();
+    // `at` in preview pixels.
     const auto handle = [&](int corner, QPointF at) {
-        const QPoint c = toPreview.map(at).toPoint();
+        const QPoint c = at.toPoint();
         out.emplace_back(corner, QRect(c.x() - reach / 2, c.y() - reach / 2, reach, reach));
     };
     if (const LineElement* l = w.ElementAs<LineElement>(w.m_selectedElement)) {
         const QSize label = w.LabelArea();
-        handle(0, QPointF(l->x1 * label.width(), l->y1 * label.height()));
-        handle(2, QPointF(l->x2 * label.width(), l->y2 * label.height()));
+        handle(0, toPreview.map(QPointF(l->x1 * label.width(), l->y1 * label.height())));
+        handle(2, toPreview.map(QPointF(l->x2 * label.width(), l->y2 * label.height())));
         return out;
     }
     const QRect frame = toPreview.mapRect(w.ElementRect(w.m_selectedElement).toQRect()).adjusted(-1, -1, 0, 0);

@@ -7,6 +7,7 @@
 #include "document_fixtures.h"
 #include "element_placement.h"
 #include "label_content_dlg.h"
+#include "paper_dlg.h"
 #include "import_request.h"
 #include "label_render.h"
 #include "mark_file.h"
@@ -304,6 +305,82 @@ TEST_F(LabelContentTest, TheDialogStaysOpenBesideTheWindowAndFollowsTheSelection
     EXPECT_FALSE(content.isEnabled());
     dlg->button(ctl::kPreview)->click();
     EXPECT_TRUE(content.isEnabled());
+}
+
+// 新建空白唛头 gives a white label of the chosen paper, shown in its own
+// shape inside the preview area with the rest of the area outside it; its
+// elements are resized by their corners, a picture at its proportions.
+TEST_F(LabelContentTest, ANewBlankLabelHasItsPapersShapeAndItsElementsResizeByTheirCorners) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<CPaperDlg*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen = true;
+        for (int i = 0; i < d->listCount(paper::kList); ++i)
+            if (d->listEntry(paper::kList, i) == QStringLiteral("100 × 150 mm")) d->setListSelection(paper::kList, i);
+        d->sendCommand(paper::kList, lk::notify::kSelectionChanged);
+        d->button(lk::kIdOk)->click();
+    });
+    dlg->button(ctl::kNewBlankMark)->click();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(dlg->m_blankLabel);
+    EXPECT_TRUE(dlg->m_image.isNull());
+    EXPECT_EQ(dlg->m_mark.paper, paperFromText(QStringLiteral("100x150mm")));
+    ASSERT_EQ(dlg->ElementCount(), 1);
+    repaint();
+    // 2:3 across the area's full height, centred; grey beside it.
+    const QRectF at = dlg->LabelInPreview();
+    EXPECT_EQ(at.height(), 665);
+    EXPECT_NEAR(at.width() / at.height(), 100.0 / 150, 0.002);
+    EXPECT_NEAR(at.center().x(), 235, 1);
+    const QImage& img = dlg->clientImage();
+    EXPECT_EQ(QColor(img.pixel(2, 300)), QColor(176, 176, 176));
+    EXPECT_EQ(QColor(img.pixel(467, 300)), QColor(176, 176, 176));
+    EXPECT_EQ(QColor(img.pixel(qCeil(at.left()) + 2, 5)), QColor(Qt::white));
+
+    // A box grabbed by its bottom-right handle grows with the mouse; its
+    // top-left corner stays.
+    const auto dragCorner = [&](int index, QPoint by) {
+        const lk::Rect r = dlg->ElementRect(index);
+        const QPoint corner = dlg->LabelToPreview().map(QPointF(r.right, r.bottom)).toPoint();
+        dlg->sendMessage(mouse(lk::msg::kLeftButtonDown, corner));
+        lk::WindowMessage move = mouse(lk::msg::kMouseMove, corner + by);
+        dlg->sendMessage(move);
+        dlg->sendMessage(mouse(lk::msg::kLeftButtonUp, corner + by));
+        repaint();
+    };
+    const int box = dlg->AddDrawnElement(ElementKind::Box);
+    repaint();
+    const lk::Rect before = dlg->ElementRect(box);
+    dragCorner(box, QPoint(30, 20));
+    const lk::Rect after = dlg->ElementRect(box);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_NEAR(after.width(), before.width() + 30, 1);
+    EXPECT_NEAR(after.height(), before.height() + 20, 1);
+
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&buffer, "PNG"));
+    QString why;
+    const std::optional<LabelPicture> picture = LabelPicture::decode(png, &why);
+    ASSERT_TRUE(picture) << why.toStdString();
+    const int logoAt = dlg->AddPictureElement(*picture);
+    repaint();
+    const lk::Rect small = dlg->ElementRect(logoAt);
+    dragCorner(logoAt, QPoint(20, 0));
+    const lk::Rect large = dlg->ElementRect(logoAt);
+    EXPECT_EQ(large.left, small.left);
+    EXPECT_NEAR(large.width(), small.width() + 20, 1);
+    EXPECT_NEAR(static_cast<double>(large.width()) / large.height(), 2.0, 0.05);
+    // Dragged past the label's edge: as large as fits, still 2:1.
+    dragCorner(logoAt, QPoint(300, 0));
+    const lk::Rect held = dlg->ElementRect(logoAt);
+    EXPECT_NEAR(held.right, dlg->LabelArea().width(), 1);
+    EXPECT_NEAR(static_cast<double>(held.width()) / held.height(), 2.0, 0.05);
 }
 
 // A new element goes where it covers no other one: the label is scanned row
