@@ -383,6 +383,45 @@ TEST_F(LabelContentTest, ANewBlankLabelHasItsPapersShapeAndItsElementsResizeByTh
     EXPECT_NEAR(static_cast<double>(held.width()) / held.height(), 2.0, 0.05);
 }
 
+// The mark's paper is the one the print dialog opens on; another chosen
+// there is the one this print uses, and the mark keeps its own.
+TEST_F(LabelContentTest, ThePrintDialogOpensOnTheMarksPaperAndAnotherIsForThisPrintOnly) {
+    dlg->NewBlankMark(*paperFromText(QStringLiteral("A6")));
+    dlg->DeleteElement(dlg->NumberIndex());
+    dlg->SetTextTemplate(dlg->AddTextElement(), QStringLiteral("CTN {n}"));
+    pick(*dlg, ctl::kRangeTo, QStringLiteral("1"));
+    struct Case { const char* name; std::optional<QPageSize> chosen; QSize pageMm; };
+    const Case cases[] = {
+        {"the mark's paper", std::nullopt, {105, 148}},
+        {"A5 chosen in the dialog", QPageSize(QPageSize::A5), {148, 210}},
+        {"the mark's paper again", std::nullopt, {105, 148}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = cwd.filePath(QStringLiteral("paper.pdf"));
+        QFile::remove(pdf);
+        QSizeF offered;
+        dialogs.printer = [&](QPrinter& p) {
+            offered = p.pageLayout().pageSize().size(QPageSize::Millimeter);
+            if (c.chosen) p.setPageSize(*c.chosen);
+            p.setOutputFileName(pdf);
+            return true;
+        };
+        dlg->sendCommand(ctl::kPrint);
+        ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && QFile::exists(pdf); }, 60000))
+            << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
+        settle(20);
+        EXPECT_NEAR(offered.width(), 105, 0.5);
+        EXPECT_NEAR(offered.height(), 148, 0.5);
+        // A pixel a millimetre.
+        const std::vector<QImage> pages = pdfPages(pdf, 25.4);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NEAR(pages[0].width(), c.pageMm.width(), 1);
+        EXPECT_NEAR(pages[0].height(), c.pageMm.height(), 1);
+        EXPECT_EQ(dlg->m_mark.paper, paperFromText(QStringLiteral("A6")));
+    }
+}
+
 // A new element goes where it covers no other one: the label is scanned row
 // by row from a tenth in; with no room left, a step below and right of the
 // last element, held inside the label.
