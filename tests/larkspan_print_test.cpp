@@ -8,6 +8,7 @@
 #include "job_settings.h"
 #include "label_paper.h"
 #include "mark_file.h"
+#include "mark_fixtures.h"
 #include "picture_element.h"
 #include "number_font.h"
 #include "pdf_output_file.h"
@@ -548,6 +549,48 @@ TEST_F(SameAsTheWindowTest, ABlankLabelDrawnInTheWindowPrintsAsTheCommandLinePri
     EXPECT_TRUE(dlg->m_blankLabel);
     EXPECT_EQ(dlg->m_mark.paper, saved.paper);
     EXPECT_EQ(dlg->CurrentMark().elements, saved.elements);
+    EXPECT_EQ(runner->leftInTempFolder(), QStringList());
+}
+
+// A mark the previous release saved opens in the window as it was and
+// prints the pages larkspan-print prints from it.
+TEST_F(SameAsTheWindowTest, AMarkOfThePreviousReleaseOpensAndPrintsAsTheCommandLinePrintsIt) {
+    const QString markPath = runner->workFile(QStringLiteral("old.larkspan"));
+    {
+        QFile f(markPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kPreviousReleaseMark);
+    }
+    ASSERT_TRUE(dlg->OpenMarkFile(markPath));
+    ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && !dlg->m_image.isNull(); }, 60000));
+    EXPECT_FALSE(dlg->m_blankLabel);
+    EXPECT_EQ(dlg->m_mark.paper, std::nullopt);
+    ASSERT_NE(dlg->Number(), nullptr);
+    EXPECT_EQ(dlg->NumberIndex(), 0);
+    repaint();
+    const QString windowPdf = base.filePath(QStringLiteral("window.pdf"));
+    dialogs.printer = [&](QPrinter& p) {
+        p.setOutputFileName(windowPdf);
+        return true;
+    };
+    dlg->sendCommand(ctl::kPrint);
+    ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && QFile::exists(windowPdf); }, 60000))
+        << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
+    settle(50);
+    const PrintCommandResult r = runner->run({QStringLiteral("old.larkspan"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const std::vector<QImage> window = pdfPages(windowPdf, kDpi);
+    const std::vector<QImage> command = pdfPages(runner->workFile(QStringLiteral("run.pdf")), kDpi);
+    ASSERT_EQ(window.size(), 2u);
+    ASSERT_EQ(command.size(), window.size());
+    for (std::size_t k = 0; k < window.size(); ++k) {
+        ASSERT_EQ(command[k].size(), window[k].size());
+        int differing = 0;
+        for (int y = 0; y < window[k].height(); ++y)
+            for (int x = 0; x < window[k].width(); ++x) differing += window[k].pixel(x, y) != command[k].pixel(x, y);
+        EXPECT_EQ(differing, 0) << "sheet " << k;
+    }
+    EXPECT_EQ(pdfTexts(windowPdf), pdfTexts(runner->workFile(QStringLiteral("run.pdf"))));
     EXPECT_EQ(runner->leftInTempFolder(), QStringList());
 }
 
