@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineF>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,19 @@ void CLarkspanDlg::OnBnClickedLabelContent() {
     if (!m_contentDlg) {
         auto* content = new CLabelContentDlg(*this);
         content->create();
+        // Beside the window, not over its preview: to its right where the
+        // screen has room, else to its left, else against the screen's right
+        // edge over the settings, else where the system puts it.
+        const QRect frame = frameGeometry();
+        const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+        const int gap = 8;
+        const int width = content->frameGeometry().width();
+        const int previewRight = mapToGlobal(QPoint(m_previewWidth, 0)).x();
+        std::optional<int> x;
+        if (frame.right() + 1 + gap + width <= screenArea.right() + 1) x = frame.right() + 1 + gap;
+        else if (frame.left() - gap - width >= screenArea.left()) x = frame.left() - gap - width;
+        else if (screenArea.right() + 1 - width >= previewRight + gap) x = screenArea.right() + 1 - width;
+        if (!screenArea.isEmpty() && x) content->move(*x, frame.top());
     }
     m_contentDlg->show();
     m_contentDlg->raise();
