@@ -534,50 +534,66 @@ QPoint CLarkspanDlg::PreviewToLabel(QPoint point) const {
                   static_cast<int>(std::floor((point.y() - at.top()) / scale)));
 }
 
-std::vector<lk::Rect> CLarkspanDlg::ElementRects() const {
-    std::vector<lk::Rect> rects;
-    rects.reserve(m_mark.elements.size());
-    const QSize label = LabelArea();
-    // Texts and lines are measured as the edge check measures them: once,
-    // for the carton shown.
-    std::optional<PrintJobRecord> job;
-    std::optional<LabelStyle> style;
-    std::optional<lk::CartonContext> carton;
-    const auto measured = [&](std::size_t index) {
-        if (!style) {
-            job = LabelJob();
-            style = measuringStyle(*job);
-            carton = cartonContext(*style, ShownCarton());
-        }
-        return elementBox(*style, index, *carton);
-    };
-    for (std::size_t i = 0; i < m_mark.elements.size(); ++i) {
-        const LabelElement& element = m_mark.elements[i];
+namespace {
+
+// Boxes of elements in label units for the carton shown. Texts and lines are
+// measured as the edge check measures them, with the job assembled once, at
+// the first that needs it.
+class ElementMeasure {
+public:
+    explicit ElementMeasure(const CLarkspanDlg& window) : w_(window), label_(window.LabelArea()) {}
+
+    lk::Rect operator()(std::size_t i) {
+        lk::Rect out;
         std::visit(
             [&](const auto& e) {
                 using T = std::decay_t<decltype(e)>;
                 if constexpr (std::is_same_v<T, NumberElement>) {
-                    rects.push_back(NumberBox(e));
+                    out = w_.NumberBox(e);
                 } else if constexpr (std::is_same_v<T, TextElement>) {
                     const QRectF box = measured(i);
-                    const lk::Rect at = boxIn(label, e.xRatio, e.yRatio, 0, 0);
-                    rects.push_back({at.left, at.top, at.left + static_cast<int>(std::ceil(box.width())),
-                                     at.top + static_cast<int>(std::ceil(box.height()))});
+                    const lk::Rect at = boxIn(label_, e.xRatio, e.yRatio, 0, 0);
+                    out = {at.left, at.top, at.left + static_cast<int>(std::ceil(box.width())),
+                           at.top + static_cast<int>(std::ceil(box.height()))};
                 } else if constexpr (std::is_same_v<T, LineElement>) {
-                    rects.push_back(covering(measured(i)));
+                    out = covering(measured(i));
                 } else {
-                    rects.push_back(boxIn(label, e.xRatio, e.yRatio, e.widthRatio, e.heightRatio));
+                    out = boxIn(label_, e.xRatio, e.yRatio, e.widthRatio, e.heightRatio);
                 }
             },
-            element);
+            w_.m_mark.elements[i]);
+        return out;
     }
+
+private:
+    QRectF measured(std::size_t i) {
+        if (!style_) {
+            style_ = measuringStyle(w_.LabelJob());
+            carton_ = cartonContext(*style_, w_.ShownCarton());
+        }
+        return elementBox(*style_, i, *carton_);
+    }
+
+    const CLarkspanDlg& w_;
+    const QSize label_;
+    std::optional<LabelStyle> style_;
+    std::optional<lk::CartonContext> carton_;
+};
+
+}  // namespace
+
+std::vector<lk::Rect> CLarkspanDlg::ElementRects() const {
+    std::vector<lk::Rect> rects;
+    rects.reserve(m_mark.elements.size());
+    ElementMeasure measure(*this);
+    for (std::size_t i = 0; i < m_mark.elements.size(); ++i) rects.push_back(measure(i));
     return rects;
 }
 
 lk::Rect CLarkspanDlg::ElementRect(int index) const {
     if (!IsElement(index)) return {};
     if (index == NumberIndex()) return NumberRect();
-    return ElementRects()[static_cast<std::size_t>(index)];
+    return ElementMeasure(*this)(static_cast<std::size_t>(index));
 }
 
 int CLarkspanDlg::ElementAt(QPoint point) const {

@@ -291,8 +291,9 @@ public:
     lk::Rect MoveElementTo(int index, int left, int top);
     lk::Rect PlaceElementBox(int index, const lk::Rect& box, int left, int top);
     // Resizes the element grabbed by a corner handle so that the corner
-    // lies at `at` (label units).
-    void ResizeElementTo(QPoint at);
+    // lies at `at` (label units): false when that changes nothing (a text's
+    // size goes in steps).
+    bool ResizeElementTo(QPoint at);
     // The carton number's text as the window shows it: the number in the
     // current format, with the last number of the range for a total.
     QString NumberTextFor(int number) const;

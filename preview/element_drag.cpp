@@ -89,8 +89,11 @@ lk::Rect CLarkspanDlg::ClampedToPreview(int left, int top, int w, int h) const {
 void CLarkspanDlg::OnMouseMove(unsigned, QPoint point) {
     if (!m_dragging || !IsElement(m_drag.element)) return;
     const QPoint at = PreviewToLabel(point);
-    if (m_drag.mode == PreviewDrag::Mode::Resize) ResizeElementTo(at);
-    else m_drag.box = PlaceElementBox(m_drag.element, m_drag.box, at.x() - m_dragOffsetX, at.y() - m_dragOffsetY);
+    if (m_drag.mode == PreviewDrag::Mode::Resize) {
+        if (!ResizeElementTo(at)) return;
+    } else {
+        m_drag.box = PlaceElementBox(m_drag.element, m_drag.box, at.x() - m_dragOffsetX, at.y() - m_dragOffsetY);
+    }
     m_drag.moved = true;
     DrawDraggedPreview();
 }
@@ -122,7 +125,7 @@ lk::Rect CLarkspanDlg::NumberRectInPreview(int left, int top) const {
     return ClampedToPreview(left, top, sized.width(), sized.height());
 }
 
-void CLarkspanDlg::ResizeElementTo(QPoint at) {
+bool CLarkspanDlg::ResizeElementTo(QPoint at) {
     const QSize label = LabelArea();
     const int index = m_drag.element;
     const QRectF start = m_drag.startBox;
@@ -136,7 +139,7 @@ void CLarkspanDlg::ResizeElementTo(QPoint at) {
     if (LineElement* l = std::get_if<LineElement>(&element)) {
         (corner == 0 ? l->x1 : l->x2) = at.x() / w;
         (corner == 0 ? l->y1 : l->y2) = at.y() / h;
-        return;
+        return true;
     }
     if (std::holds_alternative<NumberElement>(element) || std::holds_alternative<TextElement>(element)) {
         // A text is as large as its size makes it: the size follows the
@@ -152,14 +155,24 @@ void CLarkspanDlg::ResizeElementTo(QPoint at) {
         }
         const double across = direction == 1 ? std::abs(at.x() - fixed.x()) : std::abs(at.y() - fixed.y());
         const int size = listedSize(across / lines);
+        // Sizes go in steps: most moves leave the size, and so the box, as they are.
+        const int was = std::holds_alternative<NumberElement>(element)
+                            ? std::get<NumberElement>(element).size
+                            : static_cast<int>(std::lround(std::get<TextElement>(element).heightRatio * h));
+        if (size == was) return false;
         if (NumberElement* n = std::get_if<NumberElement>(&element)) n->size = size;
         else std::get<TextElement>(element).heightRatio = static_cast<double>(size) / h;
+        // Grabbed by the bottom-right corner, the top-left one stays where it is.
+        if (corner == 2) {
+            if (index == m_selectedElement) ShowSelectedLook();
+            return true;
+        }
         const lk::Rect box = ElementRect(index);
         const int left = static_cast<int>(leftCorner(corner) ? fixed.x() - box.width() : fixed.x());
         const int top = static_cast<int>(topCorner(corner) ? fixed.y() - box.height() : fixed.y());
-        MoveElementTo(index, left, top);
+        PlaceElementBox(index, box, left, top);
         if (index == m_selectedElement) ShowSelectedLook();
-        return;
+        return true;
     }
     double bw = std::max<double>(kMinSide, std::abs(at.x() - fixed.x()));
     double bh = std::max<double>(kMinSide, std::abs(at.y() - fixed.y()));
@@ -189,6 +202,7 @@ void CLarkspanDlg::ResizeElementTo(QPoint at) {
             }
         },
         element);
+    return true;
 }
 
 long CLarkspanDlg::OnKeyDown(const lk::WindowMessage& m) {
