@@ -283,10 +283,9 @@ TEST_F(LabelContentTest, TheDialogStaysOpenBesideTheWindowAndFollowsTheSelection
     EXPECT_EQ(content.listSelection(content::kElements), dlg->m_selectedElement);
     // A key that a control of the window holds is not the preview's.
     dlg->control(ctl::kFontSize)->setFocus();
-    if (dlg->focusWidget() == dlg->control(ctl::kFontSize)) {
-        EXPECT_EQ(key(Qt::Key_Delete), 0);
-        EXPECT_EQ(content.listCount(content::kElements), 5);
-    }
+    ASSERT_EQ(dlg->focusWidget(), dlg->control(ctl::kFontSize));
+    EXPECT_EQ(key(Qt::Key_Delete), 0);
+    EXPECT_EQ(content.listCount(content::kElements), 5);
 
     // The number deleted, 添加箱号 adds it again, on top.
     EXPECT_FALSE(content.isControlEnabled(content::kAddNumber));
