@@ -101,16 +101,18 @@ long CLarkspanDlg::OnImportDone(const lk::WindowMessage& m) {
     StopBusyNotice(*this);
     // The page picture's path comes with the message: the worker's thread
     // has ended its part, and nothing it wrote is read here.
-    m_designRect = QRectF();
+    m_mark.designRect = QRectF();
     if (const auto* outcome = std::any_cast<ImportOutcome>(&m.payload)) {
         ImportRequest.pagePicturePath = outcome->pagePicturePath;
-        m_designRect = outcome->designRect;
+        m_mark.designRect = outcome->designRect;
     }
     if (!m_image.isNull()) m_image.destroy();
     m_image.load(ImportRequest.pagePicturePath);
+    // The design takes the place of a blank label.
+    if (!m_image.isNull()) m_blankLabel = false;
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     // A new design starts with the number selected.
-    if (m_selectedElement != 0) SelectElement(0);
+    if (m_selectedElement != NumberIndex()) SelectElement(NumberIndex());
     // The import is over: the next piece of work may start.
     m_work.finish(WorkOwner::Work::Import);
     return 0;

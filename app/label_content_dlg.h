@@ -1,13 +1,18 @@
 #pragma once
-// "标签内容": the label's elements (箱号 first, then the texts with their
-// templates, then the barcodes), the selected text's template, adding and
-// editing barcodes (in the "条码" dialog), the packing list, and opening and
-// saving mark files. Every change goes to the main window at once, so
-// the preview behind the dialog shows it as it is made. A spreadsheet list
-// is read on the main window's worker: meanwhile the dialog says so and
-// offers nothing that would start other work; the main window has it show
-// the outcome. A refused list is said in a message box, which shows any
-// message whole.
+// "标签内容": the label's elements in drawing order (the last on top), and
+// what adds them (texts, barcodes in the "条码" dialog, the number once it
+// has been deleted, lines, boxes, diamonds, ellipses, pictures), orders them
+// and deletes them; the selected element's line width, fill and text
+// template; the packing list; the paper; new, opened and saved marks.
+//
+// It stays open beside the main window: a click in the preview selects in
+// its list and a choice in its list selects in the preview. Every change
+// goes to the main window at once, so the preview shows it as it is made.
+// It can be used exactly while the window's 标签内容 button can (not in
+// preview mode, nor while an import, a print or the reading of a packing
+// list runs). A spreadsheet list is read on the main window's worker:
+// meanwhile the dialog says so; the main window has it show the outcome. A
+// refused list is said in a message box, which shows any message whole.
 
 #include "dialog_window.h"
 #include "message_map.h"
@@ -27,6 +32,20 @@ constexpr int kOpenMark = 1207;
 constexpr int kSaveMark = 1208;
 constexpr int kAddBarcode = 1209;
 constexpr int kEditBarcode = 1210;
+constexpr int kAddNumber = 1211;
+constexpr int kAddLine = 1212;
+constexpr int kAddBox = 1213;
+constexpr int kAddDiamond = 1214;
+constexpr int kAddEllipse = 1215;
+constexpr int kAddPicture = 1216;
+constexpr int kForward = 1217;
+constexpr int kBackward = 1218;
+constexpr int kLineWidth = 1219;
+constexpr int kFill = 1220;
+constexpr int kFillColor = 1221;
+constexpr int kPaperText = 1222;
+constexpr int kPaper = 1223;
+constexpr int kNewBlankMark = 1224;
 }  // namespace content
 
 class CLabelContentDlg : public lk::DialogWindow {
@@ -39,15 +58,36 @@ public:
     void OnBnClickedAddText();
     void OnBnClickedAddBarcode();
     void OnBnClickedEditBarcode();
+    void OnBnClickedAddNumber();
+    void OnBnClickedAddLine();
+    void OnBnClickedAddBox();
+    void OnBnClickedAddDiamond();
+    void OnBnClickedAddEllipse();
+    // A logo: PNG, JPEG or BMP, read by the platform's picture loading and
+    // kept in the mark; refused with the reason when it cannot be.
+    void OnBnClickedAddPicture();
+    void OnBnClickedForward();
+    void OnBnClickedBackward();
     void OnBnClickedDelete();
     void OnTemplateChanged();
+    void OnLineWidthChanged();
+    void OnBnClickedFill();
+    void OnBnClickedFillColor();
     void OnBnClickedChoosePackingList();
     void OnBnClickedClearPackingList();
+    void OnBnClickedPaper();
+    void OnBnClickedNewBlankMark();
     void OnBnClickedOpenMark();
     void OnBnClickedSaveMark();
+    // 关闭, Escape and the close button: the dialog goes, the window stays.
+    void OnBnClickedClose();
 
-    // The list, the template and the packing list as the window has them now.
+    // The list, the selection, the packing list and the paper as the window
+    // has them now.
     void ShowElements();
+    // The window's selection in the list, with the selected element's
+    // properties.
+    void ShowSelection();
     // A packing list is being read: said in its place, and the buttons that
     // would start other work are off until ShowElements.
     void ShowReadingList();
@@ -55,6 +95,7 @@ public:
 protected:
     bool onInitDialog() override;
     bool routeMessage(lk::WindowMessage& m) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowSelected();

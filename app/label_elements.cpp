@@ -1,16 +1,19 @@
-// The label's elements in the window: the carton number (element 0), the
-// text elements after it and the barcode elements after those, the selected
-// one, the packing list, and the job the window's settings make.
+// The label's elements in the window: the mark's one list, the selected
+// element, adding, deleting and reordering, their boxes for hit-testing, the
+// label's place in the preview, the packing list, and the job the window's
+// settings make.
 
 #include "barcode_dlg.h"
 #include "busy_notice.h"
 #include "decimal_text.h"
+#include "element_placement.h"
 #include "import_workers.h"
 #include "job_assembly.h"
 #include "label_content_dlg.h"
 #include "label_render.h"
 #include "label_run.h"
 #include "larkspan_dlg.h"
+#include "number_font.h"
 #include "preview_area.h"
 #include "settings.h"
 #include "user_dialogs.h"
@@ -20,6 +23,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineF>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -27,62 +32,118 @@
 
 namespace {
 
-// A new text's cell height in preview pixels, and its place.
+// A new text's cell height in label units.
 constexpr int kNewTextSize = 30;
+// A new number's: the size list's default.
+constexpr int kNewNumberSize = 50;
 
 int sizeOf(const TextElement& t) { return static_cast<int>(std::lround(t.heightRatio * kPreviewHeight)); }
+
+// The box of a barcode, frame or picture in label units, its corner and
+// sides rounded to whole units.
+lk::Rect boxIn(QSize label, double x, double y, double w, double h) {
+    const int left = static_cast<int>(std::lround(x * label.width()));
+    const int top = static_cast<int>(std::lround(y * label.height()));
+    return {left, top, left + static_cast<int>(std::lround(w * label.width())),
+            top + static_cast<int>(std::lround(h * label.height()))};
+}
+
+// Whole units covering a box.
+lk::Rect covering(const QRectF& box) {
+    return {static_cast<int>(std::floor(box.left())), static_cast<int>(std::floor(box.top())),
+            static_cast<int>(std::ceil(box.right())), static_cast<int>(std::ceil(box.bottom()))};
+}
+
+// How near (label units) a click must be to a thin line to take it.
+constexpr double kLineReach = 4;
+
+double distanceToSegment(QPointF p, const QLineF& l) {
+    const QPointF d = l.p2() - l.p1();
+    const double length2 = d.x() * d.x() + d.y() * d.y();
+    double t = length2 > 0 ? ((p.x() - l.x1()) * d.x() + (p.y() - l.y1()) * d.y()) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return QLineF(p, l.p1() + d * t).length();
+}
 
 }  // namespace
 
 void CLarkspanDlg::OnBnClickedLabelContent() {
     if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return;
-    CLabelContentDlg content(*this);
-    content.runModal();
+    // One dialog beside the window; a second click brings it to the front.
+    if (!m_contentDlg) {
+        auto* content = new CLabelContentDlg(*this);
+        content->create();
+        // Beside the window, not over its preview: to its right where the
+        // screen has room, else to its left, else against the screen's right
+        // edge over the settings, else where the system puts it.
+        const QRect frame = frameGeometry();
+        const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+        const int gap = 8;
+        const int width = content->frameGeometry().width();
+        const int previewRight = mapToGlobal(QPoint(m_previewWidth, 0)).x();
+        std::optional<int> x;
+        if (frame.right() + 1 + gap + width <= screenArea.right() + 1) x = frame.right() + 1 + gap;
+        else if (frame.left() - gap - width >= screenArea.left()) x = frame.left() - gap - width;
+        else if (screenArea.right() + 1 - width >= previewRight + gap) x = screenArea.right() + 1 - width;
+        if (!screenArea.isEmpty() && x) content->move(*x, frame.top());
+    }
+    m_contentDlg->show();
+    m_contentDlg->raise();
+    m_contentDlg->activateWindow();
 }
 
-TextElement* CLarkspanDlg::SelectedText() {
-    if (m_selectedElement < 1 || m_selectedElement > static_cast<int>(m_texts.size())) return nullptr;
-    return &m_texts[static_cast<std::size_t>(m_selectedElement - 1)];
+int CLarkspanDlg::NumberIndex() const {
+    for (int i = 0; i < ElementCount(); ++i)
+        if (std::holds_alternative<NumberElement>(Element(i))) return i;
+    return -1;
 }
 
-const TextElement* CLarkspanDlg::SelectedText() const { return const_cast<CLarkspanDlg*>(this)->SelectedText(); }
-
-bool CLarkspanDlg::IsBarcodeElement(int index) const {
-    return index >= FirstBarcodeElement() && index < FirstBarcodeElement() + static_cast<int>(m_barcodes.size());
-}
-
-BarcodeElement& CLarkspanDlg::BarcodeAt(int index) {
-    return m_barcodes[static_cast<std::size_t>(index - FirstBarcodeElement())];
-}
-
-const BarcodeElement& CLarkspanDlg::BarcodeAt(int index) const {
-    return m_barcodes[static_cast<std::size_t>(index - FirstBarcodeElement())];
+int CLarkspanDlg::LookElement() const {
+    if (ElementAs<NumberElement>(m_selectedElement) || ElementAs<TextElement>(m_selectedElement))
+        return m_selectedElement;
+    return NumberIndex();
 }
 
 void CLarkspanDlg::TakeNumberLook() {
-    if (SelectedText()) return;
-    if (m_comboFont && m_comboFont->currentIndex() >= 0) g_fontFace = m_comboFont->currentText();
-    if (m_comboSize && m_comboSize->currentIndex() >= 0) g_fontSize = decimalToInt(m_comboSize->currentText());
+    NumberElement* n = ElementAs<NumberElement>(LookElement());
+    if (!n) return;
+    if (m_comboFont && m_comboFont->currentIndex() >= 0) n->fontFace = m_comboFont->currentText();
+    if (m_comboSize && m_comboSize->currentIndex() >= 0) n->size = decimalToInt(m_comboSize->currentText());
 }
 
 void CLarkspanDlg::SelectElement(int index) {
-    if (index < 0 || index >= FirstBarcodeElement() + static_cast<int>(m_barcodes.size())) index = 0;
+    if (!IsElement(index)) index = -1;
     TakeNumberLook();
     m_selectedElement = index;
     ShowSelectedLook();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     const QRect client = clientRect();
     invalidate(QRect(client.width() - 200, 110, 40, 25), true);
+    MarkChanged(false);
+}
+
+void CLarkspanDlg::MarkChanged(bool listChanged) {
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    if (!m_contentDlg) return;
+    if (listChanged) m_contentDlg->ShowElements();
+    else m_contentDlg->ShowSelection();
 }
 
 void CLarkspanDlg::ShowSelectedLook() {
-    QString face = g_fontFace;
-    int size = g_fontSize;
-    int direction = g_textDirection;
-    if (const TextElement* t = SelectedText()) {
+    const int look = LookElement();
+    QString face;
+    int size = 0;
+    int direction = 0;
+    if (const NumberElement* n = ElementAs<NumberElement>(look)) {
+        face = n->fontFace;
+        size = n->size;
+        direction = n->textDirection;
+    } else if (const TextElement* t = ElementAs<TextElement>(look)) {
         face = t->fontFace;
         size = sizeOf(*t);
         direction = t->textDirection;
+    } else {
+        return;  // no number and no text: the controls stay as they are
     }
     if (m_comboFont) {
         const int i = m_comboFont->findText(face);
@@ -99,74 +160,185 @@ void CLarkspanDlg::ShowSelectedLook() {
 }
 
 lk::ColorRef CLarkspanDlg::SelectedColor() const {
-    if (const TextElement* t = SelectedText()) return t->fontColor;
-    return g_fontColor;
+    for (int index : {m_selectedElement, NumberIndex()}) {
+        if (!IsElement(index)) continue;
+        const LabelElement& e = Element(index);
+        if (const NumberElement* n = std::get_if<NumberElement>(&e)) return n->fontColor;
+        if (const TextElement* t = std::get_if<TextElement>(&e)) return t->fontColor;
+        if (const LineElement* l = std::get_if<LineElement>(&e)) return l->color;
+        if (const BoxElement* b = std::get_if<BoxElement>(&e)) return b->color;
+        if (const EllipseElement* o = std::get_if<EllipseElement>(&e)) return o->color;
+    }
+    return 0;
+}
+
+int CLarkspanDlg::AppendElement(LabelElement element) {
+    const std::vector<lk::Rect> before = ElementRects();
+    std::optional<QPoint> last;
+    if (!before.empty()) last = QPoint(before.back().left, before.back().top);
+    m_mark.elements.push_back(std::move(element));
+    const int index = ElementCount() - 1;
+    // Measured where it stands, then put where it covers nothing.
+    const lk::Rect box = ElementRect(index);
+    std::vector<QRect> taken;
+    for (const lk::Rect& r : before) taken.push_back(r.toQRect());
+    const QPoint at = freePlace(taken, QSize(box.width(), box.height()), LabelArea(), last);
+    MoveElementTo(index, at.x(), at.y());
+    SelectElement(index);
+    MarkChanged(true);
+    return index;
+}
+
+QPointF CLarkspanDlg::FreePlace(QSizeF size) const {
+    const std::vector<lk::Rect> rects = ElementRects();
+    std::vector<QRect> taken;
+    for (const lk::Rect& r : rects) taken.push_back(r.toQRect());
+    std::optional<QPoint> last;
+    if (!rects.empty()) last = QPoint(rects.back().left, rects.back().top);
+    return freePlace(taken, size.toSize(), LabelArea(), last);
 }
 
 int CLarkspanDlg::AddTextElement() {
     TakeNumberLook();
     TextElement t;
     t.text = QStringLiteral("文字");
-    t.xRatio = 0.1;
-    t.yRatio = 0.1;
     t.heightRatio = static_cast<double>(kNewTextSize) / kPreviewHeight;
-    t.fontFace = g_fontFace;
-    t.fontColor = g_fontColor;
-    m_texts.push_back(t);
-    const int index = static_cast<int>(m_texts.size());
-    SelectElement(index);
-    return index;
+    // In the look of the number, where there is one.
+    const int look = LookElement();
+    if (const NumberElement* n = ElementAs<NumberElement>(look)) {
+        t.fontFace = n->fontFace;
+        t.fontColor = n->fontColor;
+    } else if (const TextElement* other = ElementAs<TextElement>(look)) {
+        t.fontFace = other->fontFace;
+        t.fontColor = other->fontColor;
+    } else {
+        t.fontFace = controlText(ctl::kFontFace);
+    }
+    return AppendElement(t);
 }
 
-void CLarkspanDlg::SetTextTemplate(int index, const QString& text) {
-    if (index < 1 || index > static_cast<int>(m_texts.size())) return;
-    m_texts[static_cast<std::size_t>(index - 1)].text = text;
-    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
-}
-
-void CLarkspanDlg::DeleteTextElement(int index) {
-    if (index < 1 || index > static_cast<int>(m_texts.size())) return;
-    m_texts.erase(m_texts.begin() + (index - 1));
-    SelectElement(std::min(index, static_cast<int>(m_texts.size())));
+int CLarkspanDlg::AddNumberElement() {
+    TakeNumberLook();
+    NumberElement n;
+    n.size = kNewNumberSize;
+    n.fontFace = controlText(ctl::kFontFace);
+    return AppendElement(n);
 }
 
 int CLarkspanDlg::AddBarcodeElement(const BarcodeElement& barcode) {
-    m_barcodes.push_back(barcode);
-    const int index = FirstBarcodeElement() + static_cast<int>(m_barcodes.size()) - 1;
+    m_mark.elements.emplace_back(barcode);
+    const int index = ElementCount() - 1;
     SetBarcodeElement(index, barcode);
     SelectElement(index);
+    MarkChanged(true);
     return index;
 }
 
-void CLarkspanDlg::SetBarcodeElement(int index, const BarcodeElement& barcode) {
-    if (!IsBarcodeElement(index)) return;
-    BarcodeElement& b = BarcodeAt(index);
-    b = barcode;
-    const lk::Rect box = BarcodeElementRect(index);
-    const lk::Rect r = ClampedToPreview(box.left, box.top, box.width(), box.height());
-    b.xRatio = static_cast<double>(r.left) / m_previewWidth;
-    b.yRatio = static_cast<double>(r.top) / m_previewHeight;
+int CLarkspanDlg::AddDrawnElement(ElementKind kind, bool diamond) {
+    // Each in a size that shows what it is: a rule two fifths of the
+    // label's width, a box as wide and half as tall, an ellipse or a diamond
+    // a little smaller.
+    const QSizeF mm = LabelArea();
+    const double aspect = mm.width() / mm.height();
+    switch (kind) {
+        case ElementKind::Line: {
+            LineElement l;
+            l.x2 = 0.4;
+            return AppendElement(l);
+        }
+        case ElementKind::Box: {
+            BoxElement b;
+            b.diamond = diamond;
+            b.widthRatio = diamond ? 0.3 : 0.4;
+            b.heightRatio = b.widthRatio * aspect * (diamond ? 1.0 : 0.5);
+            return AppendElement(b);
+        }
+        case ElementKind::Ellipse: {
+            EllipseElement o;
+            o.widthRatio = 0.3;
+            o.heightRatio = 0.3 * aspect * 0.6;
+            return AppendElement(o);
+        }
+        default:
+            return -1;
+    }
+}
+
+int CLarkspanDlg::AddPictureElement(const LabelPicture& picture) {
+    // A third of the label's width at its own proportions, at most half its height.
+    const QSize label = LabelArea();
+    const QSizeF own = QSizeF(picture.image().size());
+    const QSizeF size = own.scaled(QSizeF(label.width() / 3.0, label.height() / 2.0), Qt::KeepAspectRatio);
+    PictureElement p;
+    p.picture = picture;
+    p.widthRatio = size.width() / label.width();
+    p.heightRatio = size.height() / label.height();
+    return AppendElement(p);
+}
+
+void CLarkspanDlg::SetTextTemplate(int index, const QString& text) {
+    TextElement* t = ElementAs<TextElement>(index);
+    if (!t) return;
+    t->text = text;
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
+void CLarkspanDlg::SetBarcodeElement(int index, const BarcodeElement& barcode) {
+    BarcodeElement* b = ElementAs<BarcodeElement>(index);
+    if (!b) return;
+    *b = barcode;
+    const lk::Rect box = ElementRect(index);
+    MoveElementTo(index, box.left, box.top);
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+}
+
+void CLarkspanDlg::ElementChanged(int index) {
+    if (!IsElement(index)) return;
+    if (index == m_selectedElement) ShowSelectedLook();
+    const QRect client = clientRect();
+    invalidate(QRect(client.width() - 200, 110, 40, 25), true);
+    MarkChanged(true);
+}
+
 void CLarkspanDlg::DeleteElement(int index) {
-    if (!IsBarcodeElement(index)) {
-        DeleteTextElement(index);
-        return;
-    }
-    m_barcodes.erase(m_barcodes.begin() + (index - FirstBarcodeElement()));
-    SelectElement(std::min(index, FirstBarcodeElement() + static_cast<int>(m_barcodes.size()) - 1));
+    if (!IsElement(index)) return;
+    m_mark.elements.erase(m_mark.elements.begin() + index);
+    // The element that took its place, or the one before it.
+    SelectElement(std::min(index, ElementCount() - 1));
+    MarkChanged(true);
+}
+
+void CLarkspanDlg::MoveElementInOrder(int index, int step) {
+    const int to = index + step;
+    if (!IsElement(index) || !IsElement(to)) return;
+    std::swap(m_mark.elements[static_cast<std::size_t>(index)], m_mark.elements[static_cast<std::size_t>(to)]);
+    if (m_selectedElement == index) m_selectedElement = to;
+    else if (m_selectedElement == to) m_selectedElement = index;
+    MarkChanged(true);
 }
 
 QStringList CLarkspanDlg::ElementNames() const {
-    QStringList names{QStringLiteral("箱号")};
-    for (const TextElement& t : m_texts) {
-        QString text = t.text;
-        text.replace(QLatin1Char('\n'), QStringLiteral(" ↵ "));
-        names << QStringLiteral("文字：") + text;
+    QStringList names;
+    for (const LabelElement& e : m_mark.elements) {
+        std::visit(
+            [&](const auto& element) {
+                using T = std::decay_t<decltype(element)>;
+                if constexpr (std::is_same_v<T, TextElement>) {
+                    QString text = element.text;
+                    text.replace(QLatin1Char('\n'), QStringLiteral(" ↵ "));
+                    names << QStringLiteral("文字：") + text;
+                } else if constexpr (std::is_same_v<T, BarcodeElement>) {
+                    // Joined, never QString::arg: a template's own "%1" stays as it is.
+                    names << QStringLiteral("条码（") + barcodeKindName(element.symbology) + QStringLiteral("）：") +
+                                 element.data;
+                } else if constexpr (std::is_same_v<T, BoxElement>) {
+                    names << (element.diamond ? QStringLiteral("菱形") : QStringLiteral("方框"));
+                } else {
+                    names << elementKindName(elementKind(e));
+                }
+            },
+            e);
     }
-    for (const BarcodeElement& b : m_barcodes)
-        names << QStringLiteral("条码（%1）：%2").arg(barcodeKindName(b.symbology), b.data);
     return names;
 }
 
@@ -214,7 +386,7 @@ QString CLarkspanDlg::LoadPackingList(const QString& path) {
         m_packingList = o.list;
         m_packingListPath = o.path;
         FillRangeLists(first, last);
-        g_numberText = FirstNumberText();
+        m_numberText = FirstNumberText();
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
         return QString();
     };
@@ -230,7 +402,7 @@ void CLarkspanDlg::ClearPackingList() {
     m_packingList.reset();
     m_packingListPath.clear();
     FillRangeLists(first, last);
-    g_numberText = FirstNumberText();
+    m_numberText = FirstNumberText();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
@@ -268,46 +440,25 @@ void CLarkspanDlg::FillRangeLists(int first, int last) {
     setListSelection(ctl::kRangeTo, toIndex);
 }
 
-QString CLarkspanDlg::NumberFace() const {
-    return SelectedText() ? g_fontFace : controlText(ctl::kFontFace);
-}
-
-int CLarkspanDlg::NumberDirection() const {
-    if (SelectedText()) return g_textDirection;
-    const QString direction = controlText(ctl::kDirection);
-    return direction == kDirectionTurned ? 1 : 0;
-}
-
 int CLarkspanDlg::NumberTotal() const {
     return m_packingList ? m_packingList->largestCarton() : decimalToInt(controlText(ctl::kRangeTo));
 }
 
 Mark CLarkspanDlg::CurrentMark() const {
-    Mark m;
+    Mark m = m_mark;
+    // While the controls show the number's look, its face and direction are
+    // what they show (a size is taken by the next paint).
+    const int look = LookElement();
+    if (NumberElement* n = look >= 0 ? std::get_if<NumberElement>(&m.elements[static_cast<std::size_t>(look)]) : nullptr) {
+        if (m_comboFont && m_comboFont->currentIndex() >= 0) n->fontFace = m_comboFont->currentText();
+        n->textDirection = controlText(ctl::kDirection) == kDirectionTurned ? 1 : 0;
+    }
     m.perSheet = LabelsPerSheet();
-    m.cutLines = m_cutLines;
-    m.keepProportions = m_keepProportions;
-    m.designOnly = m_designOnly;
-    m.designRect = m_designRect;
-    m.offsetXmm = m_offsetXmm;
-    m.offsetYmm = m_offsetYmm;
-    m.startAt = m_startAt;
-    m.printer = m_printer;
     m.from = decimalToInt(controlText(ctl::kRangeFrom));
     m.to = decimalToInt(controlText(ctl::kRangeTo));
+    m.cartonsGiven = true;
     m.dataFile = m_packingListPath.isEmpty() ? QString() : QFileInfo(m_packingListPath).absoluteFilePath();
-    m.numberFormat = m_numberFormat;
-    // The number first, then the texts, then the barcodes, as they are drawn.
-    NumberElement number;
-    number.xRatio = static_cast<double>(m_numberRect.left) / m_previewWidth;
-    number.yRatio = static_cast<double>(m_numberRect.top) / m_previewHeight;
-    number.size = g_fontSize;
-    number.fontFace = NumberFace();
-    number.fontColor = g_fontColor;
-    number.textDirection = NumberDirection();
-    m.elements.emplace_back(number);
-    for (const TextElement& t : m_texts) m.elements.emplace_back(t);
-    for (const BarcodeElement& b : m_barcodes) m.elements.emplace_back(b);
+    m.reprint.clear();
     return m;
 }
 
@@ -317,19 +468,20 @@ PrintJobRecord CLarkspanDlg::LabelJob() const {
     // A list that is refused prints nothing; the print command says why.
     choices.reprintText = m_reprintText;
     PrintJobRecord job = assembleJob(CurrentMark(), choices);
-    // The window's label is its page picture: without one, 打印 has nothing to print.
-    job.blankLabel = false;
+    // The label is the page picture, or a blank label once one is chosen;
+    // with neither, 打印 has nothing to print.
+    job.blankLabel = m_blankLabel;
     return job;
 }
 
 int CLarkspanDlg::LabelsPerSheet() const {
     if (isChecked(ctl::kOnePerSheet)) return 1;
     if (isChecked(ctl::kTwoPerSheet)) return 2;
-    return m_stockPerSheet;
+    return m_mark.perSheet;
 }
 
 void CLarkspanDlg::SetLabelsPerSheet(int labelsPerSheet) {
-    m_stockPerSheet = labelsPerSheet;
+    m_mark.perSheet = labelsPerSheet;
     if (labelsPerSheet == 1 || labelsPerSheet == 2) {
         setChecked(labelsPerSheet == 1 ? ctl::kOnePerSheet : ctl::kTwoPerSheet, true);
         return;
@@ -351,35 +503,141 @@ int CLarkspanDlg::ShownCarton() const {
     return InPreviewMode() ? m_previewNumber : decimalToInt(controlText(ctl::kRangeFrom));
 }
 
-lk::Rect CLarkspanDlg::TextElementRect(int index) const {
-    const TextElement& t = m_texts[static_cast<std::size_t>(index - 1)];
-    // Measured as the edge check measures it: the job's element `index`
-    // (the number is element 0, the texts follow).
-    const PrintJobRecord job = LabelJob();
-    const LabelStyle style = measuringStyle(job);
-    const QRectF box = elementBox(style, static_cast<std::size_t>(index), cartonContext(style, ShownCarton()));
-    const int left = static_cast<int>(std::lround(t.xRatio * m_previewWidth));
-    const int top = static_cast<int>(std::lround(t.yRatio * m_previewHeight));
-    return {left, top, left + static_cast<int>(std::ceil(box.width())), top + static_cast<int>(std::ceil(box.height()))};
+QSize CLarkspanDlg::LabelArea() const {
+    PrintJobRecord shape;
+    shape.blankLabel = m_blankLabel;
+    shape.paper = m_mark.paper;
+    return measuringArea(shape);
 }
 
-lk::Rect CLarkspanDlg::BarcodeElementRect(int index) const {
-    const BarcodeElement& b = BarcodeAt(index);
-    const int left = static_cast<int>(std::lround(b.xRatio * m_previewWidth));
-    const int top = static_cast<int>(std::lround(b.yRatio * m_previewHeight));
-    return {left, top, left + static_cast<int>(std::lround(b.widthRatio * m_previewWidth)),
-            top + static_cast<int>(std::lround(b.heightRatio * m_previewHeight))};
+QRectF CLarkspanDlg::LabelInPreview() const {
+    const QSize label = LabelArea();
+    const double scale = std::min({1.0, static_cast<double>(m_previewWidth) / label.width(),
+                                   static_cast<double>(m_previewHeight) / label.height()});
+    const int w = static_cast<int>(std::lround(label.width() * scale));
+    const int h = static_cast<int>(std::lround(label.height() * scale));
+    // Centred on whole pixels, so that the label's edges are sharp.
+    return QRectF((m_previewWidth - w) / 2, (m_previewHeight - h) / 2, label.width() * scale, label.height() * scale);
+}
+
+QTransform CLarkspanDlg::LabelToPreview() const {
+    const QRectF at = LabelInPreview();
+    const double scale = at.height() / LabelArea().height();
+    return QTransform(scale, 0, 0, scale, at.left(), at.top());
+}
+
+QPoint CLarkspanDlg::PreviewToLabel(QPoint point) const {
+    const QRectF at = LabelInPreview();
+    const double scale = at.height() / LabelArea().height();
+    if (scale == 1.0) return point - at.topLeft().toPoint();
+    return QPoint(static_cast<int>(std::floor((point.x() - at.left()) / scale)),
+                  static_cast<int>(std::floor((point.y() - at.top()) / scale)));
+}
+
+namespace {
+
+// Boxes of elements in label units for the carton shown. Texts and lines are
+// measured as the edge check measures them, with the job assembled once, at
+// the first that needs it.
+class ElementMeasure {
+public:
+    explicit ElementMeasure(const CLarkspanDlg& window) : w_(window), label_(window.LabelArea()) {}
+
+    lk::Rect operator()(std::size_t i) {
+        lk::Rect out;
+        std::visit(
+            [&](const auto& e) {
+                using T = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<T, NumberElement>) {
+                    out = w_.NumberBox(e);
+                } else if constexpr (std::is_same_v<T, TextElement>) {
+                    const QRectF box = measured(i);
+                    const lk::Rect at = boxIn(label_, e.xRatio, e.yRatio, 0, 0);
+                    out = {at.left, at.top, at.left + static_cast<int>(std::ceil(box.width())),
+                           at.top + static_cast<int>(std::ceil(box.height()))};
+                } else if constexpr (std::is_same_v<T, LineElement>) {
+                    out = covering(measured(i));
+                } else {
+                    out = boxIn(label_, e.xRatio, e.yRatio, e.widthRatio, e.heightRatio);
+                }
+            },
+            w_.m_mark.elements[i]);
+        return out;
+    }
+
+private:
+    QRectF measured(std::size_t i) {
+        if (!style_) {
+            style_ = measuringStyle(w_.LabelJob());
+            carton_ = cartonContext(*style_, w_.ShownCarton());
+        }
+        return elementBox(*style_, i, *carton_);
+    }
+
+    const CLarkspanDlg& w_;
+    const QSize label_;
+    std::optional<LabelStyle> style_;
+    std::optional<lk::CartonContext> carton_;
+};
+
+}  // namespace
+
+std::vector<lk::Rect> CLarkspanDlg::ElementRects() const {
+    std::vector<lk::Rect> rects;
+    rects.reserve(m_mark.elements.size());
+    ElementMeasure measure(*this);
+    for (std::size_t i = 0; i < m_mark.elements.size(); ++i) rects.push_back(measure(i));
+    return rects;
 }
 
 lk::Rect CLarkspanDlg::ElementRect(int index) const {
-    if (index == 0) return m_numberRect;
-    return IsBarcodeElement(index) ? BarcodeElementRect(index) : TextElementRect(index);
+    if (!IsElement(index)) return {};
+    if (index == NumberIndex()) return NumberRect();
+    return ElementMeasure(*this)(static_cast<std::size_t>(index));
 }
 
 int CLarkspanDlg::ElementAt(QPoint point) const {
-    for (int i = FirstBarcodeElement() + static_cast<int>(m_barcodes.size()) - 1; i >= FirstBarcodeElement(); --i)
-        if (BarcodeElementRect(i).contains(point.x(), point.y())) return i;
-    for (int i = static_cast<int>(m_texts.size()); i >= 1; --i)
-        if (TextElementRect(i).contains(point.x(), point.y())) return i;
-    return m_numberRect.contains(point.x(), point.y()) ? 0 : -1;
+    const QPoint at = PreviewToLabel(point);
+    const std::vector<lk::Rect> rects = ElementRects();
+    std::optional<LabelStyle> style;
+    for (int i = ElementCount() - 1; i >= 0; --i) {
+        if (!rects[static_cast<std::size_t>(i)].contains(at.x(), at.y())) continue;
+        // A line is taken on its stroke or near it, not anywhere in its box.
+        if (ElementAs<LineElement>(i)) {
+            if (!style) style = measuringStyle(LabelJob());
+            const auto& line = std::get<LineElementStyle>(style->elements[static_cast<std::size_t>(i)]);
+            if (distanceToSegment(QPointF(at) + QPointF(0.5, 0.5), line.line) > std::max(kLineReach, line.width / 2))
+                continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+lk::Rect CLarkspanDlg::MoveElementTo(int index, int left, int top) {
+    if (!IsElement(index)) return {};
+    return PlaceElementBox(index, ElementRect(index), left, top);
+}
+
+lk::Rect CLarkspanDlg::PlaceElementBox(int index, const lk::Rect& box, int left, int top) {
+    const QSize label = LabelArea();
+    const double w = label.width(), h = label.height();
+    const lk::Rect r = ClampedToPreview(left, top, box.width(), box.height());
+    std::visit(
+        [&](auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, LineElement>) {
+                // Both ends by the box's move.
+                const double dx = (r.left - box.left) / w, dy = (r.top - box.top) / h;
+                e.x1 += dx;
+                e.x2 += dx;
+                e.y1 += dy;
+                e.y2 += dy;
+            } else {
+                e.xRatio = r.left / w;
+                e.yRatio = r.top / h;
+            }
+        },
+        Element(index));
+    return r;
 }

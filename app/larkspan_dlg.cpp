@@ -1,6 +1,7 @@
 #include "larkspan_dlg.h"
 
 #include "about_dlg.h"
+#include "label_content_dlg.h"
 #include "decimal_text.h"
 #include "dialogs.h"
 #include "preview_area.h"
@@ -10,16 +11,12 @@
 #include <QComboBox>
 #include <QShortcut>
 
+#include <cmath>
+
 using lk::MessageBinding;
 namespace msg = lk::msg;
 using lk::notify::kClicked;
 using lk::notify::kSelectionChanged;
-
-lk::ColorRef g_fontColor = 0;
-QString g_fontFace;
-int g_fontSize = 22;
-QString g_numberText = QStringLiteral("1");
-int g_textDirection = 0;
 
 QString productTitle() { return QStringLiteral("Velmora唛头打印助手 V8.3   <一键打印，箱号自动增加>"); }
 
@@ -59,13 +56,18 @@ const MessageBinding<D> kMessageMap[] = {
     {msg::kCommand, ctl::kWebSite, kClicked, &D::OnBnClickedWebSite},
     {msg::kCommand, ctl::kMoreSettings, kClicked, &D::OnBnClickedMoreSettings},
     {msg::kCommand, ctl::kLabelContent, kClicked, &D::OnBnClickedLabelContent},
+    {msg::kCommand, ctl::kNewBlankMark, kClicked, &D::OnBnClickedNewBlankMark},
+    {msg::kKeyDown, 0, 0, &D::OnKeyDown},
 };
 
 }  // namespace
 
 CLarkspanDlg::CLarkspanDlg() : lk::DialogWindow(res::mainDialog()), m_hIcon(QIcon(QStringLiteral(":/res/icon.png"))) {}
 
-CLarkspanDlg::~CLarkspanDlg() = default;
+CLarkspanDlg::~CLarkspanDlg() {
+    // 标签内容 goes first: it watches the window's button.
+    delete m_contentDlg;
+}
 
 bool CLarkspanDlg::routeMessage(lk::WindowMessage& m) { return lk::routeMessage<D>(*this, kMessageMap, m); }
 
@@ -88,29 +90,37 @@ bool CLarkspanDlg::onInitDialog() {
 
     m_previewWidth = kPreviewWidth;
     m_previewHeight = kPreviewHeight;
-    g_fontColor = 0;
+    // The mark at start: the design area and the sample number alone, black,
+    // upright, in the face the list selects, with its top-left corner in the
+    // middle of the label.
+    m_mark = Mark{};
+    m_blankLabel = false;
+    NumberElement number;
+    number.fontColor = 0;
+    number.textDirection = 0;
     FillSettingsLists();
     m_previewNumber = 1;
     setChecked(ctl::kOnePerSheet, true);
     enableControl(ctl::kNextPage, false);
     enableControl(ctl::kPreviousPage, false);
 
-    g_fontFace = controlText(ctl::kFontFace);
+    number.fontFace = controlText(ctl::kFontFace);
     // The size the first measurement uses is the list's seventh entry; the
     // first paint then reads the selected "50".
-    g_fontSize = decimalToInt(listEntry(ctl::kFontSize, 6));
-    g_numberText = QStringLiteral("1");
-    MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
-
-    m_numberRect.left = static_cast<int>(m_previewWidth * 0.5);
-    m_numberRect.top = static_cast<int>(m_previewHeight * 0.5);
-    m_numberRect.right = static_cast<int>(m_previewWidth * 0.5 + m_numberExtent.cx);
-    m_numberRect.bottom = static_cast<int>(m_previewHeight * 0.5 + m_numberExtent.cy);
+    number.size = decimalToInt(listEntry(ctl::kFontSize, 6));
+    number.xRatio = static_cast<double>(static_cast<int>(m_previewWidth * 0.5)) / m_previewWidth;
+    number.yRatio = static_cast<double>(static_cast<int>(m_previewHeight * 0.5)) / m_previewHeight;
+    m_mark.elements = {number};
+    m_selectedElement = 0;
+    m_numberText = QStringLiteral("1");
+    MeasureNumberText(number.fontFace, m_numberText, number.size);
 
     setWindowTitle(productTitle());
-    // Mark files: Ctrl+S saves the shown mark, Ctrl+O opens one.
+    // Mark files: Ctrl+S saves the shown mark, Ctrl+O opens one, Ctrl+N
+    // starts a new one on a blank label.
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { SaveMark(); });
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, [this] { OpenMark(); });
+    connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this, [this] { OnBnClickedNewBlankMark(); });
     RestoreSettings();
     return true;
 }

@@ -1,37 +1,49 @@
 #pragma once
 // The main window: the preview area on the left, the settings on the right.
 // Its handlers live with the part of the window they belong to: set-up,
-// exit, the settings, the import command and the busy notice here, drawing
-// and dragging in preview/, the print command in print/. What a label is and
-// how it is drawn belongs to the label core (label/), which knows nothing of
-// the window.
+// exit, the settings, the import command and the busy notice here, drawing,
+// dragging and the editing keys in preview/, the print command in print/.
+// What a label is and how it is drawn belongs to the label core (label/),
+// which knows nothing of the window.
+//
+// The window holds one mark (唛头, label/mark.h) and edits it: its design
+// or blank label, its paper and stock, its elements in drawing order with
+// the selected one, and the carton number's format. The range lists, the
+// packing list and the reprint list as typed belong to the run; the job is
+// assembled from the mark and the run when it is asked for (打印, 整页预览,
+// saving, the preview's drawing).
+//
+// The window places elements in label units: the label's measuring area
+// (measuringArea in label_render.h), 470 by 665 for a design, a blank
+// label's own shape 665 high. The preview shows the label fitted into its
+// 470 by 665 area; for a design the two are the same, pixel for pixel.
 
 #include "busy_notice.h"
 #include "carton_list.h"
 #include "carton_number.h"
 #include "color_ref.h"
 #include "dialog_window.h"
+#include "preview_drag.h"
 #include "geometry.h"
 #include "mark.h"
 #include "message_map.h"
 #include "packing_list.h"
 #include "picture.h"
-#include "barcode_element.h"
 #include "print_job_record.h"
-#include "text_element.h"
 #include "work_owner.h"
 
 #include <QIcon>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
 class CLabelContentDlg;
-struct Mark;
 struct PackingListOutcome;
 
 // Control ids of the main window.
@@ -61,6 +73,8 @@ constexpr int kPreviewPosition = 1029;
 constexpr int kSheetPreview = 1030;
 // In the busy notice, shown while a print runs: ends the print.
 constexpr int kCancelPrint = 1031;
+// Above 导入文件: a new mark on a white label of a chosen paper.
+constexpr int kNewBlankMark = 1032;
 }  // namespace ctl
 
 // Command id of the About entry of the window menu.
@@ -97,7 +111,10 @@ public:
     void OnBnClickedAbout();
     void OnBnClickedWebSite();
 
-    // Settings controls (app/).
+    // Settings controls (app/). The face, size, colour and direction
+    // controls show and change the selected element where it has that
+    // property (a number or a text; the colour of a line, box or ellipse
+    // too), and the number's otherwise, as they always have.
     void OnBnClickedFontColor();
     void OnCbnSelchangeFont();
     void OnCbnSelchangeRangeFrom();
@@ -106,29 +123,56 @@ public:
     void AddFontFaceProc(const QString& face);
     void OnBnClickedMoreSettings();
 
-    // The label's elements (app/label_elements.cpp): the number is element 0,
-    // the text elements follow from 1 on, then the barcode elements. The
-    // face, size, colour and direction controls show and change the selected
-    // text, else the number (a barcode has none of these).
+    // The label's elements (app/label_elements.cpp): the mark's list, drawn
+    // in its order (the last on top); the selected element is an index into
+    // it, -1 for none. 标签内容 stays open beside the window and follows the
+    // selection both ways.
     void OnBnClickedLabelContent();
     void SelectElement(int index);
+    LabelElement& Element(int index) { return m_mark.elements[static_cast<std::size_t>(index)]; }
+    const LabelElement& Element(int index) const { return m_mark.elements[static_cast<std::size_t>(index)]; }
+    int ElementCount() const { return static_cast<int>(m_mark.elements.size()); }
+    bool IsElement(int index) const { return index >= 0 && index < ElementCount(); }
+    // The element as T, or null for another kind or no element.
+    template <typename T>
+    T* ElementAs(int index) {
+        return IsElement(index) ? std::get_if<T>(&Element(index)) : nullptr;
+    }
+    template <typename T>
+    const T* ElementAs(int index) const {
+        return IsElement(index) ? std::get_if<T>(&Element(index)) : nullptr;
+    }
+    // The number the look controls fall back to: the first number element
+    // (-1 or null when the mark has none).
+    int NumberIndex() const;
+    NumberElement* Number() { return ElementAs<NumberElement>(NumberIndex()); }
+    const NumberElement* Number() const { return ElementAs<NumberElement>(NumberIndex()); }
+    // Adding: each new element goes on top, where it covers no other one
+    // (FreePlace), and is selected. A barcode keeps the place it comes
+    // with, held inside the label. The index of the new element.
     int AddTextElement();
-    void SetTextTemplate(int index, const QString& text);
-    void DeleteTextElement(int index);
-    // The element index of the first barcode (one past the last text).
-    int FirstBarcodeElement() const { return static_cast<int>(m_texts.size()) + 1; }
-    bool IsBarcodeElement(int index) const;
-    BarcodeElement& BarcodeAt(int index);
-    const BarcodeElement& BarcodeAt(int index) const;
-    // Adds a barcode, its box held inside the preview, and selects it.
+    int AddNumberElement();
     int AddBarcodeElement(const BarcodeElement& barcode);
-    // Replaces a barcode's kind, data and box; a box grown past the preview's
+    // A line, a box (with `diamond`, the diamond fitted into it) or an ellipse.
+    int AddDrawnElement(ElementKind kind, bool diamond = false);
+    // A picture at its own proportions.
+    int AddPictureElement(const LabelPicture& picture);
+    void SetTextTemplate(int index, const QString& text);
+    // Replaces a barcode's kind, data and box; a box grown past the label's
     // edge is moved back inside.
     void SetBarcodeElement(int index, const BarcodeElement& barcode);
-    // Deletes a text or a barcode.
+    // An element's properties changed elsewhere (标签内容): the preview and
+    // the list show it.
+    void ElementChanged(int index);
     void DeleteElement(int index);
+    // Brings the element forward (step 1: drawn after the next one) or sends
+    // it back (-1); it stays selected.
+    void MoveElementInOrder(int index, int step);
     // The elements as the 标签内容 list names them.
     QStringList ElementNames() const;
+    // Where a new element of this size (label units) covers no other one
+    // (element_placement.h).
+    QPointF FreePlace(QSizeF size) const;
     // Reads a packing list and puts its cartons into the range lists; a
     // refused list is said in a message box and the list shown stays. A CSV
     // file is read at once: the message, or the empty string. A spreadsheet
@@ -144,13 +188,15 @@ public:
     void ClearPackingList();
     // The packing list's summary, or the words for none.
     QString PackingListStatus() const;
-    // The mark the window shows: its number, texts and barcodes, format,
-    // stock, range and packing list, without the design's bytes and without
-    // a reprint list (the window keeps that as typed).
+    // The mark the window shows with its run: the window's mark, its range
+    // as the lists say, labels per sheet as the radio buttons say, the
+    // packing list's file; without the design's bytes and without a reprint
+    // list (the window keeps that as typed).
     Mark CurrentMark() const;
     // The job the window's settings make, assembled by the label core from
     // CurrentMark() and the reprint list as typed: what the print command
-    // prints and what the preview draws its text elements from.
+    // prints and the preview draws. A label of a design prints on its page
+    // picture; without one, only a blank label prints.
     PrintJobRecord LabelJob() const;
     // Labels per sheet: 1 or 2 as the radio buttons say, else the 4 or 8
     // chosen in 更多设置 (neither radio button is then checked).
@@ -160,31 +206,44 @@ public:
     // its packing list's cartons in the range): the cartons, or the message
     // naming the entry it refuses. Empty text: no reprint.
     lk::CartonListResult ReprintList(const PrintJobRecord& job) const;
-    // The number's face and direction, also while a text element holds the controls.
-    QString NumberFace() const;
-    int NumberDirection() const;
     // The total the number and {N} write: the packing list's largest carton,
     // or the range's last number.
     int NumberTotal() const;
     // The carton the preview shows: preview mode's, else the range's first.
     int ShownCarton() const;
-    // The text element's box in the preview at its place, for the carton shown.
-    lk::Rect TextElementRect(int index) const;
-    // A barcode element's box in the preview: its symbol is drawn inside it.
-    lk::Rect BarcodeElementRect(int index) const;
-    // Any element's box in the preview: the number's, a text's or a barcode's.
+    // Any element's box in label units for the carton shown: a number's or
+    // a text's text, a barcode's, box's, ellipse's or picture's box, a
+    // line's ends with its width.
     lk::Rect ElementRect(int index) const;
-    // The element under a point of the preview, barcodes over texts over the
-    // number: -1 for none.
+    // Every element's box at once, in the list's order.
+    std::vector<lk::Rect> ElementRects() const;
+    // The element under a point of the preview, the topmost: -1 for none.
     int ElementAt(QPoint point) const;
-    // A rectangle of its size moved to (left, top), held inside the preview
-    // area as a dragged element is.
+    // A rectangle of its size moved to (left, top), held inside the label
+    // as a dragged element is.
     lk::Rect ClampedToPreview(int left, int top, int width, int height) const;
     bool InPreviewMode() const;
 
-    // Mark files (app/mark_command.cpp): Ctrl+S and Ctrl+O too.
+    // The label (app/label_elements.cpp): the measuring area in label
+    // units, where it lies in the preview area, and the way there.
+    QSize LabelArea() const;
+    QRectF LabelInPreview() const;
+    QTransform LabelToPreview() const;
+    // A point of the preview in label units.
+    QPoint PreviewToLabel(QPoint point) const;
+    // Whether there is a label to print: a design, or a blank label chosen.
+    bool HasLabel() const { return !m_image.isNull() || m_blankLabel; }
+
+    // Mark files and new marks (app/mark_command.cpp): Ctrl+S, Ctrl+O, Ctrl+N.
     void SaveMark();
     void OpenMark();
+    // "新建空白唛头…": asks for the paper, then starts a new mark on a white
+    // label of it, with the number where it stands at start.
+    void OnBnClickedNewBlankMark();
+    void NewBlankMark(const LabelPaper& paper);
+    // "纸张…" of 标签内容: the mark's paper (none: the printer's own); a
+    // blank label takes its shape.
+    void SetPaper(const std::optional<LabelPaper>& paper);
     // Saves the current mark to `path`; false (and said) when it could not.
     bool SaveMarkFile(const QString& path);
     // Opens the mark file at `path`; a refused file leaves everything as it
@@ -205,24 +264,51 @@ public:
     void OnLButtonDown(unsigned flags, QPoint point);
     void OnMouseMove(unsigned flags, QPoint point);
     void OnLButtonUp(unsigned flags, QPoint point);
+    // The editing keys while the preview has the focus: the arrows move the
+    // selected element one preview pixel (with Shift ten), Delete deletes it.
+    long OnKeyDown(const lk::WindowMessage& m);
     void OnBnClickedPreview();
     void OnBnClickedNextPage();
     void OnBnClickedPreviousPage();
     // Shows where m_previewNumber stands in the range ("第 3 / 20 个").
     void ShowPreviewPosition();
     int MeasureNumberText(const QString& face, const QString& text, int size);
-    // The number rectangle with its top-left corner at (left, top), as large
-    // as the measured text in the chosen direction (turned, it runs downwards).
+    // The first number element's rectangle in label units: at its place, as
+    // large as its text in its direction (turned, it runs downwards); empty
+    // without a number element. NumberRectAt puts it at (left, top).
+    lk::Rect NumberRect() const;
     lk::Rect NumberRectAt(int left, int top) const;
-    // The same rectangle held inside the preview area, as a drag holds it:
-    // a side that would reach past the area's edge is moved onto it.
+    // A number element's rectangle at its place, or at `at`.
+    lk::Rect NumberBox(const NumberElement& number, std::optional<QPoint> at = std::nullopt) const;
+    // The same rectangle held inside the label, as a drag holds it: a side
+    // that would reach past the label's edge is moved onto it.
     lk::Rect NumberRectInPreview(int left, int top) const;
+    // Puts the first number element's top-left corner at (left, top).
+    void PlaceNumber(int left, int top);
+    // Moves element `index` so that its box's top-left corner lies at
+    // (left, top), held inside the label: its box there. PlaceElementBox
+    // does the same for an element whose box is known.
+    lk::Rect MoveElementTo(int index, int left, int top);
+    lk::Rect PlaceElementBox(int index, const lk::Rect& box, int left, int top);
+    // Resizes the element grabbed by a corner handle so that the corner
+    // lies at `at` (label units): false when that changes nothing (a text's
+    // size goes in steps).
+    bool ResizeElementTo(QPoint at);
     // The carton number's text as the window shows it: the number in the
     // current format, with the last number of the range for a total.
     QString NumberTextFor(int number) const;
     // The text of the range's first number, the one the preview shows.
     QString FirstNumberText() const;
-    void DrawNumberPreview(lk::Rect rect);
+    // Draws the preview area now: the label and its elements, the selected
+    // one framed with its corner handles (on screen only).
+    void DrawPreview();
+    // A drag's preview: kept layers under and over the dragged element
+    // (BeginDragLayers), the element drawn between them at each move.
+    void BeginDragLayers();
+    void DrawDraggedPreview();
+    // The dragged element's look changed under the mouse (face, size,
+    // direction): the drag goes on from its new box.
+    void RestartDrag();
     void DrawColorSwatch(lk::ColorRef color);
 
     // Import (app/import_command.cpp); the outcome comes with the message.
@@ -248,51 +334,41 @@ public:
     // Fields, in declaration order.
     QIcon m_hIcon;
     lk::Picture m_image;
-    // Where the design lies on the page picture, fractions of the page
-    // (empty: the whole page), as its import or mark file gave it.
-    QRectF m_designRect;
+    // The mark shown and edited. Its design is the page picture (m_image,
+    // cached in ImportRequest.pagePicturePath), kept out of the mark until
+    // it is saved; without one, a blank label of its paper once one is
+    // chosen (m_blankLabel), else nothing to print.
+    Mark m_mark;
+    bool m_blankLabel = false;
     int m_previewWidth = 0;
     int m_previewHeight = 0;
     int m_busyPhase = 0;
     PrintNotice m_printNotice;
     QComboBox* m_comboFont = nullptr;
     QString m_lastFontFace;
-    lk::Rect m_numberRect;
+    // The preview's drag: grabbed at this offset from the element's
+    // top-left corner (label units), or by a corner handle to resize it.
     int m_dragOffsetX = 0;
     int m_dragOffsetY = 0;
     QComboBox* m_comboSize = nullptr;
     bool m_dragging = false;
+    PreviewDrag m_drag;
+    // The first number element's text as last measured, for the carton shown.
     lk::Extent m_numberExtent;
+    QString m_numberText = QStringLiteral("1");
     QComboBox* m_comboFrom = nullptr;
     QComboBox* m_comboTo = nullptr;
     int m_previewNumber = 0;
-    // Set in "更多设置": how the number is written, the calibration of the
-    // printed sheets, and whether the settings are remembered.
-    CartonNumberFormat m_numberFormat;
-    double m_offsetXmm = 0;
-    double m_offsetYmm = 0;
     bool m_rememberSettings = false;
-    // The label stock set in "更多设置": 4 or 8 labels per sheet when
-    // neither radio button is checked, cutting lines, proportions kept, the
-    // design's own rectangle only; and, never remembered, the reprint list
-    // as typed and the first sheet's first label.
-    int m_stockPerSheet = 1;
-    bool m_cutLines = false;
-    bool m_keepProportions = false;
-    bool m_designOnly = false;
+    // The reprint list as typed (never remembered; kept in a mark only when
+    // the user says so).
     QString m_reprintText;
-    int m_startAt = 1;
-    // The printer (更多设置): the language its jobs go in, and its resolution.
-    LabelPrinter m_printer;
-    // The label's text and barcode elements, the packing list whose rows
-    // fill their fields (and its file), and the selected element (0: the number).
-    std::vector<TextElement> m_texts;
-    std::vector<BarcodeElement> m_barcodes;
+    // The packing list whose rows fill the fields (and its file).
     std::shared_ptr<const lk::PackingList> m_packingList;
     QString m_packingListPath;
     // What becomes of a packing list being read on the worker.
     std::function<void(const PackingListOutcome&)> m_packingListDone;
-    // The 标签内容 dialog while it is open: it shows a list read on the worker.
+    // The 标签内容 dialog while it is open beside the window.
     CLabelContentDlg* m_contentDlg = nullptr;
     int m_selectedElement = 0;
     // The import or print that runs, if any: one at a time.
@@ -301,12 +377,13 @@ public:
     // (empty before the first), where the next dialogs open.
     QString m_lastImportFolder;
     QString m_lastPdfFolder;
-    // Likewise for mark files and packing lists.
+    // Likewise for mark files, packing lists and pictures.
     QString m_lastMarkFolder;
     QString m_lastPackingListFolder;
+    QString m_lastPictureFolder;
     // The name of the mark file opened or saved last ("ACME" of
     // ACME.larkspan), which names the run's PDF file; empty once another
-    // design is imported.
+    // design is imported or a new mark started.
     QString m_markName;
 
 protected:
@@ -318,15 +395,19 @@ private:
     // The range lists: the packing list's cartons, or 1 to 1000; the range
     // chosen is kept where the lists still hold it.
     void FillRangeLists(int first, int last);
-    // The selected text element, or null (the number, or a barcode).
-    TextElement* SelectedText();
-    const TextElement* SelectedText() const;
-    // The face, size and direction controls show the selected element.
+    // The element whose look (face, size, direction) the controls show: the
+    // selected number or text, else the first number; -1 for none.
+    int LookElement() const;
+    // The face, size and direction controls show the look element.
     void ShowSelectedLook();
     lk::ColorRef SelectedColor() const;
     // Takes the number's face and size from the controls while they show it.
     void TakeNumberLook();
-    void DrawTextElements(QPainter& p);
+    // The mark, its list or its selection changed: the preview is drawn
+    // again and 标签内容 shows it.
+    void MarkChanged(bool listChanged);
+    // Puts a new element on top, selected.
+    int AppendElement(LabelElement element);
     // The exit question; after Yes the program ends. Every way out of the
     // window through a command goes here.
     void ConfirmExit();

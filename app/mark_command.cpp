@@ -1,5 +1,6 @@
-// Saving and opening mark files (唛头文件) in the window: "保存唛头…" and
-// Ctrl+S, "打开唛头…" and Ctrl+O.
+// Marks in the window: "保存唛头…" and Ctrl+S, "打开唛头…" and Ctrl+O, and
+// "新建空白唛头…" and Ctrl+N, which starts a mark on a white label of a
+// chosen paper.
 
 #include "decimal_text.h"
 #include "default_face.h"
@@ -7,9 +8,11 @@
 #include "font_description.h"
 #include "import_request.h"
 #include "import_workers.h"
+#include "label_content_dlg.h"
 #include "larkspan_dlg.h"
 #include "mark_file.h"
 #include "page_picture_cache.h"
+#include "paper_dlg.h"
 #include "settings.h"
 #include "user_dialogs.h"
 
@@ -37,7 +40,7 @@ QString listedFace(const QComboBox* faces, const QString& face) {
 
 void CLarkspanDlg::SaveMark() {
     if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return;
-    if (m_image.isNull()) {
+    if (!HasLabel()) {
         lk::showMessage(this, QStringLiteral("请先导入设计文件，再保存唛头"));
         return;
     }
@@ -50,21 +53,28 @@ void CLarkspanDlg::SaveMark() {
 }
 
 bool CLarkspanDlg::SaveMarkFile(const QString& path) {
-    QFile picture(ImportRequest.pagePicturePath);
-    if (m_image.isNull() || !picture.open(QIODevice::ReadOnly)) {
-        lk::showMessage(this, QStringLiteral("无法读取页面图片，唛头没有保存"));
-        return false;
+    // A design's page picture goes into the mark; a blank label has none.
+    QByteArray design;
+    if (!m_blankLabel || !m_image.isNull()) {
+        QFile picture(ImportRequest.pagePicturePath);
+        if (m_image.isNull() || !picture.open(QIODevice::ReadOnly)) {
+            lk::showMessage(this, QStringLiteral("无法读取页面图片，唛头没有保存"));
+            return false;
+        }
+        design = picture.readAll();
     }
     TakeNumberLook();
     Mark m = CurrentMark();
-    m.designJpeg = picture.readAll();
+    m.designJpeg = design;
+    m.designFile.clear();
+    if (design.isEmpty()) m.designRect = QRectF();
     // A reprint list and a part-used first sheet belong to one print run:
     // they go into the mark only when the user says so.
     m.startAt = 1;
-    if (!m_reprintText.isEmpty() || m_startAt != 1) {
+    if (!m_reprintText.isEmpty() || m_mark.startAt != 1) {
         QStringList asked;
         if (!m_reprintText.isEmpty()) asked.push_back(QStringLiteral("补打箱号“%1”").arg(m_reprintText));
-        if (m_startAt != 1) asked.push_back(QStringLiteral("从第 %1 个标签开始").arg(m_startAt));
+        if (m_mark.startAt != 1) asked.push_back(QStringLiteral("从第 %1 个标签开始").arg(m_mark.startAt));
         const QString question = QStringLiteral("是否把%1也保存到唛头文件中？").arg(asked.join(QStringLiteral("和")));
         if (lk::showMessage(this, question, lk::MessageButtons::YesNo) == lk::MessageAnswer::Yes) {
             const lk::CartonListResult reprint = ReprintList(LabelJob());
@@ -73,7 +83,7 @@ bool CLarkspanDlg::SaveMarkFile(const QString& path) {
                 return false;
             }
             m.reprint = reprint.cartons;
-            m.startAt = m_startAt;
+            m.startAt = m_mark.startAt;
         }
     }
     const QString error = writeMarkFile(path, m);
@@ -99,15 +109,6 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
     const MarkReadResult read = readMarkFile(path);
     if (!read.ok()) {
         lk::showMessage(this, read.error);
-        return false;
-    }
-    // The window shows a design with one number, its texts and barcodes.
-    Mark shown = read.mark;
-    shown.cartonsGiven = true;
-    shown.printer = LabelPrinter();  // the window holds its printer
-    if (markFileVersion(shown) != 1) {
-        lk::showMessage(this, QStringLiteral("这个唛头有窗口还不能显示的内容（空白标签、纸张、多个箱号或没有箱号、"
-                                             "直线、方框、椭圆或图片），请用 larkspan-print 打印"));
         return false;
     }
     if (read.mark.dataFile.isEmpty()) return ApplyMark(path, read.mark, nullptr);
@@ -138,54 +139,87 @@ bool CLarkspanDlg::ApplyMark(const QString& path, const Mark& m, std::shared_ptr
             return false;
         }
         ImportRequest.pagePicturePath = folder.filePath();
-        m_designRect = m.designRect;
         if (!m_image.isNull()) m_image.destroy();
         m_image.load(ImportRequest.pagePicturePath);
+    } else if (!m.hasDesign()) {
+        // A blank label of the mark's paper.
+        if (!m_image.isNull()) m_image.destroy();
     }
 
-    // The number's look and place, the format, the calibration, the sheet.
-    const NumberElement& number = std::get<NumberElement>(m.elements.front());
-    m_selectedElement = 0;
-    g_fontFace = listedFace(m_comboFont, number.fontFace);
-    g_fontSize = number.size;
-    g_textDirection = number.textDirection;
-    g_fontColor = number.fontColor;
-    m_numberFormat = m.numberFormat;
-    m_offsetXmm = m.offsetXmm;
-    m_offsetYmm = m.offsetYmm;
-    SetLabelsPerSheet(m.perSheet);
-    m_cutLines = m.cutLines;
-    m_keepProportions = m.keepProportions;
-    m_designOnly = m.designOnly;
-    m_reprintText = lk::cartonListText(m.reprint);
-    m_startAt = m.startAt;
-    m_printer = m.printer;
-    m_numberRect.left = static_cast<int>(std::lround(number.xRatio * m_previewWidth));
-    m_numberRect.top = static_cast<int>(std::lround(number.yRatio * m_previewHeight));
-    // The texts, each in a face the face list holds, and the barcodes.
-    m_texts.clear();
-    m_barcodes.clear();
-    for (const LabelElement& e : m.elements) {
-        if (const TextElement* t = std::get_if<TextElement>(&e)) {
-            TextElement text = *t;
-            text.fontFace = listedFace(m_comboFont, t->fontFace);
-            m_texts.push_back(text);
-        } else if (const BarcodeElement* b = std::get_if<BarcodeElement>(&e)) {
-            m_barcodes.push_back(*b);
-        }
+    // The mark as it is, the window's part of it aside: its design stays in
+    // the page picture, its reprint list is typed, its range is in the lists.
+    m_mark = m;
+    m_mark.designJpeg.clear();
+    m_mark.designFile.clear();
+    m_mark.reprint.clear();
+    m_blankLabel = !m.hasDesign();
+    // Each face of a number or a text one the face list holds.
+    for (LabelElement& e : m_mark.elements) {
+        if (NumberElement* n = std::get_if<NumberElement>(&e)) n->fontFace = listedFace(m_comboFont, n->fontFace);
+        else if (TextElement* t = std::get_if<TextElement>(&e)) t->fontFace = listedFace(m_comboFont, t->fontFace);
     }
+    SetLabelsPerSheet(m.perSheet);
+    m_reprintText = lk::cartonListText(m.reprint);
     m_packingList = list;
     m_packingListPath = list ? m.dataFile : QString();
     if (m.cartonsGiven) FillRangeLists(m.from, m.to);
     else if (list) FillRangeLists(list->smallestCarton(), list->largestCarton());
     else FillRangeLists(1, 1);
+    m_numberText = FirstNumberText();
+    m_selectedElement = NumberIndex();
     ShowSelectedLook();
-    g_numberText = FirstNumberText();
-    MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
-    m_numberRect = NumberRectAt(m_numberRect.left, m_numberRect.top);
+    if (const NumberElement* n = Number()) MeasureNumberText(n->fontFace, m_numberText, n->size);
     invalidateAll(true);
     // A design file is imported as 导入文件 would: the rest is in place already.
-    if (m.designJpeg.isEmpty()) StartImport(m.designFile);
+    if (m.designJpeg.isEmpty() && !m.designFile.isEmpty()) StartImport(m.designFile);
     m_markName = QFileInfo(path).completeBaseName();
+    if (m_contentDlg) m_contentDlg->ShowElements();
     return true;
+}
+
+void CLarkspanDlg::OnBnClickedNewBlankMark() {
+    if (!isControlEnabled(ctl::kNewBlankMark) || m_work.busy() || InPreviewMode()) return;
+    CPaperDlg choose(this, m_mark.paper.value_or(*paperFromText(QStringLiteral("100x150mm"))), false);
+    choose.setWindowTitle(QStringLiteral("新建空白唛头"));
+    if (choose.runModal() != lk::kIdOk || !choose.m_paper) return;
+    NewBlankMark(*choose.m_paper);
+}
+
+void CLarkspanDlg::NewBlankMark(const LabelPaper& paper) {
+    // A new mark: no design, no element but the number where it stands at
+    // start, in the look the controls show; the number's format, the label
+    // stock, the range and the packing list belong to the run and stay.
+    TakeNumberLook();
+    NumberElement number;
+    if (const NumberElement* n = Number()) {
+        number.fontFace = n->fontFace;
+        number.size = n->size;
+        number.textDirection = n->textDirection;
+        number.fontColor = n->fontColor;
+    } else {
+        number.fontFace = controlText(ctl::kFontFace);
+        number.size = decimalToInt(controlText(ctl::kFontSize));
+    }
+    if (!m_image.isNull()) m_image.destroy();
+    m_mark.designJpeg.clear();
+    m_mark.designFile.clear();
+    m_mark.designRect = QRectF();
+    m_mark.designOnly = false;
+    m_mark.paper = paper;
+    m_mark.elements = {number};
+    m_blankLabel = true;
+    m_markName.clear();
+    m_selectedElement = 0;
+    ShowSelectedLook();
+    MeasureNumberText(number.fontFace, m_numberText, number.size);
+    invalidateAll(true);
+    if (m_contentDlg) m_contentDlg->ShowElements();
+}
+
+void CLarkspanDlg::SetPaper(const std::optional<LabelPaper>& paper) {
+    // A blank label has a paper; a design may leave it to the printer.
+    if (m_blankLabel && !paper) return;
+    m_mark.paper = paper;
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    if (m_contentDlg) m_contentDlg->ShowElements();
 }

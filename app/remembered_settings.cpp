@@ -47,28 +47,31 @@ void CLarkspanDlg::RestoreSettings() {
     if (!saved.remember) return;
 
     m_rememberSettings = true;
-    m_numberFormat = saved.format;
-    m_offsetXmm = saved.offsetXmm;
-    m_offsetYmm = saved.offsetYmm;
+    m_mark.numberFormat = saved.format;
+    m_mark.offsetXmm = saved.offsetXmm;
+    m_mark.offsetYmm = saved.offsetYmm;
 
     // Only what the lists still offer: a face no longer installed keeps the
     // desktop's face.
     if (!saved.fontFace.isEmpty()) selectText(*this, ctl::kFontFace, saved.fontFace);
     selectText(*this, ctl::kFontSize, intToDecimal(saved.fontSize));
     selectText(*this, ctl::kDirection, saved.textDirection == 1 ? kDirectionTurned : kDirectionUpright);
-    g_textDirection = controlText(ctl::kDirection) == kDirectionTurned ? 1 : 0;
-    g_fontColor = saved.fontColor;
     // Typed numbers beyond the lists' entries come back as typed.
     setListText(ctl::kRangeFrom, intToDecimal(saved.firstNumber));
     setListText(ctl::kRangeTo, intToDecimal(saved.lastNumber));
     setChecked(saved.labelsPerSheet == 2 ? ctl::kTwoPerSheet : ctl::kOnePerSheet, true);
 
-    // The number in its restored face, size and text, where it was left.
-    g_fontFace = controlText(ctl::kFontFace);
-    g_fontSize = decimalToInt(controlText(ctl::kFontSize));
-    g_numberText = FirstNumberText();
-    MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
-    m_numberRect = NumberRectAt(saved.numberLeft, saved.numberTop);
+    // The number in its restored face, size, colour and direction, where it
+    // was left.
+    m_numberText = FirstNumberText();
+    if (NumberElement* n = Number()) {
+        n->textDirection = controlText(ctl::kDirection) == kDirectionTurned ? 1 : 0;
+        n->fontColor = saved.fontColor;
+        n->fontFace = controlText(ctl::kFontFace);
+        n->size = decimalToInt(controlText(ctl::kFontSize));
+        MeasureNumberText(n->fontFace, m_numberText, n->size);
+        PlaceNumber(saved.numberLeft, saved.numberTop);
+    }
     m_lastImportFolder = saved.importFolder;
     m_lastPdfFolder = saved.pdfFolder;
 
@@ -76,25 +79,29 @@ void CLarkspanDlg::RestoreSettings() {
     const PageCacheFolder cache = pageCacheFolder();
     if (cache.ok() && m_image.load(cache.filePath())) {
         ImportRequest.pagePicturePath = cache.filePath();
-        m_designRect = readDesignRect(cache.filePath());
+        m_mark.designRect = readDesignRect(cache.filePath());
     }
 }
 
 bool CLarkspanDlg::SaveSettings() {
     SavedSettings s;
-    s.format = m_numberFormat;
-    s.offsetXmm = m_offsetXmm;
-    s.offsetYmm = m_offsetYmm;
+    s.format = m_mark.numberFormat;
+    s.offsetXmm = m_mark.offsetXmm;
+    s.offsetYmm = m_mark.offsetYmm;
     s.remember = m_rememberSettings;
     s.fontFace = controlText(ctl::kFontFace);
     s.fontSize = decimalToInt(controlText(ctl::kFontSize));
-    s.fontColor = g_fontColor;
-    s.textDirection = g_textDirection;
+    // The number's look and place; a mark without one keeps the defaults.
+    if (const NumberElement* n = Number()) {
+        s.fontColor = n->fontColor;
+        s.textDirection = n->textDirection;
+        const lk::Rect r = NumberRect();
+        s.numberLeft = r.left;
+        s.numberTop = r.top;
+    }
     s.firstNumber = decimalToInt(controlText(ctl::kRangeFrom));
     s.lastNumber = decimalToInt(controlText(ctl::kRangeTo));
     s.labelsPerSheet = isChecked(ctl::kTwoPerSheet) ? 2 : 1;
-    s.numberLeft = m_numberRect.left;
-    s.numberTop = m_numberRect.top;
     s.importFolder = m_lastImportFolder;
     s.pdfFolder = m_lastPdfFolder;
     if (writeSavedSettings(s)) return true;

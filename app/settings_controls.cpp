@@ -7,6 +7,7 @@
 #include "font_description.h"
 #include "larkspan_dlg.h"
 #include "more_settings_dlg.h"
+#include "preview_area.h"
 #include "saved_settings.h"
 #include "settings.h"
 #include "user_dialogs.h"
@@ -38,7 +39,6 @@ void CLarkspanDlg::FillSettingsLists() {
     addListEntry(ctl::kDirection, kDirectionUpright);
     addListEntry(ctl::kDirection, kDirectionTurned);
     setListSelection(ctl::kDirection, 1);
-    g_textDirection = 0;
 
     for (int n = 1; n <= 1000; ++n) {
         const QString text = intToDecimal(n);
@@ -61,21 +61,39 @@ void CLarkspanDlg::OnBnClickedFontColor() {
     const QRect client = clientRect();
     const int right = client.x() + client.width();
     invalidate(QRect(QPoint(right - 200, 110), QPoint(right - 160 - 1, 135 - 1)), true);
-    if (TextElement* t = SelectedText()) {
-        // The selected text's colour; the number keeps its own.
-        t->fontColor = lk::toColorRef(*chosen);
-        invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    const lk::ColorRef color = lk::toColorRef(*chosen);
+    // The selected element's colour where it has one, else the number's.
+    for (int index : {m_selectedElement, NumberIndex()}) {
+        if (!IsElement(index)) continue;
+        bool taken = true;
+        std::visit(
+            [&](auto& e) {
+                using T = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<T, NumberElement> || std::is_same_v<T, TextElement>) e.fontColor = color;
+                else if constexpr (std::is_same_v<T, LineElement> || std::is_same_v<T, BoxElement> ||
+                                   std::is_same_v<T, EllipseElement>)
+                    e.color = color;
+                else taken = false;
+            },
+            Element(index));
+        if (!taken) continue;
+        if (!std::holds_alternative<NumberElement>(Element(index)))
+            invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
         return;
     }
-    g_fontColor = lk::toColorRef(*chosen);
 }
 
 void CLarkspanDlg::OnCbnSelchangeFont() {
-    if (TextElement* t = SelectedText()) {
+    const int look = LookElement();
+    if (TextElement* t = ElementAs<TextElement>(look)) {
         if (m_comboFont->currentIndex() >= 0) t->fontFace = m_comboFont->currentText();
         if (m_comboSize->currentIndex() >= 0)
-            t->heightRatio = static_cast<double>(decimalToInt(m_comboSize->currentText())) / m_previewHeight;
+            t->heightRatio = static_cast<double>(decimalToInt(m_comboSize->currentText())) / kPreviewHeight;
+    } else if (NumberElement* n = ElementAs<NumberElement>(look)) {
+        // The face at once; the size is taken by the next paint.
+        if (m_comboFont->currentIndex() >= 0) n->fontFace = m_comboFont->currentText();
     }
+    RestartDrag();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
@@ -83,64 +101,69 @@ void CLarkspanDlg::OnCbnSelchangeRangeFrom() {
     const int first = decimalToInt(controlText(ctl::kRangeFrom));
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     if (first >= last) setListText(ctl::kRangeFrom, intToDecimal(last));
-    g_numberText = FirstNumberText();
+    m_numberText = FirstNumberText();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
 void CLarkspanDlg::OnCbnSelchangeRangeTo() {
     // Only a total taken from the range shows the last number; otherwise
     // nothing that is shown changes.
-    if (!m_numberFormat.withTotal || m_numberFormat.total != 0) return;
-    g_numberText = FirstNumberText();
+    if (!m_mark.numberFormat.withTotal || m_mark.numberFormat.total != 0) return;
+    m_numberText = FirstNumberText();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
 void CLarkspanDlg::OnCbnSelchangeDirection() {
     const QString text = controlText(ctl::kDirection);
-    if (TextElement* t = SelectedText()) {
+    const int look = LookElement();
+    if (TextElement* t = ElementAs<TextElement>(look)) {
         t->textDirection = text == kDirectionTurned ? 1 : 0;
-        invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
-        return;
+    } else if (NumberElement* n = ElementAs<NumberElement>(look)) {
+        if (text == kDirectionUpright) n->textDirection = 0;
+        else if (text == kDirectionTurned) n->textDirection = 1;
     }
-    if (text == kDirectionUpright) g_textDirection = 0;
-    else if (text == kDirectionTurned) g_textDirection = 1;
+    RestartDrag();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 }
 
 void CLarkspanDlg::OnBnClickedMoreSettings() {
     CMoreSettingsDlg more(this);
-    more.m_format = m_numberFormat;
-    more.m_offsetXmm = m_offsetXmm;
-    more.m_offsetYmm = m_offsetYmm;
+    more.m_format = m_mark.numberFormat;
+    more.m_offsetXmm = m_mark.offsetXmm;
+    more.m_offsetYmm = m_mark.offsetYmm;
     more.m_remember = m_rememberSettings;
     more.m_labelsPerSheet = LabelsPerSheet();
-    more.m_cutLines = m_cutLines;
-    more.m_keepProportions = m_keepProportions;
-    more.m_designOnly = m_designOnly;
+    more.m_cutLines = m_mark.cutLines;
+    more.m_keepProportions = m_mark.keepProportions;
+    more.m_designOnly = m_mark.designOnly;
     more.m_reprint = m_reprintText;
-    more.m_startAt = m_startAt;
-    more.m_printer = m_printer;
+    more.m_startAt = m_mark.startAt;
+    more.m_printer = m_mark.printer;
     if (more.runModal() != lk::kIdOk) return;
 
     const bool wasRemembering = m_rememberSettings;
-    m_numberFormat = more.m_format;
-    m_offsetXmm = more.m_offsetXmm;
-    m_offsetYmm = more.m_offsetYmm;
+    m_mark.numberFormat = more.m_format;
+    m_mark.offsetXmm = more.m_offsetXmm;
+    m_mark.offsetYmm = more.m_offsetYmm;
     m_rememberSettings = more.m_remember;
     // The stock: read by the print command and 整页预览, not by the preview.
     if (more.m_labelsPerSheet != LabelsPerSheet()) SetLabelsPerSheet(more.m_labelsPerSheet);
-    m_cutLines = more.m_cutLines;
-    m_keepProportions = more.m_keepProportions;
-    m_designOnly = more.m_designOnly;
+    m_mark.cutLines = more.m_cutLines;
+    m_mark.keepProportions = more.m_keepProportions;
+    m_mark.designOnly = more.m_designOnly;
     m_reprintText = more.m_reprint;
-    m_startAt = more.m_startAt;
-    m_printer = more.m_printer;
+    m_mark.startAt = more.m_startAt;
+    m_mark.printer = more.m_printer;
     // The button is locked in preview mode: the preview shows the first number.
-    g_numberText = FirstNumberText();
+    m_numberText = FirstNumberText();
     // A number that the new format makes wider stays on the label: it moves
     // in as far as a drag would hold it.
-    MeasureNumberText(g_fontFace, g_numberText, g_fontSize);
-    m_numberRect = NumberRectInPreview(m_numberRect.left, m_numberRect.top);
+    if (const NumberElement* n = Number()) {
+        MeasureNumberText(n->fontFace, m_numberText, n->size);
+        const lk::Rect r = NumberRect();
+        const lk::Rect held = NumberRectInPreview(r.left, r.top);
+        PlaceNumber(held.left, held.top);
+    }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 
     if (m_rememberSettings) {

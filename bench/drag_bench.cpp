@@ -1,13 +1,17 @@
 // How long one mouse move of a drag takes to redraw the preview, with a page
 // picture of 2100 by 2970 and of 4200 by 5940 pixels, dragging the number
 // alone, a text element of a label with ten elements, and a QR code beside
-// them. Prints the median and the 95th percentile over many moves.
+// them; then, on a blank 100 x 150 mm label of thirty elements (texts,
+// boxes, lines, ellipses, a logo, barcodes), moving a text and resizing a
+// box and a text by a corner. Prints the median and the 95th percentile
+// over many moves.
 
 #include "larkspan_dlg.h"
 #include "window_handle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -28,18 +32,18 @@ QImage designPicture(int w, int h) {
     return img;
 }
 
-// Drags element `element` (0: the number) of the label.
-void measure(CLarkspanDlg& dlg, int w, int h, int element, const char* what) {
-    dlg.m_image.attach(designPicture(w, h));
-    dlg.invalidateAll();
-    dlg.updateNow();
+void report(std::vector<double>& ms, const char* what, const QString& on) {
+    std::sort(ms.begin(), ms.end());
+    std::printf("drag redraw, %s, %s: median %.3f ms, p95 %.3f ms, slowest %.3f ms (%zu moves)\n", what,
+                on.toUtf8().constData(), ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), ms.size());
+}
 
+// Presses at `grab` (preview pixels), moves about the preview and releases.
+void drag(CLarkspanDlg& dlg, QPoint grab, const char* what, const QString& on) {
     lk::WindowMessage m;
     m.id = lk::msg::kLeftButtonDown;
-    const lk::Rect grab = dlg.ElementRect(element);
-    m.point = QPoint(grab.left + 1, grab.top + 1);
+    m.point = grab;
     dlg.sendMessage(m);
-
     std::vector<double> ms;
     QElapsedTimer t;
     for (int i = 0; i < 400; ++i) {
@@ -51,9 +55,39 @@ void measure(CLarkspanDlg& dlg, int w, int h, int element, const char* what) {
     }
     m.id = lk::msg::kLeftButtonUp;
     dlg.sendMessage(m);
-    std::sort(ms.begin(), ms.end());
-    std::printf("drag redraw, %s, %d x %d picture: median %.3f ms, p95 %.3f ms, slowest %.3f ms (%zu moves)\n", what,
-                w, h, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), ms.size());
+    dlg.updateNow();
+    report(ms, what, on);
+}
+
+// The top-left corner of element `element` in the preview.
+QPoint cornerOf(CLarkspanDlg& dlg, int element) {
+    const lk::Rect r = dlg.ElementRect(element);
+    return dlg.LabelToPreview().map(QPoint(r.left, r.top));
+}
+
+// Drags element `element` by a point just inside its top-left corner.
+void measure(CLarkspanDlg& dlg, int w, int h, int element, const char* what) {
+    dlg.m_image.attach(designPicture(w, h));
+    dlg.invalidateAll();
+    dlg.updateNow();
+    drag(dlg, cornerOf(dlg, element) + QPoint(1, 1), what, QStringLiteral("%1 x %2 picture").arg(w).arg(h));
+}
+
+// Selects element `element` and drags its bottom-right corner handle.
+void measureResize(CLarkspanDlg& dlg, int element, const char* what) {
+    dlg.SelectElement(element);
+    dlg.updateNow();
+    const lk::Rect r = dlg.ElementRect(element);
+    drag(dlg, dlg.LabelToPreview().map(QPoint(r.right, r.bottom)), what, QStringLiteral("blank 100 x 150 mm label"));
+}
+
+QImage logo() {
+    QImage img(200, 100, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setBrush(QColor(200, 30, 30));
+    p.drawEllipse(QRect(10, 10, 180, 80));
+    return img;
 }
 
 }  // namespace
@@ -70,7 +104,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 9; ++i) {
         const int e = dlg.AddTextElement();
         dlg.SetTextTemplate(e, QStringLiteral("PO: {n} 第 %1 行").arg(i + 1));
-        dlg.m_texts[static_cast<std::size_t>(e - 1)].yRatio = 0.05 + 0.1 * i;
+        dlg.ElementAs<TextElement>(e)->yRatio = 0.05 + 0.1 * i;
     }
     measure(dlg, 2100, 2970, 5, "a text of ten elements");
     measure(dlg, 4200, 5940, 5, "a text of ten elements");
@@ -85,5 +119,36 @@ int main(int argc, char** argv) {
     const int code = dlg.AddBarcodeElement(qr);
     measure(dlg, 2100, 2970, code, "a QR code of eleven elements");
     measure(dlg, 4200, 5940, code, "a QR code of eleven elements");
+
+    // A blank label of thirty elements: the number, twelve texts, five
+    // boxes, five lines, three ellipses, a logo, a QR code and two Code 128s.
+    dlg.NewBlankMark(*paperFromText(QStringLiteral("100x150mm")));
+    for (int i = 0; i < 12; ++i)
+        dlg.SetTextTemplate(dlg.AddTextElement(), QStringLiteral("PO: {n}/{N} 第 %1 行").arg(i + 1));
+    for (int i = 0; i < 5; ++i) dlg.AddDrawnElement(ElementKind::Box);
+    for (int i = 0; i < 5; ++i) dlg.AddDrawnElement(ElementKind::Line);
+    for (int i = 0; i < 3; ++i) dlg.AddDrawnElement(ElementKind::Ellipse);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo().save(&buffer, "PNG");
+    }
+    QString why;
+    dlg.AddPictureElement(*LabelPicture::decode(png, &why));
+    dlg.AddBarcodeElement(qr);
+    BarcodeElement code128;
+    code128.data = QStringLiteral("{n}");
+    code128.widthRatio = 0.4;
+    code128.heightRatio = 0.06;
+    for (int i = 0; i < 2; ++i) {
+        code128.yRatio = 0.8 + 0.08 * i;
+        dlg.AddBarcodeElement(code128);
+    }
+    std::printf("blank label: %d elements\n", dlg.ElementCount());
+    dlg.updateNow();
+    drag(dlg, cornerOf(dlg, 5) + QPoint(1, 1), "moving a text of thirty elements", QStringLiteral("blank 100 x 150 mm label"));
+    measureResize(dlg, 14, "resizing a box of thirty elements");
+    measureResize(dlg, 6, "resizing a text of thirty elements");
     return 0;
 }

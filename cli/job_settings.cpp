@@ -32,14 +32,15 @@ QString pastEdgeMessage(const PrintJobRecord& job, const NumberElement& number) 
     const QSizeF onLabel = widest.onLabel(number.textDirection);
     const QString lead = QStringLiteral("箱号“") + text + QStringLiteral("”会超出标签边缘：");
     // With --design-only the label's edge is the design's own rectangle.
-    const QRectF edge = labelEdge(job, QSize(kPreviewWidth, kPreviewHeight));
+    const QSize area = measuringArea(job);
+    const QRectF edge = labelEdge(job, area);
     if (onLabel.width() > edge.width() || onLabel.height() > edge.height())
         return lead + QStringLiteral("在 --size %1 时比标签还大，请减小 --size 或缩短 --prefix、--suffix").arg(number.size);
     QStringList limits;
-    const double minX = edge.left() / kPreviewWidth;
-    const double minY = edge.top() / kPreviewHeight;
-    const double maxX = (edge.right() - onLabel.width()) / kPreviewWidth;
-    const double maxY = (edge.bottom() - onLabel.height()) / kPreviewHeight;
+    const double minX = edge.left() / area.width();
+    const double minY = edge.top() / area.height();
+    const double maxX = (edge.right() - onLabel.width()) / area.width();
+    const double maxY = (edge.bottom() - onLabel.height()) / area.height();
     if (number.xRatio < minX) limits << QStringLiteral("--x 应不小于 ") + fraction(minX, true);
     if (number.xRatio > maxX) limits << QStringLiteral("--x 应不大于 ") + fraction(maxX, false);
     if (number.yRatio < minY) limits << QStringLiteral("--y 应不小于 ") + fraction(minY, true);

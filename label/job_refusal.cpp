@@ -5,7 +5,6 @@
 #include "label_render.h"
 #include "label_run.h"
 #include "mark.h"
-#include "preview_area.h"
 #include "untrusted_text.h"
 #include "zpl_output.h"
 
@@ -77,8 +76,7 @@ std::optional<JobRefusal> runRefusal(const PrintJobRecord& job) {
 }  // namespace
 
 std::optional<ElementPastEdge> elementPastLabelEdge(const PrintJobRecord& job) {
-    const QSize area(kPreviewWidth, kPreviewHeight);
-    const QRectF edge = labelEdge(job, area);
+    const QRectF edge = labelEdge(job, measuringArea(job));
     // A hair's tolerance for fractions that a mark file rounds.
     constexpr double kSlack = 1e-6;
     const auto inside = [&edge](const QRectF& box) {
@@ -122,7 +120,7 @@ std::optional<JobRefusal> jobRefusal(const PrintJobRecord& job, bool encodeEvery
     // A number cut at the label's edge would print as a wrong carton number.
     for (std::size_t e = 0; e < job.elements.size(); ++e)
         if (const NumberElement* number = std::get_if<NumberElement>(&job.elements[e]))
-            if (const std::optional<int> cut = numberPastLabelEdge(job, *number, QSize(kPreviewWidth, kPreviewHeight)))
+            if (const std::optional<int> cut = numberPastLabelEdge(job, *number, measuringArea(job)))
                 return refusal(JobRefusal::Kind::NumberPastEdge, numberPastLabelEdgeMessage(job, *cut), static_cast<int>(e),
                                *cut);
 

@@ -55,8 +55,8 @@ struct JobRefusal {
 // carton's symbols later, beside the drawing of a long run.
 std::optional<JobRefusal> jobRefusal(const PrintJobRecord& job, bool encodeEveryCarton = true);
 
-// The first element (a number's place aside) past the label's edge in the
-// window's 470 by 665 preview for some carton of the run, measured as the
+// The first element (a number's place aside) past the label's edge in its
+// measuring area (measuringArea) for some carton of the run, measured as the
 // renderer measures it (elementBox): its index and the carton (0 when the
 // element is the same for every carton).
 struct ElementPastEdge {

@@ -170,8 +170,15 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
     return s;
 }
 
+QSize measuringArea(const PrintJobRecord& job) {
+    if (!job.blankLabel) return QSize(kPreviewWidth, kPreviewHeight);
+    const QSizeF mm = nominalLabelMm(job);
+    return QSize(static_cast<int>(std::lround(kPreviewHeight * mm.width() / mm.height())), kPreviewHeight);
+}
+
 LabelStyle measuringStyle(const PrintJobRecord& job) {
-    return labelStyle(job, kPreviewWidth, kPreviewHeight, StyleUse::Measure);
+    const QSize area = measuringArea(job);
+    return labelStyle(job, area.width(), area.height(), StyleUse::Measure);
 }
 
 lk::CartonContext cartonContext(const LabelStyle& style, int number) {
@@ -468,7 +475,10 @@ void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext&
     // One save around all of them: each element sets what it draws with,
     // and a PDF page is not given its graphics state again for each.
     p.save();
-    for (std::size_t index = 0; index < style.elements.size(); ++index) {
+    const ElementSpan& span = parts.span;
+    const std::size_t end =
+        std::min(style.elements.size(), span.last == static_cast<std::size_t>(-1) ? span.last : span.last + 1);
+    for (std::size_t index = span.first; index < end; ++index) {
         if (parts.element && !parts.element(index)) continue;
         std::visit(
             [&](const auto& e) {

@@ -154,8 +154,14 @@ struct LabelStyle {
 // job cannot fill is left empty here; the refusal (job_refusal.h) refuses
 // such a job before it prints.
 LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use = StyleUse::Print);
+// The area the checks and the window measure a label in: the 470 by 665
+// preview for a design's page picture, as the preview shows it; for a blank
+// label its paper's shape, 665 high, so that an element measured there
+// takes the share of the label it takes on paper. A number's size (units of
+// a label 665 high) is its cell there.
+QSize measuringArea(const PrintJobRecord& job);
 // The style the checks and the window measure with: StyleUse::Measure on
-// the 470 by 665 preview.
+// the measuring area.
 LabelStyle measuringStyle(const PrintJobRecord& job);
 
 // The fields the job offers its templates.
@@ -196,12 +202,20 @@ ElementChange elementChange(const LabelStyle& style, std::size_t index);
 // the window's hit-testing measure.
 QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonContext& carton);
 
+// Which of a style's elements to draw: those from `first` up to `last`,
+// inclusive (the whole list by default).
+struct ElementSpan {
+    std::size_t first = 0;
+    std::size_t last = static_cast<std::size_t>(-1);
+};
+
 // Which parts of a label are drawn: all of them, or for output that builds
 // a label of pieces (a label printer's graphic stored once, and the fields
 // of each label) the picture or not, a choice of the elements, and of a
 // barcode its symbol or its human-readable text alone.
 struct LabelParts {
     bool picture = true;
+    ElementSpan span;
     std::function<bool(std::size_t index)> element;  // null: every element
     bool barcodeSymbols = true;
     bool barcodeTexts = true;

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -208,6 +209,9 @@ QWidget* DialogWindow::makeControl(const ControlTemplate& c) {
         sb->setRange(static_cast<int>(c.limits.minimum), static_cast<int>(c.limits.maximum));
         sb->setSingleStep(std::max(1, static_cast<int>(c.limits.step)));
         sb->setGeometry(r.x(), r.y(), r.width(), std::max(r.height(), sb->minimumSizeHint().height()));
+        connect(sb, &QSpinBox::valueChanged, this, [this, id = c.id] {
+            if (!settingText_) sendCommand(id, notify::kTextChanged);
+        });
         w = sb;
         break;
     }
@@ -217,6 +221,9 @@ QWidget* DialogWindow::makeControl(const ControlTemplate& c) {
         sb->setRange(c.limits.minimum, c.limits.maximum);
         sb->setSingleStep(c.limits.step);
         sb->setGeometry(r.x(), r.y(), r.width(), std::max(r.height(), sb->minimumSizeHint().height()));
+        connect(sb, &QDoubleSpinBox::valueChanged, this, [this, id = c.id] {
+            if (!settingText_) sendCommand(id, notify::kTextChanged);
+        });
         w = sb;
         break;
     }
@@ -396,6 +403,8 @@ double DialogWindow::controlValue(int id) const {
 
 void DialogWindow::setControlValue(int id, double value) {
     if (std::isnan(value)) return;
+    // Set by the program, not typed: no change notification.
+    const QScopedValueRollback<bool> quiet(settingText_, true);
     QWidget* w = control(id);
     if (auto* sb = qobject_cast<QSpinBox*>(w))
         sb->setValue(static_cast<int>(std::lround(std::clamp<double>(value, sb->minimum(), sb->maximum()))));
@@ -693,6 +702,13 @@ void DialogWindow::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* e) {
+    // A key that reaches the window itself (no control took it) goes to
+    // its handler first; one that the handler takes goes no further.
+    WindowMessage key;
+    key.id = msg::kKeyDown;
+    key.wParam = static_cast<std::uintptr_t>(e->key());
+    key.lParam = static_cast<std::intptr_t>(e->modifiers().toInt());
+    if (sendMessage(key) == 1) return;
     if (e->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(e);
     switch (e->key()) {
     case Qt::Key_Escape:

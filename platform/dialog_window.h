@@ -61,7 +61,8 @@ public:
     QString controlText(int id) const;            // caption, a list's selected (or typed and taken) text, or an edit's text
     void setControlText(int id, const QString& text);
     // Spin boxes: the number shown (0 for other controls); a value set is
-    // held to the control's limits.
+    // held to the control's limits. A value the user changes is notified
+    // with notify::kTextChanged.
     double controlValue(int id) const;
     void setControlValue(int id, double value);
     void enableControl(int id, bool enable);
@@ -166,7 +167,7 @@ private:
     bool ended_ = false;
     bool captured_ = false;
     bool fillingList_ = false;   // a list box changed by the program: no notification
-    bool settingText_ = false;   // an edit's text set by the program: no notification
+    bool settingText_ = false;   // an edit's text or a spin box's value set by the program: no notification
     int result_ = 0;
     std::map<int, QWidget*> controls_;
     std::vector<QWidget*> built_;

@@ -20,7 +20,7 @@ struct MessageBinding {
     using Erase = bool (W::*)(QPainter& surface);              // background erasing
     using System = void (W::*)(unsigned command, std::intptr_t param);
     using Icon = QIcon (W::*)() const;                          // the icon a query asks for
-    using Posted = long (W::*)(const WindowMessage& m);        // posted messages that carry a payload
+    using Posted = long (W::*)(const WindowMessage& m);        // whole messages: posted ones with a payload, keys
     using Handler = std::variant<Plain, Mouse, Timer, User, Erase, System, Icon, Posted>;
 
     unsigned message;

@@ -14,6 +14,7 @@ class QPainter;
 namespace lk {
 
 namespace msg {
+constexpr unsigned kKeyDown = 0x0100;  // wParam: the Qt key; lParam: its Qt keyboard modifiers; result 1: taken
 constexpr unsigned kPaint = 0x000F;
 constexpr unsigned kEraseBackground = 0x0014;
 constexpr unsigned kQueryDragIcon = 0x0037;
@@ -30,7 +31,7 @@ constexpr unsigned kUser = 0x0400;
 namespace notify {
 constexpr unsigned kClicked = 0;
 constexpr unsigned kSelectionChanged = 1;
-constexpr unsigned kTextChanged = 2;  // an edit's text was changed by the user
+constexpr unsigned kTextChanged = 2;  // an edit's text or a spin box's value was changed by the user
 }  // namespace notify
 
 // Command ids every dialog understands.

@@ -55,8 +55,8 @@ void CLarkspanDlg::ShowPreviewPosition() {
 }
 
 void CLarkspanDlg::OnBnClickedPreview() {
-    // Without a picture there is nothing to preview: not even the caption changes.
-    if (m_image.isNull()) return;
+    // Without a label there is nothing to preview: not even the caption changes.
+    if (!HasLabel()) return;
     m_previewNumber = decimalToInt(controlText(ctl::kRangeFrom));
 
     const QString mode = controlText(ctl::kPreview);
@@ -69,7 +69,7 @@ void CLarkspanDlg::OnBnClickedPreview() {
         setControlText(ctl::kPreview, kPreviewOff);
         for (int id : kStepButtons) enableControl(id, false);
         for (int id : kLockedInPreview) enableControl(id, true);
-        g_numberText = FirstNumberText();
+        m_numberText = FirstNumberText();
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     }
     ShowPreviewPosition();
@@ -96,7 +96,7 @@ int steppedCarton(PrintJobRecord job, int shown, int step) {
 void CLarkspanDlg::OnBnClickedNextPage() {
     if (m_packingList) {
         m_previewNumber = steppedCarton(LabelJob(), m_previewNumber, 1);
-        g_numberText = NumberTextFor(m_previewNumber);
+        m_numberText = NumberTextFor(m_previewNumber);
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
         ShowPreviewPosition();
         return;
@@ -104,7 +104,7 @@ void CLarkspanDlg::OnBnClickedNextPage() {
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     if (m_previewNumber < last) {
         ++m_previewNumber;
-        g_numberText = NumberTextFor(m_previewNumber);
+        m_numberText = NumberTextFor(m_previewNumber);
     }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     ShowPreviewPosition();
@@ -113,7 +113,7 @@ void CLarkspanDlg::OnBnClickedNextPage() {
 void CLarkspanDlg::OnBnClickedPreviousPage() {
     if (m_packingList) {
         m_previewNumber = steppedCarton(LabelJob(), m_previewNumber, -1);
-        g_numberText = NumberTextFor(m_previewNumber);
+        m_numberText = NumberTextFor(m_previewNumber);
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
         ShowPreviewPosition();
         return;
@@ -122,7 +122,7 @@ void CLarkspanDlg::OnBnClickedPreviousPage() {
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     if (first < m_previewNumber && m_previewNumber <= last) {
         --m_previewNumber;
-        g_numberText = NumberTextFor(m_previewNumber);
+        m_numberText = NumberTextFor(m_previewNumber);
     }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     ShowPreviewPosition();

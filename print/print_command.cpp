@@ -10,7 +10,6 @@
 #include "larkspan_dlg.h"
 #include "print_job.h"
 #include "print_worker.h"
-#include "settings.h"
 #include "user_dialogs.h"
 #include "worker_thread.h"
 
@@ -19,7 +18,7 @@
 PrintJobRecord PrintJob;
 
 bool CLarkspanDlg::JobRefused(PrintJobRecord& job) {
-    if (m_image.isNull()) {
+    if (!HasLabel()) {
         lk::showMessage(this, QStringLiteral("无可打印的内容"));
         return true;
     }

@@ -253,6 +253,14 @@ QString jobFileName(const QString& chosen, const PrintJobRecord& job) {
     return base + QStringLiteral(".zpl");
 }
 
+void useLabelPaper(QPrinter& printer, const std::optional<LabelPaper>& paper) {
+    if (!paper) return;
+    const bool wide = paper->mm.width() > paper->mm.height();
+    // A size the print system knows by name (A4, 4 x 6 in) is chosen by it.
+    printer.setPageSize(QPageSize(wide ? paper->mm.transposed() : paper->mm, QPageSize::Millimeter));
+    printer.setPageOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
 QString proposedPdfName(const QString& markName, int first, int last) {
     const QString name = markName.isEmpty() ? QStringLiteral("唛头") : markName;
     return QStringLiteral("%1_%2-%3.pdf").arg(name).arg(first).arg(last);
@@ -283,8 +291,9 @@ void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath
         const std::uintptr_t w = outcome.result == PrintResult::Delivered ? kPrintDelivered : kPrintFailed;
         window->post(WM_PRINT_DONE, w, 0, outcome);
     };
-    const QImage image = loadSheetPicture(picturePath);
-    if (image.isNull()) {
+    // A blank label has no picture: its sheets are drawn on its paper's canvas.
+    const QImage image = job.blankLabel ? QImage() : loadSheetPicture(picturePath);
+    if (!job.blankLabel && image.isNull()) {
         // Sheets without the design would be blank labels: nothing is
         // printed, and the window stays as it was.
         window->runOnWindowThread([](lk::DialogWindow& w) { lk::showMessage(&w, pagePictureUnreadableMessage()); });
@@ -300,6 +309,7 @@ void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath
     window->runOnWindowThread([&](lk::DialogWindow& w) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(kPrintDocumentName);
+        useLabelPaper(*printer, job.paper);
         accepted = lk::userDialogs().choosePrinter(&w, *printer, pdfFile);
     });
     if (!accepted) {

@@ -75,6 +75,12 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
 // The print dialog's "print to file" entry proposes pdfFile.
 void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile = QString());
 
+// Puts the mark's paper on a printer before its dialog opens, so that the
+// dialog opens on it (a paper wider than tall as a turned page); without a
+// paper, the printer keeps its own. Another paper chosen in the dialog is
+// the one this print uses.
+void useLabelPaper(QPrinter& printer, const std::optional<LabelPaper>& paper);
+
 // The PDF file's name the print dialog proposes for a run: "唛头_1-20.pdf",
 // or with a mark file open, the mark's name: "ACME_121-300.pdf".
 QString proposedPdfName(const QString& markName, int first, int last);

@@ -31,15 +31,18 @@ void CLarkspanDlg::OnBnClickedSheetPreview() {
     if (m_work.busy()) return;
     PrintJobRecord job = PrintJob;
     if (JobRefused(job)) return;
-    const QImage picture = loadSheetPicture(ImportRequest.pagePicturePath);
-    if (picture.isNull()) {
+    // A blank label has no picture: its sheets are drawn on its paper's canvas.
+    const QImage picture = job.blankLabel ? QImage() : loadSheetPicture(ImportRequest.pagePicturePath);
+    if (!job.blankLabel && picture.isNull()) {
         lk::showMessage(this, pagePictureUnreadableMessage());
         return;
     }
 
-    // The paper is the printer's, as the print dialog would start with it.
+    // The paper is the mark's, else the printer's, as the print dialog
+    // would start with it.
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(kPrintDocumentName);
+    useLabelPaper(printer, job.paper);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("整页预览"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &picture, &job](QPrinter* target) {

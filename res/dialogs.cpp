@@ -10,6 +10,8 @@ constexpr ControlTemplate kMainControls[] = {
     {1, ControlKind::DefaultPushButton, "确定", 290, 389, 50, 14, kHidden | kTabStop},
     {2, ControlKind::PushButton, "取消", 342, 389, 50, 14, kHidden | kTabStop},
     {1000, ControlKind::PushButton, "导入文件", 313, 15, 50, 23, kTabStop},
+    // Above 导入文件, in the strip the seed's controls leave free.
+    {1032, ControlKind::PushButton, "新建空白唛头…", 303, 1, 70, 13, kTabStop},
     {1001, ControlKind::PushButton, "字体颜色选取", 330, 63, 50, 14, kTabStop},
     {1002, ControlKind::PushButton, "预览", 45, 387, 50, 14, kTabStop},
     {1003, ControlKind::PushButton, "下一页", 110, 387, 50, 14, kTabStop},
@@ -100,28 +102,62 @@ constexpr DialogTemplate kMoreSettings{
     kMoreSettingsDialog, "更多设置", 335, 192, "MS Shell Dlg", 9, kSystemMenu, kMoreSettingsControls,
 };
 
-// "标签内容": the label's elements, the selected text's template, the
-// packing list, and the mark files.
+// "标签内容": the label's elements in drawing order and the buttons that add,
+// order and delete them, the selected element's line width and fill and
+// its text's template, the packing list, the paper, and the mark files.
 constexpr ControlTemplate kLabelContentControls[] = {
-    {-1, ControlKind::Label, "标签上的内容（在预览中点选、拖动）：", 10, 8, 200, 8, kNone},
-    {1200, ControlKind::ListBox, "", 10, 20, 160, 80, kTabStop},
-    {1201, ControlKind::PushButton, "添加文字", 178, 20, 60, 14, kTabStop},
-    {1209, ControlKind::PushButton, "添加条码", 178, 38, 60, 14, kTabStop},
-    {1210, ControlKind::PushButton, "编辑条码", 178, 56, 60, 14, kTabStop},
-    {1202, ControlKind::PushButton, "删除", 178, 74, 60, 14, kTabStop},
-    {-1, ControlKind::Label, "文字内容（可多行；字段：{箱号} {n} {N} 及装箱单的列名）：", 10, 106, 228, 8, kNone},
-    {1203, ControlKind::MultiLineEdit, "", 10, 117, 228, 40, kTabStop},
-    {-1, ControlKind::GroupBox, "装箱单", 6, 163, 236, 50, kNone},
-    {1204, ControlKind::Label, "未选择装箱单", 12, 176, 224, 16, kNone},
-    {1205, ControlKind::PushButton, "选择装箱单…", 12, 194, 60, 14, kTabStop},
-    {1206, ControlKind::PushButton, "清除装箱单", 78, 194, 60, 14, kTabStop},
-    {1207, ControlKind::PushButton, "打开唛头…", 10, 222, 60, 14, kTabStop},
-    {1208, ControlKind::PushButton, "保存唛头…", 76, 222, 60, 14, kTabStop},
-    {2, ControlKind::PushButton, "关闭", 188, 222, 50, 14, kTabStop},
+    {-1, ControlKind::Label, "标签上的内容（在预览中点选、拖动，拖动四角改变大小）：", 10, 8, 240, 8, kNone},
+    {1200, ControlKind::ListBox, "", 10, 20, 170, 103, kTabStop},
+    {1201, ControlKind::PushButton, "添加文字", 188, 20, 60, 14, kTabStop},
+    {1209, ControlKind::PushButton, "添加条码", 188, 37, 60, 14, kTabStop},
+    {1211, ControlKind::PushButton, "添加箱号", 188, 54, 60, 14, kTabStop},
+    {1216, ControlKind::PushButton, "添加图片…", 188, 71, 60, 14, kTabStop},
+    {1212, ControlKind::PushButton, "添加直线", 252, 20, 60, 14, kTabStop},
+    {1213, ControlKind::PushButton, "添加方框", 252, 37, 60, 14, kTabStop},
+    {1214, ControlKind::PushButton, "添加菱形", 252, 54, 60, 14, kTabStop},
+    {1215, ControlKind::PushButton, "添加椭圆", 252, 71, 60, 14, kTabStop},
+    {1210, ControlKind::PushButton, "编辑条码", 188, 92, 60, 14, kTabStop},
+    {1202, ControlKind::PushButton, "删除", 252, 92, 60, 14, kTabStop},
+    {1217, ControlKind::PushButton, "上移一层", 188, 109, 60, 14, kTabStop},
+    {1218, ControlKind::PushButton, "下移一层", 252, 109, 60, 14, kTabStop},
+    {-1, ControlKind::Label, "线宽（毫米）：", 10, 132, 55, 8, kNone},
+    {1219, ControlKind::DoubleSpinBox, "", 68, 130, 40, 12, kTabStop, {0.1, 5, 0.1, 1}},
+    {1220, ControlKind::AutoCheckBox, "填充", 118, 131, 36, 10, kTabStop},
+    {1221, ControlKind::PushButton, "填充颜色…", 158, 129, 56, 14, kTabStop},
+    {-1, ControlKind::Label, "文字内容（可多行；字段：{箱号} {n} {N} 及装箱单的列名）：", 10, 150, 300, 8, kNone},
+    {1203, ControlKind::MultiLineEdit, "", 10, 161, 302, 40, kTabStop},
+    {-1, ControlKind::GroupBox, "装箱单", 6, 207, 310, 50, kNone},
+    {1204, ControlKind::Label, "未选择装箱单", 12, 220, 298, 16, kNone},
+    {1205, ControlKind::PushButton, "选择装箱单…", 12, 238, 60, 14, kTabStop},
+    {1206, ControlKind::PushButton, "清除装箱单", 78, 238, 60, 14, kTabStop},
+    {-1, ControlKind::Label, "标签纸张：", 10, 266, 40, 8, kNone},
+    {1222, ControlKind::Label, "", 52, 266, 120, 8, kNone},
+    {1223, ControlKind::PushButton, "纸张…", 178, 263, 50, 14, kTabStop},
+    {1224, ControlKind::PushButton, "新建空白唛头…", 234, 263, 78, 14, kTabStop},
+    {1207, ControlKind::PushButton, "打开唛头…", 10, 286, 60, 14, kTabStop},
+    {1208, ControlKind::PushButton, "保存唛头…", 76, 286, 60, 14, kTabStop},
+    {2, ControlKind::PushButton, "关闭", 262, 286, 50, 14, kTabStop},
 };
 
 constexpr DialogTemplate kLabelContent{
-    kLabelContentDialog, "标签内容", 248, 244, "MS Shell Dlg", 9, kSystemMenu, kLabelContentControls,
+    kLabelContentDialog, "标签内容", 322, 308, "MS Shell Dlg", 9, kSystemMenu, kLabelContentControls,
+};
+
+// "标签纸张": the paper a mark prints on (and a blank label's shape): the
+// common label stocks, or a custom width and height in millimetres.
+constexpr ControlTemplate kPaperControls[] = {
+    {-1, ControlKind::Label, "标签纸张：", 10, 8, 150, 8, kNone},
+    {1400, ControlKind::ListBox, "", 10, 20, 170, 84, kTabStop},
+    {-1, ControlKind::Label, "宽（毫米）：", 10, 114, 50, 8, kNone},
+    {1401, ControlKind::DoubleSpinBox, "", 62, 112, 50, 12, kTabStop, {20, 1000, 1, 1}},
+    {-1, ControlKind::Label, "高（毫米）：", 10, 132, 50, 8, kNone},
+    {1402, ControlKind::DoubleSpinBox, "", 62, 130, 50, 12, kTabStop, {20, 1000, 1, 1}},
+    {1, ControlKind::DefaultPushButton, "确定", 74, 152, 50, 14, kTabStop},
+    {2, ControlKind::PushButton, "取消", 130, 152, 50, 14, kTabStop},
+};
+
+constexpr DialogTemplate kPaper{
+    kPaperDialog, "标签纸张", 190, 174, "MS Shell Dlg", 9, kSystemMenu, kPaperControls,
 };
 
 // "条码": a barcode element's kind, data template, SSCC, box and text. Each
@@ -153,6 +189,7 @@ constexpr DialogTemplate kBarcode{
 
 const DialogTemplate& barcodeDialog() { return kBarcode; }
 const DialogTemplate& labelContentDialog() { return kLabelContent; }
+const DialogTemplate& paperDialog() { return kPaper; }
 const DialogTemplate& mainDialog() { return kMain; }
 const DialogTemplate& aboutDialog() { return kAbout; }
 const DialogTemplate& moreSettingsDialog() { return kMoreSettings; }

@@ -10,6 +10,7 @@ constexpr int kMainDialog = 102;
 constexpr int kMoreSettingsDialog = 103;
 constexpr int kLabelContentDialog = 104;
 constexpr int kBarcodeDialog = 105;
+constexpr int kPaperDialog = 106;
 constexpr int kAppIcon = 131;
 constexpr int kLogoBitmap = 134;
 
@@ -18,6 +19,7 @@ const lk::DialogTemplate& aboutDialog();
 const lk::DialogTemplate& moreSettingsDialog();
 const lk::DialogTemplate& labelContentDialog();
 const lk::DialogTemplate& barcodeDialog();
+const lk::DialogTemplate& paperDialog();
 
 // String 101: the About entry of the window menu.
 const char* aboutMenuText();

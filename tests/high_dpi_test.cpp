@@ -89,7 +89,7 @@ TEST_F(ScaledWindow, ClientImageHoldsTheScreensPixelsAndDrawsThemSharp) {
 
     // The number is drawn at the screen's pixels: its glyph edges are not
     // the 2 by 2 (or 3 by 3 ...) blocks of a one-to-one drawing enlarged.
-    const lk::Rect r = dlg->m_numberRect;
+    const lk::Rect r = dlg->NumberRect();
     const QRect area(qFloor(r.left * ratio_), qFloor(r.top * ratio_), qCeil(r.width() * ratio_),
                      qCeil(r.height() * ratio_));
     const QRect ink = inkBounds(img, area, isDark);
@@ -116,8 +116,7 @@ TEST_F(ScaledWindow, PictureIsStretchedSmoothlyAtTheScreensPixels) {
     for (int y = 0; y < pic.height(); ++y)
         for (int x = 0; x < pic.width(); ++x) pic.setPixel(x, y, ((x / 3 + y / 5) % 2) ? qRgb(200, 30, 30) : qRgb(20, 40, 220));
     dlg->m_image.attach(pic);
-    dlg->m_numberRect.left = 400;
-    dlg->m_numberRect.top = 600;
+    dlg->PlaceNumber(400, 600);
     dlg->invalidateAll();
     repaint();
     const int w = qRound(470 * ratio_), h = qRound(665 * ratio_);

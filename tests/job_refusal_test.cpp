@@ -70,39 +70,42 @@ TEST_F(RefusalTest, TheWindowAndTheCommandLineDecideAlike) {
     const auto text = [](const char* t, double x = 0.1, double y = 0.7) {
         return TextElement{QString::fromUtf8(t), x, y, 30.0 / 665, QStringLiteral("DejaVu Sans"), 0, 0};
     };
+    // Elements over the number, in this order.
+    const auto add = [](CLarkspanDlg& d, const std::vector<LabelElement>& more) {
+        d.m_mark.elements.insert(d.m_mark.elements.end(), more.begin(), more.end());
+    };
     const Case cases[] = {
-        {"a mark that prints", [&](CLarkspanDlg& d) { d.m_texts = {text("PO: {PO}")}; }, std::nullopt, QString()},
-        {"a total below the last number", [](CLarkspanDlg& d) { d.m_numberFormat = {QString(), 1, QString(), true, 5}; },
+        {"a mark that prints", [&](CLarkspanDlg& d) { add(d, {text("PO: {PO}")}); }, std::nullopt, QString()},
+        {"a total below the last number", [](CLarkspanDlg& d) { d.m_mark.numberFormat = {QString(), 1, QString(), true, 5}; },
          Kind::TotalBelowLast, QStringLiteral("总箱数 5 小于结束箱号 10，请改正总箱数")},
-        {"a number past the edge", [](CLarkspanDlg& d) { d.m_numberRect.left = 455; }, Kind::NumberPastEdge,
+        {"a number past the edge", [](CLarkspanDlg& d) { d.PlaceNumber(455, d.NumberRect().top); }, Kind::NumberPastEdge,
          QStringLiteral("箱号 10 会超出标签边缘，请把箱号移向标签内侧后再打印")},
-        {"a field the list lacks", [&](CLarkspanDlg& d) { d.m_texts = {text("STYLE {款号}")}; }, Kind::Template,
+        {"a field the list lacks", [&](CLarkspanDlg& d) { add(d, {text("STYLE {款号}")}); }, Kind::Template,
          QStringLiteral("第 1 个文字（“STYLE {款号}”）：字段 {款号} 在装箱单中没有对应的列；装箱单的列：PO、颜色")},
-        {"a text past the edge", [&](CLarkspanDlg& d) { d.m_texts = {text("PO: {PO}"), text("颜色 {颜色}", 0.9)}; },
+        {"a text past the edge", [&](CLarkspanDlg& d) { add(d, {text("PO: {PO}"), text("颜色 {颜色}", 0.9)}); },
          Kind::ElementPastEdge, QStringLiteral("第 2 个文字（“颜色 {颜色}”）在箱号 1 会超出标签边缘")},
         {"a barcode's {SSCC} without an SSCC",
-         [](CLarkspanDlg& d) {
-             d.m_barcodes = {BarcodeElement{BarcodeSymbology::Code128, QStringLiteral("{SSCC}"), std::nullopt, 0.1, 0.1,
-                                            0.5, 0.1, false}};
+         [&](CLarkspanDlg& d) {
+             add(d, {BarcodeElement{BarcodeSymbology::Code128, QStringLiteral("{SSCC}"), std::nullopt, 0.1, 0.1, 0.5, 0.1,
+                                    false}});
          },
          Kind::Barcode, QStringLiteral("第 1 个条码（Code 128）：字段 {SSCC} 需要先在条码中设置 SSCC")},
         {"a reprint beyond the run", [](CLarkspanDlg& d) { d.m_reprintText = QStringLiteral("7, 40"); }, Kind::Reprint,
          QStringLiteral("补打箱号 40 不在打印范围内")},
-        {"a text that does not print as it reads", [&](CLarkspanDlg& d) { d.m_texts = {text("PO: \u202E12345")}; },
+        {"a text that does not print as it reads", [&](CLarkspanDlg& d) { add(d, {text("PO: \u202E12345")}); },
          Kind::Unprintable, QStringLiteral("第 1 个文字（“PO: \\u202e12345”）：含有不可见的控制字符或格式字符（\\u202e），印出的文字会与看到的不同"),
          true},
     };
     ASSERT_EQ(dlg->LoadPackingList(cwd.filePath(QStringLiteral("list.csv"))), QString());
     pick(*dlg, ctl::kRangeFrom, QStringLiteral("1"));
     pick(*dlg, ctl::kRangeTo, QStringLiteral("10"));
-    const lk::Rect start = dlg->m_numberRect;
+    const lk::Rect start = dlg->NumberRect();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dlg->m_texts.clear();
-        dlg->m_barcodes.clear();
-        dlg->m_numberFormat = {};
+        dlg->m_mark.elements.resize(1);  // the number alone
+        dlg->m_mark.numberFormat = {};
         dlg->m_reprintText.clear();
-        dlg->m_numberRect = start;
+        dlg->PlaceNumber(start.left, start.top);
         c.set(*dlg);
 
         EXPECT_EQ(windowSays(), c.says);

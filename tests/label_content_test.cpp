@@ -5,7 +5,9 @@
 #include "barcode_dlg.h"
 #include "busy_notice.h"
 #include "document_fixtures.h"
+#include "element_placement.h"
 #include "label_content_dlg.h"
+#include "paper_dlg.h"
 #include "import_request.h"
 #include "label_render.h"
 #include "mark_file.h"
@@ -20,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -67,8 +70,8 @@ protected:
         ASSERT_EQ(dlg->LoadPackingList(csv), QString());
         dlg->SetTextTemplate(dlg->AddTextElement(), QStringLiteral("PO: {PO}"));
         dlg->SetTextTemplate(dlg->AddTextElement(), QStringLiteral("{颜色}\n{n}/{N}"));
-        dlg->m_texts[1].xRatio = 0.1;
-        dlg->m_texts[1].yRatio = 0.7;
+        texts()[1]->xRatio = 0.1;
+        texts()[1]->yRatio = 0.7;
         dlg->SelectElement(0);
         repaint();
     }
@@ -90,6 +93,16 @@ protected:
         return out;
     }
     QRect frameOf(const lk::Rect& r) { return QRect(r.left - 1, r.top - 1, r.width() + 1, r.height() + 1); }
+    // The mark's texts and barcodes, each in the mark's order.
+    template <typename T>
+    std::vector<T*> ofKind() {
+        std::vector<T*> out;
+        for (LabelElement& e : dlg->m_mark.elements)
+            if (T* t = std::get_if<T>(&e)) out.push_back(t);
+        return out;
+    }
+    std::vector<TextElement*> texts() { return ofKind<TextElement>(); }
+    std::vector<BarcodeElement*> barcodes() { return ofKind<BarcodeElement>(); }
 };
 
 lk::WindowMessage mouse(unsigned id, QPoint point) {
@@ -134,17 +147,18 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     content.create();
     EXPECT_EQ(content.listCount(content::kElements), 1);
     EXPECT_EQ(content.listEntry(content::kElements, 0), QStringLiteral("箱号"));
-    EXPECT_FALSE(content.isControlEnabled(content::kDelete));
+    // The number is an element like the others: it can be deleted; it has no template.
+    EXPECT_TRUE(content.isControlEnabled(content::kDelete));
     EXPECT_FALSE(content.isControlEnabled(content::kTemplate));
 
     content.button(content::kAddText)->click();
     content.button(content::kAddText)->click();
-    ASSERT_EQ(dlg->m_texts.size(), 2u);
+    ASSERT_EQ(texts().size(), 2u);
     EXPECT_EQ(content.listSelection(content::kElements), 2);
     EXPECT_EQ(dlg->m_selectedElement, 2);
     // Typed into the template: the element and its list entry follow, line breaks and all.
     static_cast<QPlainTextEdit*>(content.control(content::kTemplate))->setPlainText(QStringLiteral("PO: {PO}\n{n}/{N}"));
-    EXPECT_EQ(dlg->m_texts[1].text, QStringLiteral("PO: {PO}\n{n}/{N}"));
+    EXPECT_EQ(texts()[1]->text, QStringLiteral("PO: {PO}\n{n}/{N}"));
     EXPECT_EQ(content.listEntry(content::kElements, 2), QStringLiteral("文字：PO: {PO} ↵ {n}/{N}"));
 
     // Choosing an entry selects its element; 删除 removes the selected text.
@@ -153,8 +167,8 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     EXPECT_EQ(dlg->m_selectedElement, 1);
     EXPECT_EQ(content.controlText(content::kTemplate), QStringLiteral("文字"));
     content.button(content::kDelete)->click();
-    ASSERT_EQ(dlg->m_texts.size(), 1u);
-    EXPECT_EQ(dlg->m_texts[0].text, QStringLiteral("PO: {PO}\n{n}/{N}"));
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0]->text, QStringLiteral("PO: {PO}\n{n}/{N}"));
     EXPECT_EQ(content.listCount(content::kElements), 2);
 
     // A packing list: its summary, or the refusal naming the row, the list before kept.
@@ -183,6 +197,246 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     EXPECT_EQ(dlg->m_packingList, nullptr);
     EXPECT_EQ(dlg->listCount(ctl::kRangeTo), 1000);
     EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("未选择装箱单"));
+}
+
+// 标签内容 stays open beside the window: its list names every element in
+// drawing order, follows a click in the preview and leads the preview's
+// selection; it orders and deletes elements, and the number once deleted can
+// be added again. The preview's keys move and delete the selected element.
+TEST_F(LabelContentTest, TheDialogStaysOpenBesideTheWindowAndFollowsTheSelectionBothWays) {
+    dlg->button(ctl::kLabelContent)->click();
+    ASSERT_NE(dlg->m_contentDlg, nullptr);
+    CLabelContentDlg& content = *dlg->m_contentDlg;
+    EXPECT_TRUE(content.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    const QString logoPath = cwd.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(logo.save(logoPath));
+    const QString notAPicture = cwd.filePath(QStringLiteral("logo.jpg"));
+    writeTestFile(notAPicture, "not a picture");
+    for (int id : {content::kAddLine, content::kAddBox, content::kAddDiamond, content::kAddEllipse})
+        content.button(id)->click();
+    dialogs.files = {notAPicture, logoPath};
+    content.button(content::kAddPicture)->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("无法添加图片“"))) << dialogs.messages[0].text.toStdString();
+    content.button(content::kAddPicture)->click();
+    const QStringList names{QStringLiteral("箱号"), QStringLiteral("直线"), QStringLiteral("方框"),
+                            QStringLiteral("菱形"), QStringLiteral("椭圆"), QStringLiteral("图片")};
+    ASSERT_EQ(content.listCount(content::kElements), names.size());
+    for (int i = 0; i < names.size(); ++i) EXPECT_EQ(content.listEntry(content::kElements, i), names[i]);
+    EXPECT_EQ(content.listSelection(content::kElements), 5);
+    // The picture at its own proportions.
+    const lk::Rect picture = dlg->ElementRect(5);
+    EXPECT_NEAR(static_cast<double>(picture.width()) / picture.height(), 2.0, 0.05);
+
+    // A click in the preview selects in the list; a choice in the list selects in the preview.
+    repaint();
+    const QPoint onNumber = dlg->NumberRect().toQRect().center();
+    dlg->sendMessage(mouse(lk::msg::kLeftButtonDown, onNumber));
+    dlg->sendMessage(mouse(lk::msg::kLeftButtonUp, onNumber));
+    EXPECT_EQ(dlg->m_selectedElement, 0);
+    EXPECT_EQ(content.listSelection(content::kElements), 0);
+    content.setListSelection(content::kElements, 2);
+    content.sendCommand(content::kElements, lk::notify::kSelectionChanged);
+    EXPECT_EQ(dlg->m_selectedElement, 2);
+
+    // 上移一层 and 下移一层: the box is drawn after the diamond, then before it again.
+    content.button(content::kForward)->click();
+    EXPECT_EQ(content.listEntry(content::kElements, 3), QStringLiteral("方框"));
+    EXPECT_EQ(content.listSelection(content::kElements), 3);
+    EXPECT_EQ(dlg->m_selectedElement, 3);
+    content.button(content::kBackward)->click();
+    EXPECT_EQ(content.listEntry(content::kElements, 2), QStringLiteral("方框"));
+    EXPECT_EQ(dlg->m_selectedElement, 2);
+
+    // The keys of the preview, once a click there gave it them: an arrow
+    // moves the box a pixel, with Shift ten; Delete deletes it.
+    const lk::Rect box = dlg->ElementRect(2);
+    dlg->sendMessage(mouse(lk::msg::kLeftButtonDown, QPoint(box.left + 1, box.top + 1)));
+    dlg->sendMessage(mouse(lk::msg::kLeftButtonUp, QPoint(box.left + 1, box.top + 1)));
+    ASSERT_EQ(dlg->m_selectedElement, 2);
+    const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        lk::WindowMessage m;
+        m.id = lk::msg::kKeyDown;
+        m.wParam = static_cast<std::uintptr_t>(k);
+        m.lParam = static_cast<std::intptr_t>(modifiers.toInt());
+        return dlg->sendMessage(m);
+    };
+    struct Move { int key; Qt::KeyboardModifiers modifiers; QPoint by; };
+    const Move moves[] = {
+        {Qt::Key_Right, Qt::NoModifier, {1, 0}},       {Qt::Key_Down, Qt::NoModifier, {0, 1}},
+        {Qt::Key_Left, Qt::ShiftModifier, {-10, 0}},   {Qt::Key_Up, Qt::ShiftModifier, {0, -10}},
+    };
+    QPoint at(box.left, box.top);
+    for (const Move& m : moves) {
+        EXPECT_EQ(key(m.key, m.modifiers), 1);
+        at += m.by;
+        EXPECT_EQ(QPoint(dlg->ElementRect(2).left, dlg->ElementRect(2).top), at) << m.key;
+    }
+    EXPECT_EQ(dlg->ElementRect(2).width(), box.width());
+    EXPECT_EQ(key(Qt::Key_Delete), 1);
+    ASSERT_EQ(content.listCount(content::kElements), 5);
+    EXPECT_EQ(content.listEntry(content::kElements, 2), QStringLiteral("菱形"));
+    EXPECT_EQ(content.listSelection(content::kElements), dlg->m_selectedElement);
+    // A key that a control of the window holds is not the preview's.
+    dlg->control(ctl::kFontSize)->setFocus();
+    ASSERT_EQ(dlg->focusWidget(), dlg->control(ctl::kFontSize));
+    EXPECT_EQ(key(Qt::Key_Delete), 0);
+    EXPECT_EQ(content.listCount(content::kElements), 5);
+
+    // The number deleted, 添加箱号 adds it again, on top.
+    EXPECT_FALSE(content.isControlEnabled(content::kAddNumber));
+    content.setListSelection(content::kElements, 0);
+    content.sendCommand(content::kElements, lk::notify::kSelectionChanged);
+    content.button(content::kDelete)->click();
+    EXPECT_EQ(dlg->NumberIndex(), -1);
+    EXPECT_TRUE(content.isControlEnabled(content::kAddNumber));
+    content.button(content::kAddNumber)->click();
+    EXPECT_EQ(dlg->NumberIndex(), 4);
+    EXPECT_EQ(content.listEntry(content::kElements, 4), QStringLiteral("箱号"));
+    EXPECT_FALSE(content.isControlEnabled(content::kAddNumber));
+
+    // Preview mode locks the dialog with the window's 标签内容 button.
+    dlg->button(ctl::kPreview)->click();
+    EXPECT_FALSE(content.isEnabled());
+    dlg->button(ctl::kPreview)->click();
+    EXPECT_TRUE(content.isEnabled());
+}
+
+// 新建空白唛头 gives a white label of the chosen paper, shown in its own
+// shape inside the preview area with the rest of the area outside it; its
+// elements are resized by their corners, a picture at its proportions.
+TEST_F(LabelContentTest, ANewBlankLabelHasItsPapersShapeAndItsElementsResizeByTheirCorners) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<CPaperDlg*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen = true;
+        for (int i = 0; i < d->listCount(paper::kList); ++i)
+            if (d->listEntry(paper::kList, i) == QStringLiteral("100 × 150 mm")) d->setListSelection(paper::kList, i);
+        d->sendCommand(paper::kList, lk::notify::kSelectionChanged);
+        d->button(lk::kIdOk)->click();
+    });
+    dlg->button(ctl::kNewBlankMark)->click();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(dlg->m_blankLabel);
+    EXPECT_TRUE(dlg->m_image.isNull());
+    EXPECT_EQ(dlg->m_mark.paper, paperFromText(QStringLiteral("100x150mm")));
+    ASSERT_EQ(dlg->ElementCount(), 1);
+    repaint();
+    // 2:3 across the area's full height, centred; grey beside it.
+    const QRectF at = dlg->LabelInPreview();
+    EXPECT_EQ(at.height(), 665);
+    EXPECT_NEAR(at.width() / at.height(), 100.0 / 150, 0.002);
+    EXPECT_NEAR(at.center().x(), 235, 1);
+    const QImage& img = dlg->clientImage();
+    EXPECT_EQ(QColor(img.pixel(2, 300)), QColor(176, 176, 176));
+    EXPECT_EQ(QColor(img.pixel(467, 300)), QColor(176, 176, 176));
+    EXPECT_EQ(QColor(img.pixel(qCeil(at.left()) + 2, 5)), QColor(Qt::white));
+
+    // A box grabbed by its bottom-right handle grows with the mouse; its
+    // top-left corner stays.
+    const auto dragCorner = [&](int index, QPoint by) {
+        const lk::Rect r = dlg->ElementRect(index);
+        const QPoint corner = dlg->LabelToPreview().map(QPointF(r.right, r.bottom)).toPoint();
+        dlg->sendMessage(mouse(lk::msg::kLeftButtonDown, corner));
+        lk::WindowMessage move = mouse(lk::msg::kMouseMove, corner + by);
+        dlg->sendMessage(move);
+        dlg->sendMessage(mouse(lk::msg::kLeftButtonUp, corner + by));
+        repaint();
+    };
+    const int box = dlg->AddDrawnElement(ElementKind::Box);
+    repaint();
+    const lk::Rect before = dlg->ElementRect(box);
+    dragCorner(box, QPoint(30, 20));
+    const lk::Rect after = dlg->ElementRect(box);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_NEAR(after.width(), before.width() + 30, 1);
+    EXPECT_NEAR(after.height(), before.height() + 20, 1);
+
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&buffer, "PNG"));
+    QString why;
+    const std::optional<LabelPicture> picture = LabelPicture::decode(png, &why);
+    ASSERT_TRUE(picture) << why.toStdString();
+    const int logoAt = dlg->AddPictureElement(*picture);
+    repaint();
+    const lk::Rect small = dlg->ElementRect(logoAt);
+    dragCorner(logoAt, QPoint(20, 0));
+    const lk::Rect large = dlg->ElementRect(logoAt);
+    EXPECT_EQ(large.left, small.left);
+    EXPECT_NEAR(large.width(), small.width() + 20, 1);
+    EXPECT_NEAR(static_cast<double>(large.width()) / large.height(), 2.0, 0.05);
+    // Dragged past the label's edge: as large as fits, still 2:1.
+    dragCorner(logoAt, QPoint(300, 0));
+    const lk::Rect held = dlg->ElementRect(logoAt);
+    EXPECT_NEAR(held.right, dlg->LabelArea().width(), 1);
+    EXPECT_NEAR(static_cast<double>(held.width()) / held.height(), 2.0, 0.05);
+}
+
+// The mark's paper is the one the print dialog opens on; another chosen
+// there is the one this print uses, and the mark keeps its own.
+TEST_F(LabelContentTest, ThePrintDialogOpensOnTheMarksPaperAndAnotherIsForThisPrintOnly) {
+    dlg->NewBlankMark(*paperFromText(QStringLiteral("A6")));
+    dlg->DeleteElement(dlg->NumberIndex());
+    dlg->SetTextTemplate(dlg->AddTextElement(), QStringLiteral("CTN {n}"));
+    pick(*dlg, ctl::kRangeTo, QStringLiteral("1"));
+    struct Case { const char* name; std::optional<QPageSize> chosen; QSize pageMm; };
+    const Case cases[] = {
+        {"the mark's paper", std::nullopt, {105, 148}},
+        {"A5 chosen in the dialog", QPageSize(QPageSize::A5), {148, 210}},
+        {"the mark's paper again", std::nullopt, {105, 148}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = cwd.filePath(QStringLiteral("paper.pdf"));
+        QFile::remove(pdf);
+        QSizeF offered;
+        dialogs.printer = [&](QPrinter& p) {
+            offered = p.pageLayout().pageSize().size(QPageSize::Millimeter);
+            if (c.chosen) p.setPageSize(*c.chosen);
+            p.setOutputFileName(pdf);
+            return true;
+        };
+        dlg->sendCommand(ctl::kPrint);
+        ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && QFile::exists(pdf); }, 60000))
+            << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
+        settle(20);
+        EXPECT_NEAR(offered.width(), 105, 0.5);
+        EXPECT_NEAR(offered.height(), 148, 0.5);
+        // A pixel a millimetre.
+        const std::vector<QImage> pages = pdfPages(pdf, 25.4);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NEAR(pages[0].width(), c.pageMm.width(), 1);
+        EXPECT_NEAR(pages[0].height(), c.pageMm.height(), 1);
+        EXPECT_EQ(dlg->m_mark.paper, paperFromText(QStringLiteral("A6")));
+    }
+}
+
+// A new element goes where it covers no other one: the label is scanned row
+// by row from a tenth in; with no room left, a step below and right of the
+// last element, held inside the label.
+TEST(ElementPlacement, ANewElementGoesWhereItCoversNoOther) {
+    const QSize label(470, 665);
+    struct Case { const char* name; std::vector<QRect> taken; QSize size; std::optional<QPoint> last; QPoint at; };
+    const Case cases[] = {
+        {"an empty label: a tenth in", {}, {100, 40}, std::nullopt, {47, 67}},
+        {"the first place taken: the next along the row", {QRect(47, 67, 60, 30)}, {100, 40}, std::nullopt, {118, 67}},
+        {"a row taken: the next row", {QRect(0, 60, 470, 60)}, {100, 40}, std::nullopt, {47, 133}},
+        {"the rest taken: the left margin", {QRect(47, 0, 423, 665)}, {40, 40}, std::nullopt, {0, 67}},
+        {"no room: below and right of the last", {QRect(0, 0, 470, 665)}, {100, 40}, QPoint(200, 300), {220, 320}},
+        {"no room near the corner: held inside", {QRect(0, 0, 470, 665)}, {100, 40}, QPoint(460, 650), {370, 625}},
+        {"larger than the label: its corner", {}, {900, 900}, std::nullopt, {0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(freePlace(c.taken, c.size, label, c.last), c.at) << c.name;
 }
 
 // LibreOffice takes seconds over a spreadsheet: the window reads it on a
@@ -296,7 +550,7 @@ TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWh
         d.button(lk::kIdOk)->click();
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("条码内容无法读取："))) << dialogs.messages[0].text.toStdString();
-        EXPECT_TRUE(dlg->m_barcodes.empty());
+        EXPECT_TRUE(barcodes().empty());
 
         d.setControlText(barcode::kData, QStringLiteral("(00){SSCC}"));
         d.setControlText(barcode::kExtension, QStringLiteral("3"));
@@ -307,27 +561,27 @@ TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWh
         saveScreenshot(d.grab().toImage(), "barcode-dialog.png");
         d.button(lk::kIdOk)->click();
     });
-    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
-    const BarcodeElement& added = dlg->m_barcodes[0];
+    ASSERT_EQ(barcodes().size(), 1u);
+    const BarcodeElement& added = *barcodes()[0];
     EXPECT_EQ(added.symbology, BarcodeSymbology::Gs1_128);
     EXPECT_EQ(added.data, QStringLiteral("(00){SSCC}"));
     EXPECT_EQ(added.sscc, (lk::SsccDefinition{3, QStringLiteral("6901234")}));
     EXPECT_TRUE(added.humanReadable);
-    EXPECT_EQ(dlg->BarcodeElementRect(1).toQRect(), QRect(47, 67, 300, 90));
+    EXPECT_EQ(dlg->ElementRect(1).toQRect(), QRect(47, 67, 300, 90));
     EXPECT_EQ(dlg->m_selectedElement, 1);
     EXPECT_EQ(content.listEntry(content::kElements, 1), QStringLiteral("条码（GS1-128（SSCC））：(00){SSCC}"));
     EXPECT_TRUE(content.isControlEnabled(content::kEditBarcode));
     EXPECT_TRUE(content.isControlEnabled(content::kDelete));
     EXPECT_FALSE(content.isControlEnabled(content::kTemplate));
-    EXPECT_EQ(barcodesOf(dlg->LabelJob().elements), dlg->m_barcodes);
+    EXPECT_EQ(barcodesOf(dlg->LabelJob().elements), barcodesOf(dlg->m_mark.elements));
 
-    // A text added after it takes its place in the list before the barcodes.
+    // A text added after it goes on top, last in the drawing order.
     content.button(content::kAddText)->click();
     ASSERT_EQ(content.listCount(content::kElements), 3);
-    EXPECT_EQ(content.listEntry(content::kElements, 1), QStringLiteral("文字：文字"));
-    content.setListSelection(content::kElements, 2);
+    EXPECT_EQ(content.listEntry(content::kElements, 2), QStringLiteral("文字：文字"));
+    content.setListSelection(content::kElements, 1);
     content.sendCommand(content::kElements, lk::notify::kSelectionChanged);
-    ASSERT_EQ(dlg->m_selectedElement, 2);
+    ASSERT_EQ(dlg->m_selectedElement, 1);
 
     // Edited into a QR code: the GS1 proposals give way to the QR's, what is
     // typed stays, and a box grown past the right edge is moved inside.
@@ -348,23 +602,23 @@ TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWh
         chooseKind(d, 2);
         d.button(lk::kIdOk)->click();
     });
-    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
-    EXPECT_EQ(dlg->m_barcodes[0].symbology, BarcodeSymbology::Qr);
-    EXPECT_EQ(dlg->m_barcodes[0].data, QStringLiteral("C/NO. {n}/{N}"));
-    EXPECT_EQ(dlg->m_barcodes[0].sscc, std::nullopt);
-    EXPECT_FALSE(dlg->m_barcodes[0].humanReadable);
-    EXPECT_EQ(dlg->BarcodeElementRect(2).toQRect(), QRect(10, 67, 460, 200));
-    EXPECT_EQ(content.listEntry(content::kElements, 2), QStringLiteral("条码（QR 码）：C/NO. {n}/{N}"));
+    ASSERT_EQ(barcodes().size(), 1u);
+    EXPECT_EQ(barcodes()[0]->symbology, BarcodeSymbology::Qr);
+    EXPECT_EQ(barcodes()[0]->data, QStringLiteral("C/NO. {n}/{N}"));
+    EXPECT_EQ(barcodes()[0]->sscc, std::nullopt);
+    EXPECT_FALSE(barcodes()[0]->humanReadable);
+    EXPECT_EQ(dlg->ElementRect(1).toQRect(), QRect(10, 67, 460, 200));
+    EXPECT_EQ(content.listEntry(content::kElements, 1), QStringLiteral("条码（QR 码）：C/NO. {n}/{N}"));
 
     // Cancel changes nothing; 删除 removes the barcode and keeps the text.
     inBarcodeDialog(content, content::kEditBarcode, [&](CBarcodeDlg& d) {
         d.setControlText(barcode::kData, QStringLiteral("X"));
         d.button(lk::kIdCancel)->click();
     });
-    EXPECT_EQ(dlg->m_barcodes[0].data, QStringLiteral("C/NO. {n}/{N}"));
+    EXPECT_EQ(barcodes()[0]->data, QStringLiteral("C/NO. {n}/{N}"));
     content.button(content::kDelete)->click();
-    EXPECT_TRUE(dlg->m_barcodes.empty());
-    EXPECT_EQ(dlg->m_texts.size(), 1u);
+    EXPECT_TRUE(barcodes().empty());
+    EXPECT_EQ(texts().size(), 1u);
     EXPECT_EQ(content.listCount(content::kElements), 2);
     EXPECT_EQ(dlg->m_selectedElement, 1);
     EXPECT_FALSE(content.isControlEnabled(content::kEditBarcode));
@@ -375,16 +629,16 @@ TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWh
         d.setControlText(barcode::kData, QStringLiteral("(02)06901234000016(37){n}"));
         d.button(lk::kIdOk)->click();
     });
-    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
-    EXPECT_EQ(dlg->m_barcodes[0].symbology, BarcodeSymbology::Gs1_128);
-    EXPECT_EQ(dlg->m_barcodes[0].sscc, std::nullopt);
+    ASSERT_EQ(barcodes().size(), 1u);
+    EXPECT_EQ(barcodes()[0]->symbology, BarcodeSymbology::Gs1_128);
+    EXPECT_EQ(barcodes()[0]->sscc, std::nullopt);
 }
 
 TEST_F(LabelContentTest, ABarcodeIsSelectedAndDraggedByItsBoxOverTheTextsAndHeldInsideThePreview) {
     // A text under the barcode's box: the barcode is on top.
     dlg->SetTextTemplate(dlg->AddTextElement(), QStringLiteral("PO: 4711"));
-    dlg->m_texts[0].xRatio = 0.2;
-    dlg->m_texts[0].yRatio = 0.2;
+    texts()[0]->xRatio = 0.2;
+    texts()[0]->yRatio = 0.2;
     BarcodeElement qr;
     qr.symbology = BarcodeSymbology::Qr;
     qr.data = QStringLiteral("{n}");
@@ -396,11 +650,11 @@ TEST_F(LabelContentTest, ABarcodeIsSelectedAndDraggedByItsBoxOverTheTextsAndHeld
     ASSERT_EQ(index, 2);
     dlg->SelectElement(0);
     repaint();
-    const lk::Rect box = dlg->BarcodeElementRect(2);
+    const lk::Rect box = dlg->ElementRect(2);
     EXPECT_EQ(box.toQRect(), QRect(47, 67, 120, 120));
     EXPECT_EQ(dlg->ElementAt(QPoint(box.left, box.top)), 2);           // its quiet corner is in its box
     EXPECT_EQ(dlg->ElementAt(QPoint(box.right - 1, box.bottom - 1)), 2);
-    EXPECT_EQ(dlg->ElementAt(dlg->TextElementRect(1).toQRect().center()), 2);  // over the text
+    EXPECT_EQ(dlg->ElementAt(dlg->ElementRect(1).toQRect().center()), 2);  // over the text
     EXPECT_NE(dlg->ElementAt(QPoint(box.right, box.top)), 2);
 
     const QPoint inside(box.left + 3, box.top + 3);
@@ -411,25 +665,25 @@ TEST_F(LabelContentTest, ABarcodeIsSelectedAndDraggedByItsBoxOverTheTextsAndHeld
     EXPECT_EQ(dlg->controlText(ctl::kFontSize), QStringLiteral("50"));
     pick(*dlg, ctl::kFontSize, QStringLiteral("40"));
     repaint();
-    EXPECT_EQ(g_fontSize, 40);
-    EXPECT_NEAR(dlg->m_texts[0].heightRatio * 665, 30, 1e-9);
+    EXPECT_EQ(dlg->Number()->size, 40);
+    EXPECT_NEAR(texts()[0]->heightRatio * 665, 30, 1e-9);
 
     lk::WindowMessage move = mouse(lk::msg::kMouseMove, inside + QPoint(100, 150));
     dlg->sendMessage(move);
-    EXPECT_EQ(dlg->BarcodeElementRect(2).toQRect(), QRect(147, 217, 120, 120));
+    EXPECT_EQ(dlg->ElementRect(2).toQRect(), QRect(147, 217, 120, 120));
     move.point = QPoint(-500, 2000);
     dlg->sendMessage(move);
     lk::WindowMessage up = mouse(lk::msg::kLeftButtonUp, move.point);
     dlg->sendMessage(up);
     repaint();
-    EXPECT_EQ(dlg->BarcodeElementRect(2).toQRect(), QRect(0, 545, 120, 120));
-    EXPECT_EQ(dlg->m_barcodes[0].widthRatio, 120.0 / 470);
+    EXPECT_EQ(dlg->ElementRect(2).toQRect(), QRect(0, 545, 120, 120));
+    EXPECT_EQ(barcodes()[0]->widthRatio, 120.0 / 470);
     EXPECT_FALSE(dlg->hasMouseCapture());
     // Its dotted frame shows where it was dropped; the text and the number stay.
     EXPECT_FALSE(inkBounds(dlg->clientImage(), QRect(0, 544, 120, 1), isFrameBlue).isEmpty());
     EXPECT_TRUE(inkBounds(dlg->clientImage(), QRect(47, 66, 120, 1), isFrameBlue).isEmpty());
-    EXPECT_EQ(dlg->m_texts[0].xRatio, 0.2);
-    EXPECT_EQ(dlg->m_numberRect.left, 235);
+    EXPECT_EQ(texts()[0]->xRatio, 0.2);
+    EXPECT_EQ(dlg->NumberRect().left, 235);
 }
 
 TEST_F(LabelContentTest, AClickSelectsATextTheControlsFollowItAndADragMovesItInsideThePreview) {
@@ -438,10 +692,10 @@ TEST_F(LabelContentTest, AClickSelectsATextTheControlsFollowItAndADragMovesItIns
     repaint();
     // The number's frame shows while there is more than the number.
     const QImage& img = dlg->clientImage();
-    EXPECT_TRUE(isFrameBlue(img.pixel(frameOf(dlg->m_numberRect).topLeft() + QPoint(0, 0))) ||
-                isFrameBlue(img.pixel(frameOf(dlg->m_numberRect).topLeft() + QPoint(1, 0))));
+    EXPECT_TRUE(isFrameBlue(img.pixel(frameOf(dlg->NumberRect()).topLeft() + QPoint(0, 0))) ||
+                isFrameBlue(img.pixel(frameOf(dlg->NumberRect()).topLeft() + QPoint(1, 0))));
 
-    const lk::Rect text = dlg->TextElementRect(1);
+    const lk::Rect text = dlg->ElementRect(1);
     const QPoint inside(text.left + 5, text.top + 5);
     lk::WindowMessage down = mouse(lk::msg::kLeftButtonDown, inside);
     dlg->sendMessage(down);
@@ -449,13 +703,13 @@ TEST_F(LabelContentTest, AClickSelectsATextTheControlsFollowItAndADragMovesItIns
     EXPECT_EQ(dlg->controlText(ctl::kFontSize), QStringLiteral("30"));
     // The size list now sizes the text; the number keeps its own.
     pick(*dlg, ctl::kFontSize, QStringLiteral("40"));
-    EXPECT_NEAR(dlg->m_texts[0].heightRatio * 665, 40, 1e-9);
-    EXPECT_EQ(g_fontSize, 50);
+    EXPECT_NEAR(texts()[0]->heightRatio * 665, 40, 1e-9);
+    EXPECT_EQ(dlg->Number()->size, 50);
 
     // Dragged by 100, 150; then far past the bottom right: held inside.
     lk::WindowMessage move = mouse(lk::msg::kMouseMove, inside + QPoint(100, 150));
     dlg->sendMessage(move);
-    const lk::Rect moved = dlg->TextElementRect(1);
+    const lk::Rect moved = dlg->ElementRect(1);
     EXPECT_EQ(moved.left, text.left + 100);
     EXPECT_EQ(moved.top, text.top + 150);
     move.point = QPoint(2000, 2000);
@@ -463,7 +717,7 @@ TEST_F(LabelContentTest, AClickSelectsATextTheControlsFollowItAndADragMovesItIns
     lk::WindowMessage up = mouse(lk::msg::kLeftButtonUp, move.point);
     dlg->sendMessage(up);
     repaint();
-    const lk::Rect held = dlg->TextElementRect(1);
+    const lk::Rect held = dlg->ElementRect(1);
     EXPECT_EQ(held.right, 470);
     EXPECT_EQ(held.bottom, 665);
     EXPECT_FALSE(dlg->hasMouseCapture());
@@ -471,7 +725,7 @@ TEST_F(LabelContentTest, AClickSelectsATextTheControlsFollowItAndADragMovesItIns
     const QRect ink = inkBounds(dlg->clientImage(), QRect(0, 400, 470, 265), isBlackInk);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(held.toQRect().contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
-    EXPECT_EQ(dlg->m_numberRect.left, 235);
+    EXPECT_EQ(dlg->NumberRect().left, 235);
 
     // An import selects the number again.
     dlg->m_work.start(WorkOwner::Work::Import);
@@ -487,8 +741,8 @@ TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
     dlg->setListSelection(ctl::kRangeFrom, 1);  // 2 to 6
     dlg->setChecked(ctl::kTwoPerSheet, true);
     dlg->setChecked(ctl::kOnePerSheet, false);
-    dlg->m_numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
-    dlg->m_texts[0].fontColor = 0x0000FF;
+    dlg->m_mark.numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
+    texts()[0]->fontColor = 0x0000FF;
     const std::vector<QImage> before = sheets();
     ASSERT_EQ(before.size(), 3u);
 
@@ -503,15 +757,15 @@ TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
 
     // Everything changed, then the mark opened: the same sheets, pixel for pixel.
     dlg->ClearPackingList();
-    dlg->DeleteTextElement(1);
-    dlg->m_numberFormat = {};
-    dlg->m_numberRect.left = 10;
+    dlg->DeleteElement(1);
+    dlg->m_mark.numberFormat = {};
+    dlg->PlaceNumber(10, dlg->NumberRect().top);
     QFile::remove(ImportRequest.pagePicturePath);
     dialogs.files = {path};
     dlg->OpenMark();
     repaint();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(dlg->m_texts.size(), 2u);
+    EXPECT_EQ(texts().size(), 2u);
     EXPECT_EQ(dlg->controlText(ctl::kRangeFrom), QStringLiteral("2"));
     const std::vector<QImage> after = sheets();
     ASSERT_EQ(after.size(), before.size());
@@ -523,13 +777,13 @@ TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
     dialogs.files = {broken};
     dlg->OpenMark();
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dlg->m_texts.size(), 2u);
+    EXPECT_EQ(texts().size(), 2u);
     const std::vector<QImage> still = sheets();
     for (std::size_t i = 0; i < still.size(); ++i) EXPECT_TRUE(still[i] == before[i]) << "sheet " << i;
 
     // The print dialog proposes the run's PDF file under the mark's name
     // (the number moved where "C/NO. 006/6" fits).
-    dlg->m_numberRect = dlg->NumberRectInPreview(10, 300);
+    { const lk::Rect held = dlg->NumberRectInPreview(10, 300); dlg->PlaceNumber(held.left, held.top); }
     dlg->sendCommand(ctl::kPrint);
     ASSERT_TRUE(waitFor([&] { return dialogs.printDialogs > 0 && lk::runningWorkers() == 0; }))
         << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
@@ -568,9 +822,9 @@ TEST_F(LabelContentTest, AMarkAsksBeforeItKeepsAReprintListOrAFirstLabel) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
         dlg->SetLabelsPerSheet(4);
-        dlg->m_cutLines = true;
+        dlg->m_mark.cutLines = true;
         dlg->m_reprintText = c.reprint;
-        dlg->m_startAt = c.startAt;
+        dlg->m_mark.startAt = c.startAt;
         dialogs.messages.clear();
         dialogs.answers = {c.answer};
         EXPECT_EQ(dlg->SaveMarkFile(path), c.saved);
@@ -615,9 +869,9 @@ TEST_F(LabelContentTest, ABarcodeAddedInTheDialogIsSavedInTheMarkAndOpenedAgain)
         d.setChecked(barcode::kText, true);
         d.button(lk::kIdOk)->click();
     });
-    ASSERT_EQ(dlg->m_barcodes.size(), 1u);
-    dlg->m_barcodes[0].yRatio = 0.85;
-    const std::vector<BarcodeElement> made = dlg->m_barcodes;
+    ASSERT_EQ(barcodes().size(), 1u);
+    barcodes()[0]->yRatio = 0.85;
+    const std::vector<BarcodeElement> made = barcodesOf(dlg->m_mark.elements);
     const std::vector<QImage> before = sheets();
 
     const QString path = cwd.filePath(QStringLiteral("sscc.larkspan"));
@@ -634,7 +888,7 @@ TEST_F(LabelContentTest, ABarcodeAddedInTheDialogIsSavedInTheMarkAndOpenedAgain)
     dialogs.files = {path};
     dlg->OpenMark();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(dlg->m_barcodes, made);
+    EXPECT_EQ(barcodesOf(dlg->m_mark.elements), made);
     EXPECT_EQ(barcodesOf(dlg->LabelJob().elements), made);
     EXPECT_EQ(dlg->ElementNames().at(3), QStringLiteral("条码（GS1-128（SSCC））：(00){SSCC}"));
     const std::vector<QImage> after = sheets();
@@ -665,7 +919,7 @@ TEST_F(LabelContentTest, ThePreviewShowsTheShownCartonsSymbolsAndPreviewModeStep
     repaint();
     // Each symbol read on its own part of the preview.
     const auto read = [&](int index) {
-        return decodedSymbols(dlg->clientImage().copy(dlg->BarcodeElementRect(index).toQRect().adjusted(-4, -4, 4, 4)));
+        return decodedSymbols(dlg->clientImage().copy(dlg->ElementRect(index).toQRect().adjusted(-4, -4, 4, 4)));
     };
     const auto ssccOf = [](int n) {
         return QStringList{QStringLiteral("00") + lk::makeSscc({0, QStringLiteral("6901234")}, n).code};
@@ -692,7 +946,7 @@ TEST_F(LabelContentTest, PreviewModeStepsThroughTheListsCartonsWithEachCartonsFi
     EXPECT_EQ(dlg->m_previewNumber, 4);
     // The counter counts the list's cartons.
     EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 4 / 6 个"));
-    EXPECT_EQ(g_numberText, QStringLiteral("4"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("4"));
     const PrintJobRecord job = dlg->LabelJob();
     const LabelStyle style = labelStyle(job, 470, 665);
     // The number is element 0, the first text element 1.
@@ -736,8 +990,8 @@ TEST_F(LabelContentTest, PrintFillsEachCartonsFieldsAndRefusesMissingFieldsAndTe
     };
     for (const Case& c : cases) {
         dialogs.messages.clear();
-        dlg->m_texts[0].text = c.text;
-        dlg->m_texts[0].xRatio = c.x;
+        this->texts()[0]->text = c.text;
+        this->texts()[0]->xRatio = c.x;
         const int dialogsBefore = dialogs.printDialogs;
         dlg->sendCommand(ctl::kPrint);
         ASSERT_EQ(dialogs.messages.size(), 1u);

@@ -6,6 +6,10 @@
 #include "command_line.h"
 #include "interruption.h"
 #include "job_settings.h"
+#include "label_paper.h"
+#include "mark_file.h"
+#include "mark_fixtures.h"
+#include "picture_element.h"
 #include "number_font.h"
 #include "pdf_output_file.h"
 #include "print_command_runner.h"
@@ -19,6 +23,7 @@
 #include "worker_thread.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -393,13 +398,13 @@ TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetFormattedAndCalibrated) {
     pick(*dlg, ctl::kRangeFrom, QStringLiteral("7"));
     pick(*dlg, ctl::kRangeTo, QStringLiteral("9"));
     dlg->button(ctl::kTwoPerSheet)->click();
-    g_fontColor = lk::rgbRef(230, 0, 0);
+    dlg->Number()->fontColor = lk::rgbRef(230, 0, 0);
     // As the number format dialog leaves them.
-    dlg->m_numberFormat.prefix = QStringLiteral("C/NO. ");
-    dlg->m_numberFormat.minDigits = 3;
-    dlg->m_numberFormat.withTotal = true;
-    dlg->m_offsetXmm = 3;
-    dlg->m_offsetYmm = -1.5;
+    dlg->m_mark.numberFormat.prefix = QStringLiteral("C/NO. ");
+    dlg->m_mark.numberFormat.minDigits = 3;
+    dlg->m_mark.numberFormat.withTotal = true;
+    dlg->m_mark.offsetXmm = 3;
+    dlg->m_mark.offsetYmm = -1.5;
     repaint();
     const QString windowPdf = base.filePath(QStringLiteral("window.pdf"));
     dialogs.printer = [&](QPrinter& p) {
@@ -435,6 +440,157 @@ TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetFormattedAndCalibrated) {
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[0].contains(QStringLiteral("C/NO. 008/9"))) << texts[0].toStdString();
     EXPECT_EQ(pdfTexts(runner->workFile(QStringLiteral("run.pdf"))), texts);
+    EXPECT_EQ(runner->leftInTempFolder(), QStringList());
+}
+
+// A blank 100 x 150 mm label drawn in the window from nothing (the number
+// deleted, a text numbering the cartons, frames, a rule, an ellipse, a
+// diamond and a logo), saved, and printed by the window and by the command
+// line from the saved mark: the same pages, pixel for pixel, on the mark's
+// paper, with the ink where the elements are; opened again, the same mark.
+TEST_F(SameAsTheWindowTest, ABlankLabelDrawnInTheWindowPrintsAsTheCommandLinePrintsItsMark) {
+    dlg->NewBlankMark(*paperFromText(QStringLiteral("100x150mm")));
+    ASSERT_TRUE(dlg->m_blankLabel);
+    dlg->DeleteElement(dlg->NumberIndex());
+    ASSERT_EQ(dlg->ElementCount(), 0);
+    dlg->SetTextTemplate(dlg->AddTextElement(), QStringLiteral("C/NO. {n}/{N}"));
+    const int frame = dlg->AddDrawnElement(ElementKind::Box);
+    const int rule = dlg->AddDrawnElement(ElementKind::Line);
+    const int ellipse = dlg->AddDrawnElement(ElementKind::Ellipse);
+    const int diamond = dlg->AddDrawnElement(ElementKind::Box, true);
+    QImage logo(60, 30, QImage::Format_ARGB32);
+    logo.fill(QColor(220, 0, 0));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(logo.save(&buffer, "PNG"));
+    }
+    QString why;
+    const std::optional<LabelPicture> picture = LabelPicture::decode(png, &why);
+    ASSERT_TRUE(picture) << why.toStdString();
+    const int logoAt = dlg->AddPictureElement(*picture);
+    std::get<BoxElement>(dlg->Element(frame)).lineMm = 1.0;
+    std::get<EllipseElement>(dlg->Element(ellipse)).fill = lk::rgbRef(0, 200, 0);
+    std::get<BoxElement>(dlg->Element(diamond)).fill = lk::rgbRef(0, 0, 220);
+    (void)rule;
+    pick(*dlg, ctl::kRangeFrom, QStringLiteral("1"));
+    pick(*dlg, ctl::kRangeTo, QStringLiteral("3"));
+    repaint();
+    // New elements cover none of the ones before them.
+    const std::vector<lk::Rect> boxes = dlg->ElementRects();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(boxes[i].toQRect().intersects(boxes[j].toQRect())) << i << " over " << j;
+
+    const QString markPath = runner->workFile(QStringLiteral("roll.larkspan"));
+    ASSERT_TRUE(dlg->SaveMarkFile(markPath));
+    const QString windowPdf = base.filePath(QStringLiteral("window.pdf"));
+    dialogs.printer = [&](QPrinter& p) {
+        p.setOutputFileName(windowPdf);
+        return true;
+    };
+    dlg->sendCommand(ctl::kPrint);
+    ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && QFile::exists(windowPdf); }, 60000))
+        << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
+    settle(50);
+    const PrintCommandResult r = runner->run({QStringLiteral("roll.larkspan"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    // A pixel is half a millimetre: 200 by 300 pixels a page.
+    const double dpi = 200 / (100 / 25.4);
+    const std::vector<QImage> window = pdfPages(windowPdf, dpi);
+    const std::vector<QImage> command = pdfPages(runner->workFile(QStringLiteral("run.pdf")), dpi);
+    ASSERT_EQ(window.size(), 3u);
+    ASSERT_EQ(command.size(), window.size());
+    for (std::size_t k = 0; k < window.size(); ++k) {
+        ASSERT_EQ(window[k].size(), QSize(200, 300));
+        ASSERT_EQ(command[k].size(), window[k].size());
+        int differing = 0;
+        for (int y = 0; y < window[k].height(); ++y)
+            for (int x = 0; x < window[k].width(); ++x) differing += window[k].pixel(x, y) != command[k].pixel(x, y);
+        EXPECT_EQ(differing, 0) << "page " << k;
+    }
+    const QStringList texts = pdfTexts(windowPdf);
+    ASSERT_EQ(texts.size(), 3);
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(texts[n - 1].contains(QStringLiteral("C/NO. %1/3").arg(n))) << texts[n - 1].toStdString();
+    EXPECT_EQ(pdfTexts(runner->workFile(QStringLiteral("run.pdf"))), texts);
+
+    // The ink where the elements are: the frame's edge, the ellipse's green,
+    // the diamond's blue and the logo's red each inside its element's box.
+    const QImage& page = window[0];
+    const QSize label = dlg->LabelArea();
+    const auto onPage = [&](int index) {
+        const QRect b = dlg->ElementRect(index).toQRect();
+        const double sx = 200.0 / label.width(), sy = 300.0 / label.height();
+        return QRect(qFloor(b.left() * sx) - 1, qFloor(b.top() * sy) - 1, qCeil(b.width() * sx) + 2, qCeil(b.height() * sy) + 2);
+    };
+    const auto isGreen = [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 80 && qBlue(c) < 80; };
+    const auto isBlueInk = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 80 && qGreen(c) < 80; };
+    const auto isRedInk = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80; };
+    const QRect green = inkBounds(page, page.rect(), isGreen);
+    const QRect blue = inkBounds(page, page.rect(), isBlueInk);
+    const QRect red = inkBounds(page, page.rect(), isRedInk);
+    ASSERT_FALSE(green.isEmpty());
+    ASSERT_FALSE(blue.isEmpty());
+    ASSERT_FALSE(red.isEmpty());
+    EXPECT_TRUE(onPage(ellipse).contains(green));
+    EXPECT_TRUE(onPage(diamond).contains(blue));
+    EXPECT_TRUE(onPage(logoAt).contains(red));
+    // The logo keeps its proportions, 2:1.
+    EXPECT_NEAR(static_cast<double>(red.width()) / red.height(), 2.0, 0.15);
+    const QRect frameBox = onPage(frame);
+    EXPECT_FALSE(inkBounds(page, QRect(frameBox.left(), frameBox.top(), frameBox.width(), 3), isDark).isEmpty());
+
+    // Opened again, the same mark: its paper, no design, its elements.
+    const Mark saved = dlg->CurrentMark();
+    dlg->NewBlankMark(*paperFromText(QStringLiteral("A6")));
+    ASSERT_TRUE(dlg->OpenMarkFile(markPath));
+    EXPECT_TRUE(dlg->m_blankLabel);
+    EXPECT_EQ(dlg->m_mark.paper, saved.paper);
+    EXPECT_EQ(dlg->CurrentMark().elements, saved.elements);
+    EXPECT_EQ(runner->leftInTempFolder(), QStringList());
+}
+
+// A mark the previous release saved opens in the window as it was and
+// prints the pages larkspan-print prints from it.
+TEST_F(SameAsTheWindowTest, AMarkOfThePreviousReleaseOpensAndPrintsAsTheCommandLinePrintsIt) {
+    const QString markPath = runner->workFile(QStringLiteral("old.larkspan"));
+    {
+        QFile f(markPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kPreviousReleaseMark);
+    }
+    ASSERT_TRUE(dlg->OpenMarkFile(markPath));
+    ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && !dlg->m_image.isNull(); }, 60000));
+    EXPECT_FALSE(dlg->m_blankLabel);
+    EXPECT_EQ(dlg->m_mark.paper, std::nullopt);
+    ASSERT_NE(dlg->Number(), nullptr);
+    EXPECT_EQ(dlg->NumberIndex(), 0);
+    repaint();
+    const QString windowPdf = base.filePath(QStringLiteral("window.pdf"));
+    dialogs.printer = [&](QPrinter& p) {
+        p.setOutputFileName(windowPdf);
+        return true;
+    };
+    dlg->sendCommand(ctl::kPrint);
+    ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && QFile::exists(windowPdf); }, 60000))
+        << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
+    settle(50);
+    const PrintCommandResult r = runner->run({QStringLiteral("old.larkspan"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const std::vector<QImage> window = pdfPages(windowPdf, kDpi);
+    const std::vector<QImage> command = pdfPages(runner->workFile(QStringLiteral("run.pdf")), kDpi);
+    ASSERT_EQ(window.size(), 2u);
+    ASSERT_EQ(command.size(), window.size());
+    for (std::size_t k = 0; k < window.size(); ++k) {
+        ASSERT_EQ(command[k].size(), window[k].size());
+        int differing = 0;
+        for (int y = 0; y < window[k].height(); ++y)
+            for (int x = 0; x < window[k].width(); ++x) differing += window[k].pixel(x, y) != command[k].pixel(x, y);
+        EXPECT_EQ(differing, 0) << "sheet " << k;
+    }
+    EXPECT_EQ(pdfTexts(windowPdf), pdfTexts(runner->workFile(QStringLiteral("run.pdf"))));
     EXPECT_EQ(runner->leftInTempFolder(), QStringList());
 }
 

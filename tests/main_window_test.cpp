@@ -27,6 +27,7 @@ TEST_F(StartupTest, ControlsAreBuiltFromTheTemplateWithTheirStartState) {
         {1015, "上一页", false, true},   {1016, "每版打印一页", true, true},
         {1017, "每版打印两页", true, true}, {1018, "打印", true, true},
         {1023, "关于我们", true, true},  {1024, "访问官网", true, true},
+        {1032, "新建空白唛头…", true, true},
     };
     for (const Expect& e : table) {
         ASSERT_NE(dlg->control(e.id), nullptr) << e.id;
@@ -95,17 +96,21 @@ TEST_F(StartupTest, FourDigitsShowInFullInTheRangeAndSizeLists) {
 TEST(StartupValues, SettingsAndFieldsBeforeAndAfterTheFirstPaint) {
     ScriptedDialogs dialogs;
     lk::setUserDialogs(&dialogs);
-    g_fontColor = 0x123456;
-    g_textDirection = 1;
     CLarkspanDlg d;
     EXPECT_EQ(d.m_previewWidth, 0);
     EXPECT_TRUE(d.m_image.isNull());
     d.create();  // set-up only: the first paint has not run yet
-    EXPECT_EQ(g_fontColor, 0u);
-    EXPECT_EQ(g_textDirection, 0);
-    EXPECT_EQ(g_numberText, QStringLiteral("1"));
-    EXPECT_EQ(g_fontSize, 22);
-    EXPECT_EQ(g_fontFace, d.controlText(1004));
+    // The mark at start: the number alone, selected.
+    ASSERT_EQ(d.ElementCount(), 1);
+    ASSERT_NE(d.Number(), nullptr);
+    EXPECT_EQ(d.m_selectedElement, 0);
+    EXPECT_FALSE(d.m_blankLabel);
+    EXPECT_EQ(d.m_mark.paper, std::nullopt);
+    EXPECT_EQ(d.Number()->fontColor, 0u);
+    EXPECT_EQ(d.Number()->textDirection, 0);
+    EXPECT_EQ(d.m_numberText, QStringLiteral("1"));
+    EXPECT_EQ(d.Number()->size, 22);
+    EXPECT_EQ(d.Number()->fontFace, d.controlText(1004));
     EXPECT_EQ(d.m_previewWidth, 470);
     EXPECT_EQ(d.m_previewHeight, 665);
     EXPECT_EQ(d.m_busyPhase, 0);
@@ -120,18 +125,18 @@ TEST(StartupValues, SettingsAndFieldsBeforeAndAfterTheFirstPaint) {
     // The face list's enumeration ended with the last installed family.
     EXPECT_EQ(d.m_lastFontFace, QFontDatabase::families().last());
     EXPECT_EQ(theApp.restartFlags(), 1u);  // restart support only
-    const QSize e22 = lk::textExtent(numberFont(g_fontFace, 22, 0), QStringLiteral("1"));
+    const QSize e22 = lk::textExtent(numberFont(d.Number()->fontFace, 22, 0), QStringLiteral("1"));
     EXPECT_NEAR(d.m_numberExtent.cy, 22, 1);
-    EXPECT_EQ(d.m_numberRect, (lk::Rect{235, 332, 235 + e22.width(), 332 + e22.height()}));
+    EXPECT_EQ(d.NumberRect(), (lk::Rect{235, 332, 235 + e22.width(), 332 + e22.height()}));
 
     QCoreApplication::sendPostedEvents();
     d.updateNow();
-    EXPECT_EQ(g_fontSize, 50);
+    EXPECT_EQ(d.Number()->size, 50);
     EXPECT_NEAR(d.m_numberExtent.cy, 50, 1);
-    EXPECT_EQ(d.m_numberRect.left, 235);
-    EXPECT_EQ(d.m_numberRect.top, 332);
-    EXPECT_EQ(d.m_numberRect.width(), d.m_numberExtent.cx);
-    EXPECT_EQ(d.m_numberRect.height(), d.m_numberExtent.cy);
+    EXPECT_EQ(d.NumberRect().left, 235);
+    EXPECT_EQ(d.NumberRect().top, 332);
+    EXPECT_EQ(d.NumberRect().width(), d.m_numberExtent.cx);
+    EXPECT_EQ(d.NumberRect().height(), d.m_numberExtent.cy);
 
     // The About entry follows the platform's entries of the window menu.
     const auto& menu = d.menuItems();
@@ -152,45 +157,45 @@ TEST_F(SettingsTest, FirstNumberIsPulledDownToTheLastAndShown) {
         pick(*dlg, 1006, QString::fromUtf8(c.first));
         EXPECT_EQ(dlg->controlText(1006), QString::fromUtf8(c.firstAfter)) << c.first;
         EXPECT_EQ(dlg->controlText(1014), QString::fromUtf8(c.last));
-        EXPECT_EQ(g_numberText, QString::fromUtf8(c.firstAfter));
+        EXPECT_EQ(dlg->m_numberText, QString::fromUtf8(c.firstAfter));
     }
     // Changing the last number alone changes nothing else.
     pick(*dlg, 1006, QStringLiteral("5"));
     pick(*dlg, 1014, QStringLiteral("3"));
     EXPECT_EQ(dlg->controlText(1006), QStringLiteral("5"));
     EXPECT_EQ(dlg->controlText(1014), QStringLiteral("3"));
-    EXPECT_EQ(g_numberText, QStringLiteral("5"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("5"));
 }
 
 TEST_F(SettingsTest, DirectionChangeTurnsTheRectangleAboutItsTopLeftCorner) {
-    const lk::Rect before = dlg->m_numberRect;
+    const lk::Rect before = dlg->NumberRect();
     pick(*dlg, 1020, QStringLiteral("文字横排"));
-    EXPECT_EQ(g_textDirection, 1);
+    EXPECT_EQ(dlg->Number()->textDirection, 1);
     EXPECT_TRUE(dlg->paintPending());
     repaint();
-    EXPECT_EQ(dlg->m_numberRect.left, before.left);
-    EXPECT_EQ(dlg->m_numberRect.top, before.top);
-    EXPECT_EQ(dlg->m_numberRect.width(), before.height());
-    EXPECT_EQ(dlg->m_numberRect.height(), before.width());
+    EXPECT_EQ(dlg->NumberRect().left, before.left);
+    EXPECT_EQ(dlg->NumberRect().top, before.top);
+    EXPECT_EQ(dlg->NumberRect().width(), before.height());
+    EXPECT_EQ(dlg->NumberRect().height(), before.width());
     pick(*dlg, 1020, QStringLiteral("文字竖排"));
-    EXPECT_EQ(g_textDirection, 0);
+    EXPECT_EQ(dlg->Number()->textDirection, 0);
     repaint();
-    EXPECT_EQ(dlg->m_numberRect, before);
+    EXPECT_EQ(dlg->NumberRect(), before);
 }
 
 TEST_F(SettingsTest, FaceOrSizeChangeRemeasuresOnTheNextPaint) {
     pick(*dlg, 1005, QStringLiteral("100"));
     EXPECT_TRUE(dlg->paintPending());
-    EXPECT_EQ(g_fontSize, 50);  // stored by the paint, not the handler
+    EXPECT_EQ(dlg->Number()->size, 50);  // stored by the paint, not the handler
     repaint();
-    EXPECT_EQ(g_fontSize, 100);
+    EXPECT_EQ(dlg->Number()->size, 100);
     EXPECT_NEAR(dlg->m_numberExtent.cy, 100, 1);
-    EXPECT_EQ(dlg->m_numberRect.left, 235);
+    EXPECT_EQ(dlg->NumberRect().left, 235);
 
     const QString other = dlg->listEntry(1004, 0);
     pick(*dlg, 1004, other);
     repaint();
-    EXPECT_EQ(g_fontFace, other);
+    EXPECT_EQ(dlg->Number()->fontFace, other);
 }
 
 TEST_F(SettingsTest, ColourDialogOkRepaintsSwatchAndNumberCancelChangesNothing) {
@@ -199,12 +204,12 @@ TEST_F(SettingsTest, ColourDialogOkRepaintsSwatchAndNumberCancelChangesNothing) 
     EXPECT_TRUE(isColor(dlg->clientImage().pixel(swatch), Qt::black));
 
     dlg->sendCommand(1001);  // no answer queued: cancelled
-    EXPECT_EQ(g_fontColor, 0u);
+    EXPECT_EQ(dlg->Number()->fontColor, 0u);
     EXPECT_FALSE(dlg->paintPending());
 
     dialogs.colors.push_back(QColor(255, 0, 0));
     dlg->sendCommand(1001);
-    EXPECT_EQ(g_fontColor, 0x0000FFu);  // 0x00BBGGRR
+    EXPECT_EQ(dlg->Number()->fontColor, 0x0000FFu);  // 0x00BBGGRR
     repaint();
     const QImage& img = dlg->clientImage();
     EXPECT_TRUE(isColor(img.pixel(swatch), Qt::red));
@@ -212,7 +217,7 @@ TEST_F(SettingsTest, ColourDialogOkRepaintsSwatchAndNumberCancelChangesNothing) 
     EXPECT_TRUE(isColor(img.pixel(right - 161, 134), Qt::red));
     EXPECT_FALSE(isColor(img.pixel(right - 160, 134), Qt::red));
     EXPECT_FALSE(isColor(img.pixel(right - 200, 135), Qt::red));
-    const lk::Rect r = dlg->m_numberRect;
+    const lk::Rect r = dlg->NumberRect();
     const QRect redInk = inkBounds(img, r.toQRect(), [](QRgb c) { return isColor(c, Qt::red, 40); });
     EXPECT_FALSE(redInk.isEmpty());
 }

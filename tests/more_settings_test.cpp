@@ -142,10 +142,10 @@ TEST_F(MoreSettingsTest, CancelAndEscapeChangeNothingReturnConfirms) {
         typeAll(d);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });
-    EXPECT_EQ(dlg->m_numberFormat, CartonNumberFormat{});
-    EXPECT_EQ(dlg->m_offsetXmm, 0);
+    EXPECT_EQ(dlg->m_mark.numberFormat, CartonNumberFormat{});
+    EXPECT_EQ(dlg->m_mark.offsetXmm, 0);
     EXPECT_FALSE(dlg->m_rememberSettings);
-    EXPECT_EQ(g_numberText, QStringLiteral("1"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("1"));
     EXPECT_FALSE(dlg->paintPending());
     EXPECT_EQ(previewArea(), before);
 
@@ -159,10 +159,10 @@ TEST_F(MoreSettingsTest, CancelAndEscapeChangeNothingReturnConfirms) {
         typeAll(d);
         QTest::keyClick(d.control(more::kOffsetX), Qt::Key_Return);
     });
-    EXPECT_EQ(dlg->m_numberFormat, (CartonNumberFormat{QStringLiteral("C/NO. "), 3, QString(), true, 0}));
-    EXPECT_EQ(dlg->m_offsetXmm, 4.5);
+    EXPECT_EQ(dlg->m_mark.numberFormat, (CartonNumberFormat{QStringLiteral("C/NO. "), 3, QString(), true, 0}));
+    EXPECT_EQ(dlg->m_mark.offsetXmm, 4.5);
     EXPECT_TRUE(dlg->m_rememberSettings);
-    EXPECT_EQ(g_numberText, QStringLiteral("C/NO. 001/10"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("C/NO. 001/10"));
     EXPECT_TRUE(dlg->paintPending());
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -170,12 +170,12 @@ TEST_F(MoreSettingsTest, CancelAndEscapeChangeNothingReturnConfirms) {
 TEST_F(MoreSettingsTest, TheCalibrationLeavesThePreviewWhereItIs) {
     repaint();
     const QImage before = previewArea();
-    const lk::Rect rect = dlg->m_numberRect;
+    const lk::Rect rect = dlg->NumberRect();
     confirm({}, 5, -3.5);
-    EXPECT_EQ(dlg->m_offsetXmm, 5);
-    EXPECT_EQ(dlg->m_offsetYmm, -3.5);
+    EXPECT_EQ(dlg->m_mark.offsetXmm, 5);
+    EXPECT_EQ(dlg->m_mark.offsetYmm, -3.5);
     repaint();
-    EXPECT_EQ(dlg->m_numberRect, rect);
+    EXPECT_EQ(dlg->NumberRect(), rect);
     EXPECT_EQ(previewArea(), before);
     // The dialog shows them again as they were confirmed.
     inDialog([&](CMoreSettingsDlg& d) {
@@ -210,24 +210,24 @@ TEST_F(MoreSettingsTest, APrefixOrSuffixThatCannotBePrintedIsRefusedAndTheDialog
             d.button(lk::kIdOk)->click();
             EXPECT_TRUE(d.ended());
         });
-        EXPECT_TRUE(isPrintableNumberAffix(dlg->m_numberFormat.prefix));
-        EXPECT_TRUE(isPrintableNumberAffix(dlg->m_numberFormat.suffix));
+        EXPECT_TRUE(isPrintableNumberAffix(dlg->m_mark.numberFormat.prefix));
+        EXPECT_TRUE(isPrintableNumberAffix(dlg->m_mark.numberFormat.suffix));
     }
 }
 
 TEST_F(MoreSettingsTest, APrefixWidensTheNumberRectangleWhichIsDraggedByItsWholeText) {
     repaint();
-    const lk::Rect plain = dlg->m_numberRect;
+    const lk::Rect plain = dlg->NumberRect();
     const QRect plainInk = inkBounds(dlg->clientImage(), QRect(0, 0, 470, 665), isDark);
 
     confirm({QStringLiteral("C/NO. "), 3, QString(), false, 0});
-    EXPECT_EQ(g_numberText, QStringLiteral("C/NO. 001"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("C/NO. 001"));
     repaint();
-    const lk::Rect wide = dlg->m_numberRect;
+    const lk::Rect wide = dlg->NumberRect();
     EXPECT_EQ(wide.left, plain.left);
     EXPECT_EQ(wide.top, plain.top);
     EXPECT_EQ(wide.height(), plain.height());
-    const QSize extent = lk::textExtent(numberFont(g_fontFace, g_fontSize, 0), QStringLiteral("C/NO. 001"));
+    const QSize extent = lk::textExtent(numberFont(dlg->Number()->fontFace, dlg->Number()->size, 0), QStringLiteral("C/NO. 001"));
     EXPECT_EQ(wide.width(), extent.width());
     EXPECT_GT(wide.width(), 3 * plain.width());
 
@@ -250,8 +250,8 @@ TEST_F(MoreSettingsTest, APrefixWidensTheNumberRectangleWhichIsDraggedByItsWhole
     dlg->sendMessage(m);
     m.id = lk::msg::kLeftButtonUp;
     dlg->sendMessage(m);
-    EXPECT_EQ(dlg->m_numberRect.left, 0);
-    EXPECT_EQ(dlg->m_numberRect.top, 100);
+    EXPECT_EQ(dlg->NumberRect().left, 0);
+    EXPECT_EQ(dlg->NumberRect().top, 100);
     const QRect moved = inkBounds(dlg->clientImage(), QRect(0, 0, 470, 665), isDark);
     // Nothing of it is cut any more.
     EXPECT_GE(moved.width(), ink.width());
@@ -260,20 +260,20 @@ TEST_F(MoreSettingsTest, APrefixWidensTheNumberRectangleWhichIsDraggedByItsWhole
 
 TEST_F(MoreSettingsTest, ATotalFromTheRangeFollowsTheLastNumber) {
     confirm({QString(), 1, QString(), true, 0});
-    EXPECT_EQ(g_numberText, QStringLiteral("1/10"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("1/10"));
     repaint();
     pick(*dlg, ctl::kRangeTo, QStringLiteral("250"));
-    EXPECT_EQ(g_numberText, QStringLiteral("1/250"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("1/250"));
     EXPECT_TRUE(dlg->paintPending());
     pick(*dlg, ctl::kRangeFrom, QStringLiteral("12"));
-    EXPECT_EQ(g_numberText, QStringLiteral("12/250"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("12/250"));
 
     // A total of its own does not follow the range.
     confirm({QString(), 3, QString(), true, 1200});
-    EXPECT_EQ(g_numberText, QStringLiteral("012/1200"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("012/1200"));
     repaint();
     pick(*dlg, ctl::kRangeTo, QStringLiteral("300"));
-    EXPECT_EQ(g_numberText, QStringLiteral("012/1200"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("012/1200"));
     EXPECT_FALSE(dlg->paintPending());
 }
 
@@ -286,19 +286,19 @@ TEST_F(MoreSettingsTest, PreviewModeStepsThroughFormattedNumbersAndLocksTheButto
 
     dlg->button(ctl::kPreview)->click();
     EXPECT_FALSE(dlg->isControlEnabled(ctl::kMoreSettings));
-    std::vector<QString> shown{g_numberText};
+    std::vector<QString> shown{dlg->m_numberText};
     for (int i = 0; i < 3; ++i) {
         dlg->button(ctl::kNextPage)->click();
-        shown.push_back(g_numberText);
+        shown.push_back(dlg->m_numberText);
     }
     dlg->button(ctl::kPreviousPage)->click();
-    shown.push_back(g_numberText);
+    shown.push_back(dlg->m_numberText);
     EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("C/NO. 001/3 箱"), QStringLiteral("C/NO. 002/3 箱"),
                                            QStringLiteral("C/NO. 003/3 箱"), QStringLiteral("C/NO. 003/3 箱"),
                                            QStringLiteral("C/NO. 002/3 箱")}));
     dlg->button(ctl::kPreview)->click();
     EXPECT_TRUE(dlg->isControlEnabled(ctl::kMoreSettings));
-    EXPECT_EQ(g_numberText, QStringLiteral("C/NO. 001/3 箱"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("C/NO. 001/3 箱"));
 }
 
 }  // namespace
@@ -310,12 +310,12 @@ namespace {
 // whole text then shows.
 TEST_F(MoreSettingsTest, ANumberTheNewFormatWidensPastTheEdgeMovesIn) {
     repaint();
-    const lk::Rect start = dlg->m_numberRect;
+    const lk::Rect start = dlg->NumberRect();
     confirm({QStringLiteral("C/NO. "), 3, QString(), true, 0});
-    EXPECT_EQ(g_numberText, QStringLiteral("C/NO. 001/10"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("C/NO. 001/10"));
     repaint();
-    const lk::Rect moved = dlg->m_numberRect;
-    const QSize extent = lk::textExtent(numberFont(g_fontFace, g_fontSize, 0), g_numberText);
+    const lk::Rect moved = dlg->NumberRect();
+    const QSize extent = lk::textExtent(numberFont(dlg->Number()->fontFace, dlg->Number()->size, 0), dlg->m_numberText);
     ASSERT_GT(start.left + extent.width(), 470) << "the format does not reach the edge at the start place";
     EXPECT_EQ(moved.right, 470);
     EXPECT_EQ(moved.width(), extent.width());
@@ -332,16 +332,16 @@ TEST_F(MoreSettingsTest, ANumberTheNewFormatWidensPastTheEdgeMovesIn) {
     dlg->setListText(ctl::kDirection, kDirectionTurned);
     dlg->sendCommand(ctl::kDirection, lk::notify::kSelectionChanged);
     repaint();
-    dlg->m_numberRect = dlg->NumberRectAt(100, 600);
+    dlg->PlaceNumber(100, 600);
     confirm({QStringLiteral("C/NO. "), 3, QStringLiteral(" CTN"), true, 0});
-    EXPECT_EQ(dlg->m_numberRect.bottom, 665);
-    EXPECT_EQ(dlg->m_numberRect.left, 100);
+    EXPECT_EQ(dlg->NumberRect().bottom, 665);
+    EXPECT_EQ(dlg->NumberRect().left, 100);
 
     // A format that fits leaves the number where it is.
-    dlg->m_numberRect = dlg->NumberRectAt(20, 30);
+    dlg->PlaceNumber(20, 30);
     confirm({QString(), 1, QString(), false, 0});
-    EXPECT_EQ(dlg->m_numberRect.left, 20);
-    EXPECT_EQ(dlg->m_numberRect.top, 30);
+    EXPECT_EQ(dlg->NumberRect().left, 20);
+    EXPECT_EQ(dlg->NumberRect().top, 30);
 }
 
 }  // namespace

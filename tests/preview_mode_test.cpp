@@ -20,7 +20,7 @@ protected:
     void pickRange(int first, int last) {
         dlg->setListSelection(1014, last - 1);
         dlg->setListSelection(1006, first - 1);
-        g_numberText = dlg->controlText(1006);
+        dlg->m_numberText = dlg->controlText(1006);
     }
     // Clicks a button as a person would: a disabled button does nothing.
     void click(int id) { dlg->button(id)->click(); }
@@ -53,7 +53,7 @@ TEST_F(PreviewModeTest, EnteringLocksTheSettingsAndLeavingUnlocksThem) {
 
     // The number can still be dragged while the mode is on.
     repaint();
-    const lk::Rect r = dlg->m_numberRect;
+    const lk::Rect r = dlg->NumberRect();
     const QPoint grab(r.left + 2, r.top + 2);
     lk::WindowMessage m;
     m.id = lk::msg::kLeftButtonDown;
@@ -66,8 +66,8 @@ TEST_F(PreviewModeTest, EnteringLocksTheSettingsAndLeavingUnlocksThem) {
     m.id = lk::msg::kLeftButtonUp;
     m.wParam = 0;
     dlg->sendMessage(m);
-    EXPECT_EQ(dlg->m_numberRect.left, r.left - 40);
-    EXPECT_EQ(dlg->m_numberRect.top, r.top - 30);
+    EXPECT_EQ(dlg->NumberRect().left, r.left - 40);
+    EXPECT_EQ(dlg->NumberRect().top, r.top - 30);
 
     click(1002);
     EXPECT_EQ(dlg->controlText(1002), QStringLiteral("预览"));
@@ -92,24 +92,24 @@ TEST_F(PreviewModeTest, WithoutAPictureNothingHappens) {
 TEST_F(PreviewModeTest, SteppingStaysWithinTheRange) {
     pickRange(1, 10);
     click(1002);
-    EXPECT_EQ(g_numberText, QStringLiteral("1"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("1"));
     for (int n = 2; n <= 10; ++n) {
         click(1003);
-        EXPECT_EQ(g_numberText, QString::number(n));
+        EXPECT_EQ(dlg->m_numberText, QString::number(n));
         EXPECT_EQ(dlg->m_previewNumber, n);
         EXPECT_TRUE(dlg->paintPending());
         repaint();
     }
     click(1003);  // already at the last number: unchanged, but repainted
-    EXPECT_EQ(g_numberText, QStringLiteral("10"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("10"));
     EXPECT_TRUE(dlg->paintPending());
     repaint();
     for (int n = 9; n >= 1; --n) {
         click(1015);
-        EXPECT_EQ(g_numberText, QString::number(n));
+        EXPECT_EQ(dlg->m_numberText, QString::number(n));
     }
     click(1015);
-    EXPECT_EQ(g_numberText, QStringLiteral("1"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("1"));
     EXPECT_EQ(dlg->m_previewNumber, 1);
     EXPECT_TRUE(dlg->paintPending());
 }
@@ -120,9 +120,9 @@ TEST_F(PreviewModeTest, ARangeEndingBelowItsStartDoesNotStep) {
     click(1002);
     EXPECT_EQ(dlg->m_previewNumber, 5);
     click(1003);
-    EXPECT_EQ(g_numberText, QStringLiteral("5"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("5"));
     click(1015);
-    EXPECT_EQ(g_numberText, QStringLiteral("5"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("5"));
     EXPECT_EQ(dlg->m_previewNumber, 5);
 }
 
@@ -132,13 +132,13 @@ TEST_F(PreviewModeTest, PreviousPageNeedsTheNumberInsideTheRange) {
     pickRange(2, 10);
     click(1002);
     dlg->m_previewNumber = 12;
-    g_numberText = QStringLiteral("12");
+    dlg->m_numberText = QStringLiteral("12");
     click(1015);
     EXPECT_EQ(dlg->m_previewNumber, 12);
     dlg->m_previewNumber = 10;
     click(1015);
     EXPECT_EQ(dlg->m_previewNumber, 9);
-    EXPECT_EQ(g_numberText, QStringLiteral("9"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("9"));
 }
 
 TEST_F(PreviewModeTest, LeavingShowsTheFirstNumberAgain) {
@@ -148,18 +148,18 @@ TEST_F(PreviewModeTest, LeavingShowsTheFirstNumberAgain) {
     click(1002);
     for (int i = 0; i < 6; ++i) click(1003);
     repaint();
-    EXPECT_EQ(g_numberText, QStringLiteral("7"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("7"));
     EXPECT_NE(previewArea(), atFirst);
 
     click(1002);
-    EXPECT_EQ(g_numberText, QStringLiteral("1"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("1"));
     repaint();
     EXPECT_EQ(previewArea(), atFirst);
 
     // Entering again starts from the first number, not from 7.
     click(1002);
     click(1003);
-    EXPECT_EQ(g_numberText, QStringLiteral("2"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("2"));
 }
 
 }  // namespace
@@ -193,7 +193,7 @@ TEST_F(PreviewModeTest, TheCounterShowsThePlaceInTheRangeAndTheEnd) {
     EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 20 / 20 个，已到最后一个"));
     click(1003);  // nothing further: the counter still says so
     EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 20 / 20 个，已到最后一个"));
-    EXPECT_EQ(g_numberText, QStringLiteral("20"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("20"));
     click(1015);
     EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 19 / 20 个"));
 

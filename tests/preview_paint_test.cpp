@@ -24,7 +24,7 @@ TEST_F(PreviewTest, StartUpPictureIsWhiteWithBordersAndTheBoldNumber) {
     for (QPoint p : {QPoint(0, 665), QPoint(471, 10), QPoint(470, 666), QPoint(10, 666)})
         EXPECT_FALSE(isColor(img.pixel(p), Qt::black)) << p.x() << "," << p.y();
 
-    const lk::Rect r = dlg->m_numberRect;
+    const lk::Rect r = dlg->NumberRect();
     EXPECT_EQ(r.left, 235);
     EXPECT_EQ(r.top, 332);
     const QRect ink = inkBounds(img, QRect(0, 0, 470, 665), isDark);
@@ -38,7 +38,7 @@ TEST_F(PreviewTest, TurnedNumberFillsColumnsLeftToLeftPlusCyAndRowsTopToTopPlusC
     pick(*dlg, 1006, QStringLiteral("100"));
     pick(*dlg, 1020, QStringLiteral("文字横排"));
     repaint();
-    const lk::Rect r = dlg->m_numberRect;
+    const lk::Rect r = dlg->NumberRect();
     const lk::Extent e = dlg->m_numberExtent;
     EXPECT_EQ(r, (lk::Rect{235, 332, 235 + e.cy, 332 + e.cx}));
     const QRect ink = inkBounds(dlg->clientImage(), QRect(0, 0, 470, 665), isDark);
@@ -55,8 +55,7 @@ TEST_F(PreviewTest, LargeNumbersAreCutAtThePreviewEdgesInBothDirections) {
     pick(*dlg, 1005, QStringLiteral("300"));
     pick(*dlg, 1014, QStringLiteral("1000"));
     pick(*dlg, 1006, QStringLiteral("888"));
-    dlg->m_numberRect.left = 300;
-    dlg->m_numberRect.top = 500;
+    dlg->PlaceNumber(300, 500);
     dlg->invalidateAll();
     repaint();
     const QImage& img = dlg->clientImage();
@@ -68,13 +67,12 @@ TEST_F(PreviewTest, LargeNumbersAreCutAtThePreviewEdgesInBothDirections) {
     const QRect outsideRight(471, 0, dlg->clientRect().width() - 200 - 471, img.height());
     EXPECT_TRUE(inkBounds(img, outsideRight, isRed).isEmpty());
     EXPECT_TRUE(inkBounds(img, QRect(0, 666, 471, img.height() - 666), isRed).isEmpty());
-    EXPECT_EQ(dlg->m_numberRect.left, 300);  // drawing does not move the rectangle
+    EXPECT_EQ(dlg->NumberRect().left, 300);  // drawing does not move the rectangle
 
     // Turned: the rectangle reaches past the right edge, so the text starts at
     // x = 470 and is cut on its left side at the rectangle's left edge.
     pick(*dlg, 1020, QStringLiteral("文字横排"));
-    dlg->m_numberRect.left = 400;
-    dlg->m_numberRect.top = 100;
+    dlg->PlaceNumber(400, 100);
     dlg->invalidateAll();
     repaint();
     EXPECT_TRUE(inkBounds(img, outsideRight, isRed).isEmpty());
@@ -99,8 +97,7 @@ TEST_F(PreviewTest, PictureIsStretchedSmoothlyToExactly470By665) {
     p.end();
     dlg->m_image.attach(pic);
     pick(*dlg, 1006, QStringLiteral("1"));
-    dlg->m_numberRect.left = 400;
-    dlg->m_numberRect.top = 600;
+    dlg->PlaceNumber(400, 600);
     dlg->invalidateAll();
     repaint();
     const QImage& img = dlg->clientImage();
@@ -142,15 +139,15 @@ TEST_F(PreviewTest, DragKeepsTheRectangleInsideThePreviewTestingHorizontalThenVe
         {{200, 300}, {195, 295, 195 + w, 295 + h}},
     };
     for (const Case& c : cases) {
-        const lk::Rect start = dlg->m_numberRect;
+        const lk::Rect start = dlg->NumberRect();
         drag(*dlg, QPoint(start.left + 5, start.top + 5), c.to);
-        EXPECT_EQ(dlg->m_numberRect, c.expect) << c.to.x() << "," << c.to.y();
+        EXPECT_EQ(dlg->NumberRect(), c.expect) << c.to.x() << "," << c.to.y();
         EXPECT_FALSE(dlg->m_dragging);
     }
 }
 
 TEST_F(PreviewTest, PressOnLeftOrTopEdgeStartsADragButNotOnRightOrBottom) {
-    const lk::Rect r = dlg->m_numberRect;
+    const lk::Rect r = dlg->NumberRect();
     struct Case { QPoint at; bool drags; };
     const Case cases[] = {
         {{r.left, r.top}, true}, {{r.left, r.bottom - 1}, true}, {{r.right - 1, r.top}, true},
@@ -177,8 +174,8 @@ TEST_F(PreviewTest, TurnedAndOverwideNumbersUseTheirOwnSizeForTheLimits) {
     pick(*dlg, 1020, QStringLiteral("文字横排"));
     repaint();
     const lk::Extent e = dlg->m_numberExtent;
-    drag(*dlg, QPoint(dlg->m_numberRect.left, dlg->m_numberRect.top), QPoint(5000, 5000));
-    EXPECT_EQ(dlg->m_numberRect, (lk::Rect{470 - e.cy, 665 - e.cx, 470, 665}));
+    drag(*dlg, QPoint(dlg->NumberRect().left, dlg->NumberRect().top), QPoint(5000, 5000));
+    EXPECT_EQ(dlg->NumberRect(), (lk::Rect{470 - e.cy, 665 - e.cx, 470, 665}));
 
     // Wider than the preview: left 0 only when pushed past the left edge,
     // otherwise 470 - w, a negative left edge.
@@ -189,30 +186,30 @@ TEST_F(PreviewTest, TurnedAndOverwideNumbersUseTheirOwnSizeForTheLimits) {
     repaint();
     const int w = dlg->m_numberExtent.cx;
     ASSERT_GT(w, 470);
-    dlg->m_numberRect = {0, 0, w, dlg->m_numberExtent.cy};
+    dlg->PlaceNumber(0, 0);
     drag(*dlg, QPoint(10, 10), QPoint(20, 10));
-    EXPECT_EQ(dlg->m_numberRect.left, 470 - w);
-    EXPECT_EQ(dlg->m_numberRect.right, 470);
-    drag(*dlg, QPoint(dlg->m_numberRect.left + 10, 10), QPoint(-10000, 10));
-    EXPECT_EQ(dlg->m_numberRect.left, 0);
-    EXPECT_EQ(dlg->m_numberRect.right, w);
+    EXPECT_EQ(dlg->NumberRect().left, 470 - w);
+    EXPECT_EQ(dlg->NumberRect().right, 470);
+    drag(*dlg, QPoint(dlg->NumberRect().left + 10, 10), QPoint(-10000, 10));
+    EXPECT_EQ(dlg->NumberRect().left, 0);
+    EXPECT_EQ(dlg->NumberRect().right, w);
 }
 
 TEST_F(PreviewTest, AMouseDragRedrawsAtOnceAndEndsWhenReleasedOutsideTheWindow) {
     dlg->show();
-    const lk::Rect r = dlg->m_numberRect;
+    const lk::Rect r = dlg->NumberRect();
     QTest::mousePress(dlg.get(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left + 2, r.top + 2));
     QMouseEvent move(QEvent::MouseMove, QPointF(52, 62), dlg->mapToGlobal(QPointF(52, 62)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dlg.get(), &move);
-    EXPECT_EQ(dlg->m_numberRect.left, 50);
-    EXPECT_EQ(dlg->m_numberRect.top, 60);
+    EXPECT_EQ(dlg->NumberRect().left, 50);
+    EXPECT_EQ(dlg->NumberRect().top, 60);
     EXPECT_FALSE(dlg->paintPending());
     const QRect ink = inkBounds(dlg->clientImage(), QRect(0, 0, 470, 665), isDark);
-    EXPECT_TRUE(dlg->m_numberRect.toQRect().contains(ink));
+    EXPECT_TRUE(dlg->NumberRect().toQRect().contains(ink));
     QTest::mouseRelease(dlg.get(), Qt::LeftButton, Qt::NoModifier, QPoint(-300, 2000));
     EXPECT_FALSE(dlg->m_dragging);
-    EXPECT_EQ(dlg->m_numberRect.left, 50);
+    EXPECT_EQ(dlg->NumberRect().left, 50);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ protected:
         ImportRequest.pagePicturePath = path;
         ASSERT_TRUE(dlg->m_image.load(path));
         select(1004, QStringLiteral("DejaVu Sans"));
-        g_fontColor = lk::rgbRef(230, 0, 0);
+        dlg->Number()->fontColor = lk::rgbRef(230, 0, 0);
     }
     void TearDown() override {
         waitFor([] { return lk::runningWorkers() == 0; });
@@ -207,14 +207,14 @@ TEST_F(CupsPrintTest, AJobThePrinterRefusesIsReportedAsAFailure) {
 
 TEST_F(CupsPrintTest, FormattedNumbersAndTheCalibrationReachTheCupsPdfPrinter) {
     // Ghostscript keeps the glyphs but not their text: the sheets are read by ink.
-    dlg->m_numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
-    dlg->m_numberRect.left = 20;  // the whole text lies on the label
+    dlg->m_mark.numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
+    dlg->PlaceNumber(20, dlg->NumberRect().top);  // the whole text lies on the label
     const QDateTime since = QDateTime::currentDateTime().addMSecs(-1000);
     const auto toCups = [](QPrinter& p) { EXPECT_EQ(p.printerName(), PrivateCups::pdfPrinter()); };
     std::vector<QString> shown;
     const PrintJobRecord plain = print(1, 3, 1, 0, toCups, &shown);
-    dlg->m_offsetXmm = 5;
-    dlg->m_offsetYmm = 3;
+    dlg->m_mark.offsetXmm = 5;
+    dlg->m_mark.offsetYmm = 3;
     const PrintJobRecord moved = print(1, 3, 1, 0, toCups, &shown);
     EXPECT_EQ(moved.offsetXmm, 5);
     EXPECT_EQ(shown, std::vector<QString>(2, QStringLiteral("完成文件传输至打印机")));

@@ -334,7 +334,7 @@ TEST_F(PrintCommandTest, SnapshotTakesTheSettingsAndACancelledDialogEndsSilently
     select(1006, QStringLiteral("10"));
     select(1014, QStringLiteral("12"));
     dlg->button(1017)->click();
-    g_fontColor = lk::rgbRef(10, 20, 30);
+    dlg->Number()->fontColor = lk::rgbRef(10, 20, 30);
     dlg->sendCommand(1018);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(jobNumber(PrintJob).textDirection, 1);
@@ -393,13 +393,13 @@ TEST_F(PrintCommandTest, RangesThatWouldPrintWrongLabelsAreRefusedBeforeAnyDialo
     // Drags the number as far as it goes towards (x, y): it stops where the
     // sample number "1" just fits.
     auto dragTowards = [&](int x, int y) {
-        const lk::Rect r = dlg->m_numberRect;
+        const lk::Rect r = dlg->NumberRect();
         dlg->OnLButtonDown(0, QPoint(r.left + 1, r.top + 1));
         dlg->OnMouseMove(0, QPoint(x, y));
         dlg->OnLButtonUp(0, QPoint(x, y));
     };
     auto width = [&](const char* text) {
-        return lk::textExtent(numberFont(dlg->controlText(ctl::kFontFace), g_fontSize, 0), QString::fromLatin1(text))
+        return lk::textExtent(numberFont(dlg->controlText(ctl::kFontFace), dlg->Number()->size, 0), QString::fromLatin1(text))
             .width();
     };
     struct Case {
@@ -416,8 +416,7 @@ TEST_F(PrintCommandTest, RangesThatWouldPrintWrongLabelsAreRefusedBeforeAnyDialo
         {"1 to 9 fit at the right edge", [&] { dragTowards(5000, 300); }, 1, 9, QString()},
         {"10 just fits",
          [&] {
-             dlg->m_numberRect.left = 470 - width("10");
-             dlg->m_numberRect.top = 300;
+             dlg->PlaceNumber(470 - width("10"), 300);
          },
          1, 10, QString()},
         {"a turned 1000 past the bottom edge",
@@ -427,14 +426,14 @@ TEST_F(PrintCommandTest, RangesThatWouldPrintWrongLabelsAreRefusedBeforeAnyDialo
              dragTowards(200, 5000);
          },
          1, 1000, pastEdge(1000)},
-        {"left of the preview", [&] { dlg->m_numberRect.left = -1; }, 1, 1, pastEdge(1)},
+        {"left of the preview", [&] { dlg->PlaceNumber(-1, dlg->NumberRect().top); }, 1, 1, pastEdge(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         loadPicture();
         pick(*dlg, ctl::kDirection, QStringLiteral("文字竖排"));
         repaint();
-        dlg->m_numberRect = {235, 332, 235 + dlg->m_numberExtent.cx, 332 + dlg->m_numberExtent.cy};
+        dlg->PlaceNumber(235, 332);
         c.place();
         select(1006, QString::number(c.first));
         select(1014, QString::number(c.last));
@@ -512,7 +511,7 @@ TEST(LabelEdge, WithTheDesignAloneTheDesignIsTheLabelsEdge) {
 TEST_F(PrintCommandTest, ATotalBelowTheLastNumberIsRefusedBeforeAnyDialog) {
     const QString below = QStringLiteral("总箱数 250 小于结束箱号 300，请改正总箱数");
     auto dragRight = [&] {
-        const lk::Rect r = dlg->m_numberRect;
+        const lk::Rect r = dlg->NumberRect();
         dlg->OnLButtonDown(0, QPoint(r.left + 1, r.top + 1));
         dlg->OnMouseMove(0, QPoint(5000, 300));
         dlg->OnLButtonUp(0, QPoint(5000, 300));
@@ -533,9 +532,9 @@ TEST_F(PrintCommandTest, ATotalBelowTheLastNumberIsRefusedBeforeAnyDialog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         loadPicture();
-        dlg->m_numberFormat.withTotal = true;
-        dlg->m_numberFormat.total = c.total;
-        dlg->m_numberRect = {0, 332, dlg->m_numberExtent.cx, 332 + dlg->m_numberExtent.cy};
+        dlg->m_mark.numberFormat.withTotal = true;
+        dlg->m_mark.numberFormat.total = c.total;
+        dlg->PlaceNumber(0, 332);
         if (c.pastEdge) dragRight();
         select(1006, QString::number(c.first));
         select(1014, QString::number(c.last));
@@ -1031,14 +1030,14 @@ protected:
 TEST_F(FormatAndCalibrationTest, EachSheetCarriesTheFormattedNumberAsItsText) {
     loadPicture();
     select(ctl::kRangeTo, QStringLiteral("3"));
-    dlg->m_numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
-    dlg->m_numberRect.left = 20;  // the whole text lies on the label
+    dlg->m_mark.numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
+    dlg->PlaceNumber(20, dlg->NumberRect().top);  // the whole text lies on the label
     EnableLog log;
     log.watch(*dlg, {ctl::kMoreSettings});
     // Changed while the print dialog is open: the job keeps its own copy.
     const QString pdf = printToPdf(QStringLiteral("formatted.pdf"), [&] {
-        dlg->m_numberFormat = {QStringLiteral("X"), 1, QString(), false, 0};
-        dlg->m_offsetXmm = 9;
+        dlg->m_mark.numberFormat = {QStringLiteral("X"), 1, QString(), false, 0};
+        dlg->m_mark.offsetXmm = 9;
     });
     // "更多设置" is taken away while the job prints and given back after.
     EXPECT_EQ(log.changes, (std::vector<std::pair<int, bool>>{{ctl::kMoreSettings, false}, {ctl::kMoreSettings, true}}));
@@ -1047,8 +1046,8 @@ TEST_F(FormatAndCalibrationTest, EachSheetCarriesTheFormattedNumberAsItsText) {
 
     // Two labels per sheet, turned into their halves, with a total of its own
     // and a suffix.
-    dlg->m_numberFormat = {QStringLiteral("No."), 1, QStringLiteral(" 箱"), true, 1200};
-    dlg->m_offsetXmm = 0;
+    dlg->m_mark.numberFormat = {QStringLiteral("No."), 1, QStringLiteral(" 箱"), true, 1200};
+    dlg->m_mark.offsetXmm = 0;
     dlg->button(ctl::kTwoPerSheet)->click();
     const std::vector<QString> texts = pdfPageTexts(printToPdf(QStringLiteral("two.pdf")));
     ASSERT_EQ(texts.size(), 2u);
@@ -1061,8 +1060,8 @@ TEST_F(FormatAndCalibrationTest, OffsetsMoveThePictureAndTheNumbersByWholeDevice
     loadPicture();
     select(ctl::kRangeTo, QStringLiteral("1"));
     const auto printWith = [&](double dx, double dy, const QString& name) {
-        dlg->m_offsetXmm = dx;
-        dlg->m_offsetYmm = dy;
+        dlg->m_mark.offsetXmm = dx;
+        dlg->m_mark.offsetYmm = dy;
         return printToPdf(name);
     };
     const QString zero = printWith(0, 0, QStringLiteral("zero.pdf"));

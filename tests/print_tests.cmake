@@ -28,3 +28,7 @@ target_link_libraries(label_content_tests PRIVATE larkspan_print_test_support)
 # printed in the real program.
 larkspan_add_test(e2e_marks_tests e2e_marks_test.cpp)
 target_link_libraries(e2e_marks_tests PRIVATE larkspan_print_command_support)
+
+# A blank label with a box and a numbering text, built and saved in the real program.
+larkspan_add_test(e2e_blank_mark_tests e2e_blank_mark_test.cpp)
+target_link_libraries(e2e_blank_mark_tests PRIVATE larkspan_print_test_support)

@@ -70,7 +70,7 @@ protected:
 
     // Drags the number so that its top-left corner lands on the point.
     void dragNumberTo(CLarkspanDlg& w, QPoint topLeft) {
-        const lk::Rect r = w.m_numberRect;
+        const lk::Rect r = w.NumberRect();
         lk::WindowMessage m;
         m.id = lk::msg::kLeftButtonDown;
         m.wParam = lk::kLeftButtonFlag;
@@ -107,8 +107,8 @@ protected:
     static Shown shown(const CLarkspanDlg& w) {
         return {w.controlText(ctl::kFontFace), w.controlText(ctl::kFontSize), w.controlText(ctl::kDirection),
                 w.controlText(ctl::kRangeFrom), w.controlText(ctl::kRangeTo), w.isChecked(ctl::kTwoPerSheet),
-                g_fontColor, w.m_numberRect.left, w.m_numberRect.top, w.m_numberFormat, w.m_offsetXmm,
-                w.m_offsetYmm, w.m_rememberSettings, !w.m_image.isNull(), g_numberText};
+                w.Number()->fontColor, w.NumberRect().left, w.NumberRect().top, w.m_mark.numberFormat, w.m_mark.offsetXmm,
+                w.m_mark.offsetYmm, w.m_rememberSettings, !w.m_image.isNull(), w.m_numberText};
     }
 
     QTemporaryDir run;
@@ -160,12 +160,12 @@ TEST_F(RememberTest, SettingsSavedOnOkAndAtTheEndAreRestoredByTheNextStart) {
     after.design = before.design = true;  // the first window never held the design; compared below
     EXPECT_EQ(after, before);
     EXPECT_NE(after, defaults);
-    EXPECT_EQ(g_textDirection, 1);
-    EXPECT_EQ(g_fontFace, face);
-    EXPECT_EQ(g_fontSize, 120);
+    EXPECT_EQ(w.Number()->textDirection, 1);
+    EXPECT_EQ(w.Number()->fontFace, face);
+    EXPECT_EQ(w.Number()->size, 120);
     // The turned number's rectangle takes its measured size from where it was left.
-    EXPECT_EQ(w.m_numberRect.width(), w.m_numberExtent.cy);
-    EXPECT_EQ(w.m_numberRect.height(), w.m_numberExtent.cx);
+    EXPECT_EQ(w.NumberRect().width(), w.m_numberExtent.cy);
+    EXPECT_EQ(w.NumberRect().height(), w.m_numberExtent.cx);
     // The design, as after an import: shown, and what the next print loads.
     ASSERT_FALSE(w.m_image.isNull());
     EXPECT_EQ(w.m_image.width(), design.width());
@@ -283,7 +283,7 @@ TEST_F(RememberTest, ACorruptOrUnwritableFileGivesTheDefaultsAndOneMessage) {
     confirmMore({QStringLiteral("No."), 1, QString(), false, 0}, 0, 0, true);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, unwritableSettingsMessage());
-    EXPECT_EQ(dlg->m_numberFormat.prefix, QStringLiteral("No."));  // the values are taken all the same
+    EXPECT_EQ(dlg->m_mark.numberFormat.prefix, QStringLiteral("No."));  // the values are taken all the same
     dialogs.answers = {lk::MessageAnswer::Yes};
     dlg->close();
     EXPECT_TRUE(dlg->ended());

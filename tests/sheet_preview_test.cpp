@@ -97,17 +97,17 @@ TEST_F(SheetPreviewTest, ThePreviewsSheetsAreThePrintedSheets) {
         {"a reprint list four a sheet", 4, false, 1, QStringLiteral("3, 7-9, 3"), 10, 2},
         {"one a sheet, as always", 1, false, 1, QString(), 3, 3},
     };
-    dlg->m_numberFormat = {QStringLiteral("No."), 3, QString(), true, 0};
-    dlg->m_numberRect.left = 30;
-    dlg->m_offsetXmm = 2;
-    dlg->m_offsetYmm = -1.5;
+    dlg->m_mark.numberFormat = {QStringLiteral("No."), 3, QString(), true, 0};
+    dlg->PlaceNumber(30, dlg->NumberRect().top);
+    dlg->m_mark.offsetXmm = 2;
+    dlg->m_mark.offsetYmm = -1.5;
     const int text = dlg->AddTextElement();
     dlg->SetTextTemplate(text, QStringLiteral("{n} / {N}"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dlg->SetLabelsPerSheet(c.perSheet);
-        dlg->m_cutLines = c.cutLines;
-        dlg->m_startAt = c.startAt;
+        dlg->m_mark.cutLines = c.cutLines;
+        dlg->m_mark.startAt = c.startAt;
         dlg->m_reprintText = c.reprint;
         pick(*dlg, ctl::kRangeTo, QString::number(c.last));
         const QString printed = printToPdf(QStringLiteral("printed.pdf"));
@@ -167,12 +167,12 @@ TEST_F(SheetPreviewTest, Screenshot) {
     }
     ASSERT_TRUE(design.save(picturePath));
     ASSERT_TRUE(dlg->m_image.load(picturePath));
-    dlg->m_numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
-    dlg->m_numberRect = dlg->NumberRectAt(80, 330);
+    dlg->m_mark.numberFormat = {QStringLiteral("C/NO. "), 3, QString(), true, 0};
+    dlg->PlaceNumber(80, 330);
     dlg->SetLabelsPerSheet(8);
-    dlg->m_startAt = 3;
-    dlg->m_cutLines = true;
-    dlg->m_keepProportions = true;
+    dlg->m_mark.startAt = 3;
+    dlg->m_mark.cutLines = true;
+    dlg->m_mark.keepProportions = true;
     pick(*dlg, ctl::kRangeTo, QStringLiteral("20"));
     QImage shot;
     dialogs.messages.clear();
@@ -206,13 +206,13 @@ TEST_F(SheetPreviewTest, PreviewAndPrintAreRefusedAlike) {
         {"the fifth of four",
          [&] {
              dlg->SetLabelsPerSheet(4);
-             dlg->m_startAt = 5;
+             dlg->m_mark.startAt = 5;
          },
          QStringLiteral("从第 5 个标签开始超出每版的标签数（4），请在“更多设置”中修改")},
         {"eight chosen, then two by its radio button",
          [&] {
              dlg->SetLabelsPerSheet(8);
-             dlg->m_startAt = 3;
+             dlg->m_mark.startAt = 3;
              dlg->button(ctl::kTwoPerSheet)->click();
          },
          QStringLiteral("从第 3 个标签开始超出每版的标签数（2），请在“更多设置”中修改")},
@@ -223,12 +223,12 @@ TEST_F(SheetPreviewTest, PreviewAndPrintAreRefusedAlike) {
              dlg->setListText(ctl::kRangeTo, QStringLiteral("9"));
          },
          QStringLiteral("打印范围无效：起始箱号大于结束箱号")},
-        {"the edge", [&] { dlg->m_numberRect.left = 465; }, pastEdge},
+        {"the edge", [&] { dlg->PlaceNumber(465, dlg->NumberRect().top); }, pastEdge},
         {"no design", [&] { dlg->m_image.destroy(); }, QStringLiteral("无可打印的内容")},
         {"a fine list and first label",
          [&] {
              dlg->SetLabelsPerSheet(8);
-             dlg->m_startAt = 8;
+             dlg->m_mark.startAt = 8;
              dlg->m_reprintText = QStringLiteral("1，2、9 ~ 10");
          },
          QString()},
@@ -242,11 +242,11 @@ TEST_F(SheetPreviewTest, PreviewAndPrintAreRefusedAlike) {
                 ASSERT_TRUE(dlg->m_image.load(picturePath));
             }
             dlg->SetLabelsPerSheet(1);
-            dlg->m_startAt = 1;
+            dlg->m_mark.startAt = 1;
             dlg->m_reprintText.clear();
             pick(*dlg, ctl::kRangeFrom, QStringLiteral("1"));
             pick(*dlg, ctl::kRangeTo, QStringLiteral("10"));
-            dlg->m_numberRect = dlg->NumberRectAt(235, 332);
+            dlg->PlaceNumber(235, 332);
             c.set();
             dialogs.messages.clear();
             dialogs.printDialogs = 0;
@@ -320,7 +320,7 @@ TEST_F(SheetPreviewTest, ARollSizeFromThePrintDialogPrintsOneLabelAPage) {
     constexpr double kDpi = 254;  // ten pixels a millimetre
     for (const bool keep : {true, false}) {
         SCOPED_TRACE(keep ? "kept" : "stretched");
-        dlg->m_keepProportions = keep;
+        dlg->m_mark.keepProportions = keep;
         const QString pdf = printToPdf(keep ? QStringLiteral("kept.pdf") : QStringLiteral("stretched.pdf"), roll);
         EXPECT_EQ(pdfPageTexts(pdf), (std::vector<QString>{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
         const std::vector<QImage> pages = pdfPages(pdf, kDpi);

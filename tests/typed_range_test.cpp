@@ -116,11 +116,11 @@ TEST_F(TypedRangeTest, WhatIsTakenAndWhatLeavesTheLastValue) {
 }
 
 TEST_F(TypedRangeTest, LeavingTheFieldTakesItAndTheHandlerRunsAsForAnEntry) {
-    dlg->m_numberFormat.withTotal = true;  // "/" and the range's last number
+    dlg->m_mark.numberFormat.withTotal = true;  // "/" and the range's last number
     type(ctl::kRangeTo, QStringLiteral("5000"), Qt::Key_Tab);
     EXPECT_EQ(last(), QStringLiteral("5000"));
     // The handler ran: the total follows the typed last number.
-    EXPECT_EQ(g_numberText, QStringLiteral("1/5000"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("1/5000"));
     // The wheel steps back into the entries from the typed number.
     QComboBox* list = dlg->comboBox(ctl::kRangeTo);
     QWheelEvent down(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
@@ -133,7 +133,7 @@ TEST_F(TypedRangeTest, LeavingTheFieldTakesItAndTheHandlerRunsAsForAnEntry) {
     QApplication::sendEvent(list, &up);
     settle();
     EXPECT_EQ(last(), QStringLiteral("999"));
-    EXPECT_EQ(g_numberText, QStringLiteral("1/999"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("1/999"));
 }
 
 TEST_F(TypedRangeTest, PreviewModeAndTheEdgeCheckFollowTheTypedRange) {
@@ -144,15 +144,15 @@ TEST_F(TypedRangeTest, PreviewModeAndTheEdgeCheckFollowTheTypedRange) {
     type(ctl::kRangeFrom, QStringLiteral("99999"));
     dlg->button(ctl::kPreview)->click();
     EXPECT_EQ(dlg->m_previewNumber, 99999);
-    EXPECT_EQ(g_numberText, QStringLiteral("99999"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("99999"));
     dlg->button(ctl::kNextPage)->click();
-    EXPECT_EQ(g_numberText, QStringLiteral("100000"));
+    EXPECT_EQ(dlg->m_numberText, QStringLiteral("100000"));
     EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 2 / 2 个，已到最后一个"));
     dlg->button(ctl::kPreview)->click();
 
     // Five digits fit at the right edge, the typed last number's six do not.
     repaint();
-    dlg->m_numberRect = dlg->NumberRectAt(470 - dlg->m_numberRect.width(), 300);
+    dlg->PlaceNumber(470 - dlg->NumberRect().width(), 300);
     dialogs.printer = [](QPrinter&) { return false; };
     dlg->sendCommand(ctl::kPrint);
     EXPECT_EQ(PrintJob.firstNumber, 99999);

@@ -1,0 +1,281 @@
+// Editing the label's elements in the preview: a click selects the topmost
+// element under it, a drag moves it (held inside the label), a drag of one
+// of the selected element's corner handles resizes it, the arrow keys move
+// it and Delete deletes it.
+
+#include "label_content_dlg.h"
+#include "larkspan_dlg.h"
+#include "preview_painting.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How far from a handle's middle a press still grabs it, in preview pixels.
+constexpr int kHandleReach = 9;
+// The smallest box a resize leaves, in label units.
+constexpr int kMinSide = 4;
+// The sizes a number or a text takes, as the size list offers them.
+constexpr int kMinSize = 10;
+constexpr int kMaxSize = 300;
+
+// A size from a cell height: even, within the size list.
+int listedSize(double cell) {
+    const int even = 2 * static_cast<int>(std::lround(cell / 2));
+    return std::clamp(even, kMinSize, kMaxSize);
+}
+
+bool leftCorner(int corner) { return corner == 0 || corner == 3; }
+bool topCorner(int corner) { return corner == 0 || corner == 1; }
+
+}  // namespace
+
+void CLarkspanDlg::OnLButtonDown(unsigned, QPoint point) {
+    // A click in the preview gives it the keys: the arrows and Delete.
+    if (QRect(0, 0, m_previewWidth, m_previewHeight).contains(point)) setFocus();
+    m_drag.reset();
+    for (const auto& [corner, square] : selectionHandles(*this, kHandleReach)) {
+        if (!square.contains(point)) continue;
+        m_drag.mode = PreviewDrag::Mode::Resize;
+        m_drag.corner = corner;
+        m_drag.element = m_selectedElement;
+        m_drag.start = Element(m_selectedElement);
+        m_drag.startBox = QRectF(ElementRect(m_selectedElement).toQRect());
+        m_dragging = true;
+        captureMouse();
+        BeginDragLayers();
+        return;
+    }
+    const int hit = ElementAt(point);
+    if (hit < 0) return;
+    if (hit != m_selectedElement) SelectElement(hit);
+    const lk::Rect r = ElementRect(hit);
+    const QPoint at = PreviewToLabel(point);
+    m_dragOffsetX = at.x() - r.left;
+    m_dragOffsetY = at.y() - r.top;
+    m_drag.element = hit;
+    m_drag.start = Element(hit);
+    m_drag.grabbed = r;
+    m_drag.box = r;
+    m_dragging = true;
+    captureMouse();
+    BeginDragLayers();
+}
+
+lk::Rect CLarkspanDlg::ClampedToPreview(int left, int top, int w, int h) const {
+    const QSize label = LabelArea();
+    lk::Rect r{left, top, left + w, top + h};
+    if (left <= 0) {
+        r.left = 0;
+        r.right = w;
+    } else if (left >= label.width() - w) {
+        r.left = label.width() - w;
+        r.right = label.width();
+    }
+    if (top <= 0) {
+        r.top = 0;
+        r.bottom = h;
+    } else if (top >= label.height() - h) {
+        r.top = label.height() - h;
+        r.bottom = label.height();
+    }
+    return r;
+}
+
+void CLarkspanDlg::OnMouseMove(unsigned, QPoint point) {
+    if (!m_dragging || !IsElement(m_drag.element)) return;
+    const QPoint at = PreviewToLabel(point);
+    if (m_drag.mode == PreviewDrag::Mode::Resize) {
+        if (!ResizeElementTo(at)) return;
+    } else {
+        m_drag.box = PlaceElementBox(m_drag.element, m_drag.box, at.x() - m_dragOffsetX, at.y() - m_dragOffsetY);
+    }
+    m_drag.moved = true;
+    DrawDraggedPreview();
+}
+
+void CLarkspanDlg::OnLButtonUp(unsigned, QPoint) {
+    if (!m_dragging) return;
+    m_dragging = false;
+    releaseMouseCapture();
+    const bool moved = m_drag.moved;
+    const bool layered = !m_drag.below.isNull();
+    m_drag.reset();
+    // The label is drawn whole again where the drag drew it in layers.
+    if (moved && layered) invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    if (moved && m_contentDlg) m_contentDlg->ShowSelection();
+}
+
+void CLarkspanDlg::RestartDrag() {
+    if (!m_dragging || m_drag.mode != PreviewDrag::Mode::Move || !IsElement(m_drag.element)) return;
+    m_drag.grabbed = ElementRect(m_drag.element);
+    m_drag.box = m_drag.grabbed;
+    m_drag.below = QImage();
+    m_drag.above = QImage();
+    m_drag.style.reset();
+    BeginDragLayers();
+}
+
+lk::Rect CLarkspanDlg::NumberRectInPreview(int left, int top) const {
+    const lk::Rect sized = NumberRectAt(left, top);
+    return ClampedToPreview(left, top, sized.width(), sized.height());
+}
+
+bool CLarkspanDlg::ResizeElementTo(QPoint at) {
+    const QSize label = LabelArea();
+    const int index = m_drag.element;
+    const QRectF start = m_drag.startBox;
+    const int corner = m_drag.corner;
+    at = QPoint(std::clamp(at.x(), 0, label.width()), std::clamp(at.y(), 0, label.height()));
+    // The corner across from the one grabbed stays where it was.
+    const QPointF fixed(leftCorner(corner) ? start.right() : start.left(),
+                        topCorner(corner) ? start.bottom() : start.top());
+    const double w = label.width(), h = label.height();
+    LabelElement& element = Element(index);
+    if (LineElement* l = std::get_if<LineElement>(&element)) {
+        (corner == 0 ? l->x1 : l->x2) = at.x() / w;
+        (corner == 0 ? l->y1 : l->y2) = at.y() / h;
+        return true;
+    }
+    if (std::holds_alternative<NumberElement>(element) || std::holds_alternative<TextElement>(element)) {
+        // A text is as large as its size makes it: the size follows the
+        // drag across its lines (along the cell's height), and the box is
+        // put back against the fixed corner.
+        int lines = 1;
+        int direction = 0;
+        if (const TextElement* t = std::get_if<TextElement>(&element)) {
+            lines = std::max<int>(1, static_cast<int>(t->text.count(QLatin1Char('\n'))) + 1);
+            direction = t->textDirection;
+        } else {
+            direction = std::get<NumberElement>(element).textDirection;
+        }
+        const double across = direction == 1 ? std::abs(at.x() - fixed.x()) : std::abs(at.y() - fixed.y());
+        const int size = listedSize(across / lines);
+        // Sizes go in steps: most moves leave the size, and so the box, as they are.
+        const int was = std::holds_alternative<NumberElement>(element)
+                            ? std::get<NumberElement>(element).size
+                            : static_cast<int>(std::lround(std::get<TextElement>(element).heightRatio * h));
+        if (size == was) return false;
+        if (NumberElement* n = std::get_if<NumberElement>(&element)) n->size = size;
+        else std::get<TextElement>(element).heightRatio = static_cast<double>(size) / h;
+        // Grabbed by the bottom-right corner, the top-left one stays where it is.
+        if (corner == 2) {
+            if (index == m_selectedElement) ShowSelectedLook();
+            return true;
+        }
+        const lk::Rect box = ElementRect(index);
+        const int left = static_cast<int>(leftCorner(corner) ? fixed.x() - box.width() : fixed.x());
+        const int top = static_cast<int>(topCorner(corner) ? fixed.y() - box.height() : fixed.y());
+        PlaceElementBox(index, box, left, top);
+        if (index == m_selectedElement) ShowSelectedLook();
+        return true;
+    }
+    double bw = std::max<double>(kMinSide, std::abs(at.x() - fixed.x()));
+    double bh = std::max<double>(kMinSide, std::abs(at.y() - fixed.y()));
+    if (std::holds_alternative<PictureElement>(element) && start.width() > 0 && start.height() > 0) {
+        // A picture's box keeps its proportions: the larger of the two moves leads.
+        const double scale = std::max(bw / start.width(), bh / start.height());
+        bw = start.width() * scale;
+        bh = start.height() * scale;
+        const double room = std::min((leftCorner(corner) ? fixed.x() : w - fixed.x()) / bw,
+                                     (topCorner(corner) ? fixed.y() : h - fixed.y()) / bh);
+        if (room < 1) {
+            bw *= room;
+            bh *= room;
+        }
+    }
+    const double left = leftCorner(corner) ? fixed.x() - bw : fixed.x();
+    const double top = topCorner(corner) ? fixed.y() - bh : fixed.y();
+    std::visit(
+        [&](auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, BarcodeElement> || std::is_same_v<T, BoxElement> ||
+                          std::is_same_v<T, EllipseElement> || std::is_same_v<T, PictureElement>) {
+                e.xRatio = std::max(0.0, left) / w;
+                e.yRatio = std::max(0.0, top) / h;
+                e.widthRatio = bw / w;
+                e.heightRatio = bh / h;
+            }
+        },
+        element);
+    return true;
+}
+
+long CLarkspanDlg::OnKeyDown(const lk::WindowMessage& m) {
+    // Only while the preview has the window's keys (no control of the
+    // window holds them) and the label may be edited (not in preview mode,
+    // nor while work runs).
+    const QWidget* focus = focusWidget();
+    if ((focus && focus != this) || !isControlEnabled(ctl::kLabelContent) || !IsElement(m_selectedElement)) return 0;
+    const int key = static_cast<int>(m.wParam);
+    const auto modifiers = Qt::KeyboardModifiers::fromInt(static_cast<int>(m.lParam));
+    if (key == Qt::Key_Delete) {
+        DeleteElement(m_selectedElement);
+        return 1;
+    }
+    int dx = 0, dy = 0;
+    switch (key) {
+        case Qt::Key_Left: dx = -1; break;
+        case Qt::Key_Right: dx = 1; break;
+        case Qt::Key_Up: dy = -1; break;
+        case Qt::Key_Down: dy = 1; break;
+        default: return 0;
+    }
+    // One preview pixel, or ten with Shift, in label units.
+    const double perPixel = LabelArea().height() / LabelInPreview().height();
+    const int step = std::max(1, static_cast<int>(std::lround((modifiers & Qt::ShiftModifier ? 10 : 1) * perPixel)));
+    const lk::Rect r = ElementRect(m_selectedElement);
+    MoveElementTo(m_selectedElement, r.left + dx * step, r.top + dy * step);
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    return 1;
+}
+
+void CLarkspanDlg::BeginDragLayers() {
+    const int index = m_drag.element;
+    // The number alone is drawn whole at each move, as it always was.
+    if (ElementCount() < 2 || !IsElement(index)) return;
+    const QImage& client = clientImage();
+    const qreal ratio = client.devicePixelRatio();
+    const QSize pixels(static_cast<int>(std::ceil(m_previewWidth * ratio)), static_cast<int>(std::ceil(m_previewHeight * ratio)));
+    const PrintJobRecord job = LabelJob();
+    const std::optional<LabelStyle> style = previewStyle(*this, job);
+    m_drag.below = QImage(pixels, client.format());
+    m_drag.below.setDevicePixelRatio(ratio);
+    m_drag.above = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_drag.above.setDevicePixelRatio(ratio);
+    m_drag.above.fill(Qt::transparent);
+    {
+        QPainter p(&m_drag.below);
+        paintLabelGround(p, *this);
+        paintLabelElements(p, *this, style, 0, index - 1);
+    }
+    {
+        QPainter p(&m_drag.above);
+        paintLabelElements(p, *this, style, index + 1, ElementCount() - 1);
+    }
+    if (m_drag.mode == PreviewDrag::Mode::Move) m_drag.style = style;
+}
+
+void CLarkspanDlg::DrawDraggedPreview() {
+    if (m_drag.below.isNull()) {
+        DrawPreview();
+        return;
+    }
+    const int index = m_drag.element;
+    lk::ClientSurface s(*this);
+    QPainter& p = s.painter();
+    p.drawImage(QPoint(0, 0), m_drag.below);
+    if (m_drag.mode == PreviewDrag::Mode::Move) {
+        // The element as it was drawn at the grab, moved with the mouse.
+        const QPointF shift(m_drag.box.left - m_drag.grabbed.left, m_drag.box.top - m_drag.grabbed.top);
+        paintLabelElements(p, *this, m_drag.style, index, index, index, shift);
+    } else {
+        paintLabelElements(p, *this, previewStyle(*this, LabelJob()), index, index);
+    }
+    p.drawImage(QPoint(0, 0), m_drag.above);
+    paintSelection(p, *this);
+}
