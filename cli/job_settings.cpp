@@ -110,7 +110,9 @@ Mark startMark(const QString& design, const SavedSettings& v, bool rangeGiven) {
 
 JobSettings resolveJob(const CommandLine& line, Mark mark, std::shared_ptr<const lk::PackingList> list) {
     // The range: the command line's, else the mark's, else the packing list's.
-    const bool wholeList = list && !mark.cartonsGiven;
+    // A list named on the command line is another run than the one the mark
+    // was saved with: without --from/--to it prints whole.
+    const bool wholeList = list && (!mark.cartonsGiven || !line.dataFile.isEmpty());
     const int first = line.firstNumber.value_or(wholeList ? list->smallestCarton() : mark.from);
     const int last = line.lastNumber.value_or(wholeList ? list->largestCarton() : mark.to);
     if (first > last) return commandLineError(reversedRangeMessage(first, last));

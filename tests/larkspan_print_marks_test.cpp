@@ -55,15 +55,22 @@ protected:
 TEST_F(MarkPrintTest, EachCartonCarriesItsRowsFields) {
     writeMark(QStringLiteral("acme.larkspan"), {text("PO: {PO}", 0.5), text("款号 {款号}\nCTN {n} OF {N}", 0.7)},
               QStringLiteral("list.csv"));
+    // The same orders, with three more cartons of the second.
+    writeFile(QStringLiteral("longer.csv"), "箱号,PO,款号\r\n1-3,PO-111,ST-1\r\n4-8,PO-222,ST-2\r\n");
     struct Run {
         QStringList extra;
         QStringList cartons;
+        int total = 5;
     };
     const Run runs[] = {
         // The whole list, as the mark keeps its data file.
         {{}, {"1", "2", "3", "4", "5"}},
         // Part of the list; the total stays the list's largest carton.
         {{"--from", "4"}, {"4", "5"}},
+        // A list named on the command line is printed whole, not within the
+        // range the mark was saved with.
+        {{"--data", "longer.csv"}, {"1", "2", "3", "4", "5", "6", "7", "8"}, 8},
+        {{"--data", "longer.csv", "--to", "6"}, {"1", "2", "3", "4", "5", "6"}, 8},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.extra.join(u' ').toStdString());
@@ -76,8 +83,9 @@ TEST_F(MarkPrintTest, EachCartonCarriesItsRowsFields) {
             const int n = run.cartons[i].toInt();
             const QString po = n <= 3 ? QStringLiteral("PO-111") : QStringLiteral("PO-222");
             const QString style = n <= 3 ? QStringLiteral("ST-1") : QStringLiteral("ST-2");
-            for (const QString& want : {QStringLiteral("C/NO. %1/5").arg(n), QStringLiteral("PO: ") + po,
-                                        QStringLiteral("款号 ") + style, QStringLiteral("CTN %1 OF 5").arg(n)})
+            for (const QString& want : {QStringLiteral("C/NO. %1/%2").arg(n).arg(run.total), QStringLiteral("PO: ") + po,
+                                        QStringLiteral("款号 ") + style,
+                                        QStringLiteral("CTN %1 OF %2").arg(n).arg(run.total)})
                 EXPECT_TRUE(pages[i].contains(want)) << pages[i].toStdString() << " lacks " << want.toStdString();
         }
         EXPECT_TRUE(r.out.contains(QStringLiteral("%1 个标签").arg(run.cartons.size()))) << r.out.toStdString();
