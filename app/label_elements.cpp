@@ -381,11 +381,11 @@ QString CLarkspanDlg::LoadPackingList(const QString& path) {
             lk::showMessage(this, o.error);
             return o.error;
         }
-        const int first = decimalToInt(controlText(ctl::kRangeFrom));
-        const int last = decimalToInt(controlText(ctl::kRangeTo));
+        // A chosen list is printed whole: the range it replaces belonged to
+        // another run (or was the start value), never to these cartons.
         m_packingList = o.list;
         m_packingListPath = o.path;
-        FillRangeLists(first, last);
+        FillRangeLists(o.list->smallestCarton(), o.list->largestCarton());
         m_numberText = FirstNumberText();
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
         return QString();

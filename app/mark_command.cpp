@@ -13,6 +13,7 @@
 #include "mark_file.h"
 #include "page_picture_cache.h"
 #include "paper_dlg.h"
+#include "saved_settings.h"
 #include "settings.h"
 #include "user_dialogs.h"
 
@@ -162,7 +163,11 @@ bool CLarkspanDlg::ApplyMark(const QString& path, const Mark& m, std::shared_ptr
     m_reprintText = lk::cartonListText(m.reprint);
     m_packingList = list;
     m_packingListPath = list ? m.dataFile : QString();
-    if (m.cartonsGiven) FillRangeLists(m.from, m.to);
+    // A mark saved with part of its list keeps that part; one saved with the
+    // start range (1 to 10) and a list prints the list whole.
+    const SavedSettings start;
+    const bool startRange = m.from == start.firstNumber && m.to == start.lastNumber;
+    if (m.cartonsGiven && !(list && startRange)) FillRangeLists(m.from, m.to);
     else if (list) FillRangeLists(list->smallestCarton(), list->largestCarton());
     else FillRangeLists(1, 1);
     m_numberText = FirstNumberText();

@@ -177,9 +177,14 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     writeTestFile(good, kPackingCsv);
     writeTestFile(bad, "箱号,PO\n1-3,A\nx,B\n");
     dialogs.files = {good, bad};
+    // The range of another run is not kept: a chosen list prints whole.
+    pick(*dlg, ctl::kRangeFrom, QStringLiteral("3"));
+    pick(*dlg, ctl::kRangeTo, QStringLiteral("4"));
     content.button(content::kChoosePackingList)->click();
     EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("装箱单：2 行，共 6 箱（1–6）"));
     EXPECT_EQ(dlg->listCount(ctl::kRangeTo), 6);
+    EXPECT_EQ(dlg->controlText(ctl::kRangeFrom), QStringLiteral("1"));
+    EXPECT_EQ(dlg->controlText(ctl::kRangeTo), QStringLiteral("6"));
     content.show();
     settle(50);
     saveScreenshot(content.grab().toImage(), "label-content.png");
@@ -501,6 +506,15 @@ TEST_F(LabelContentTest, ASpreadsheetListIsReadOnAWorkerUnderTheBusyNotice) {
     EXPECT_EQ(dlg->controlText(ctl::kRangeFrom), QStringLiteral("2"));
     EXPECT_EQ(dlg->controlText(ctl::kRangeTo), QStringLiteral("5"));
     EXPECT_EQ(content.controlText(content::kPackingList), QStringLiteral("装箱单：6 行，共 6 箱（1–6）"));
+
+    // Saved with the start range (1 to 10), the same mark prints its list whole.
+    mark.from = 1;
+    mark.to = 10;
+    ASSERT_EQ(writeMarkFile(path, mark), QString());
+    ASSERT_TRUE(dlg->OpenMarkFile(path));
+    ASSERT_TRUE(waitFor([&] { return !reading(); }, 120000));
+    EXPECT_EQ(dlg->controlText(ctl::kRangeFrom), QStringLiteral("1"));
+    EXPECT_EQ(dlg->controlText(ctl::kRangeTo), QStringLiteral("6"));
 }
 
 TEST_F(LabelContentTest, TheBarcodeDialogAddsEditsAndDeletesBarcodesAndRefusesWhatMakesNoSscc) {
