@@ -7,6 +7,7 @@
 #include "job_settings.h"
 #include "label_render.h"
 #include "mark_file.h"
+#include "mark_fixtures.h"
 #include "print_support.h"
 #include "settings.h"
 #include "test_support.h"
@@ -139,15 +140,8 @@ TEST_F(RefusalTest, TheWindowAndTheCommandLineDecideAlike) {
 // A label of frames, lines and a picture, measured as it is drawn: a frame's
 // outline lies inside its box, a line's width reaches to either side.
 TEST(ElementEdge, FramesLinesAndPicturesAreMeasuredAsDrawn) {
-    const QImage logo = markedPicture(40, 20);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(logo.save(&buffer, "PNG"));
-    }
     QString why;
-    const std::optional<LabelPicture> picture = LabelPicture::decode(png, &why);
+    const std::optional<LabelPicture> picture = markLogo(markedPicture(40, 20), &why);
     ASSERT_TRUE(picture) << why.toStdString();
     struct Case {
         const char* name;

@@ -11,6 +11,7 @@
 #include "import_request.h"
 #include "label_render.h"
 #include "mark_file.h"
+#include "mark_fixtures.h"
 #include "print_support.h"
 #include "settings.h"
 #include "sheet_layout.h"
@@ -365,12 +366,8 @@ TEST_F(LabelContentTest, ANewBlankLabelHasItsPapersShapeAndItsElementsResizeByTh
 
     QImage logo(40, 20, QImage::Format_RGB32);
     logo.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(logo.save(&buffer, "PNG"));
     QString why;
-    const std::optional<LabelPicture> picture = LabelPicture::decode(png, &why);
+    const std::optional<LabelPicture> picture = markLogo(logo, &why);
     ASSERT_TRUE(picture) << why.toStdString();
     const int logoAt = dlg->AddPictureElement(*picture);
     repaint();

@@ -126,14 +126,8 @@ TEST_F(MarkPrintTest, WhatCannotPrintRightIsRefusedWithItsReason) {
 TEST_F(MarkPrintTest, ABlankRollLabelPrintsItsElementsOnItsOwnPaper) {
     QImage logo(60, 30, QImage::Format_ARGB32);
     logo.fill(QColor(220, 0, 0));
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(logo.save(&buffer, "PNG"));
-    }
     QString why;
-    const std::optional<LabelPicture> picture = LabelPicture::decode(png, &why);
+    const std::optional<LabelPicture> picture = markLogo(logo, &why);
     ASSERT_TRUE(picture) << why.toStdString();
     Mark m;
     m.paper = paperFromText(QStringLiteral("100x150mm"));

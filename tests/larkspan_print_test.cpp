@@ -460,14 +460,8 @@ TEST_F(SameAsTheWindowTest, ABlankLabelDrawnInTheWindowPrintsAsTheCommandLinePri
     const int diamond = dlg->AddDrawnElement(ElementKind::Box, true);
     QImage logo(60, 30, QImage::Format_ARGB32);
     logo.fill(QColor(220, 0, 0));
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(logo.save(&buffer, "PNG"));
-    }
     QString why;
-    const std::optional<LabelPicture> picture = LabelPicture::decode(png, &why);
+    const std::optional<LabelPicture> picture = markLogo(logo, &why);
     ASSERT_TRUE(picture) << why.toStdString();
     const int logoAt = dlg->AddPictureElement(*picture);
     std::get<BoxElement>(dlg->Element(frame)).lineMm = 1.0;

@@ -4,6 +4,11 @@
 
 #include "label_element.h"
 
+#include <QBuffer>
+#include <QImage>
+
+#include <optional>
+
 inline NumberElement markNumber(double x, double y, int size, const QString& face = {}, lk::ColorRef color = 0,
                                 bool turned = false) {
     return NumberElement{x, y, size, face, color, turned ? 1 : 0};
@@ -12,6 +17,19 @@ inline NumberElement markNumber(double x, double y, int size, const QString& fac
 inline TextElement markText(const QString& text, double x, double y, int size, const QString& face = {},
                             lk::ColorRef color = 0, bool turned = false) {
     return TextElement{text, x, y, static_cast<double>(size) / 665, face, color, turned ? 1 : 0};
+}
+
+// A logo as a mark embeds it: the image saved as PNG and decoded back; no
+// value when it cannot be (the reason in *why).
+inline std::optional<LabelPicture> markLogo(const QImage& image, QString* why) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        *why = QStringLiteral("PNG not written");
+        return std::nullopt;
+    }
+    return LabelPicture::decode(png, why);
 }
 
 // A version 1 mark as the previous release wrote it, byte for byte: a design
