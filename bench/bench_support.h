@@ -1,11 +1,12 @@
 #pragma once
 // What several benchmarks need around the thing they measure: a private
 // runtime folder, the one-page .docx of the document benchmarks, a
-// photograph-like picture, and the median of their runs.
+// photograph-like picture, and the median of their runs and of timed calls.
 
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // Points XDG_RUNTIME_DIR at a private folder under `work` (owner-only, as
@@ -22,3 +23,6 @@ QImage photographLike(int w, int h);
 
 // The middle value of the runs (the upper one of an even count).
 double median(std::vector<double> runs);
+
+// The median time of `runs` calls of f, in milliseconds.
+double medianMs(int runs, const std::function<void()>& f);

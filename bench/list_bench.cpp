@@ -21,17 +21,6 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& f) {
-    std::vector<double> ms;
-    QElapsedTimer t;
-    for (int i = 0; i < runs; ++i) {
-        t.start();
-        f();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return median(ms);
-}
-
 long peakMegabytes() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
