@@ -388,6 +388,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(makeWork());
         MainWindowInFolderTest::SetUp();
     }
+    // 打印 in the window, to the PDF file `pdf` chosen in the print dialog.
+    void printFromWindow(const QString& pdf) {
+        dialogs.printer = [pdf](QPrinter& p) {
+            p.setOutputFileName(pdf);
+            return true;
+        };
+        dlg->sendCommand(ctl::kPrint);
+        ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && QFile::exists(pdf); }, 60000))
+            << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
+        settle(50);
+    }
 };
 
 TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetFormattedAndCalibrated) {
@@ -407,13 +418,7 @@ TEST_F(SameAsTheWindowTest, TurnedTwoPerSheetFormattedAndCalibrated) {
     dlg->m_mark.offsetYmm = -1.5;
     repaint();
     const QString windowPdf = base.filePath(QStringLiteral("window.pdf"));
-    dialogs.printer = [&](QPrinter& p) {
-        p.setOutputFileName(windowPdf);
-        return true;
-    };
-    dlg->sendCommand(ctl::kPrint);
-    ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && QFile::exists(windowPdf); }, 60000));
-    settle(50);
+    ASSERT_NO_FATAL_FAILURE(printFromWindow(windowPdf));
 
     // Face, size and place are the defaults of both.
     const PrintCommandResult r = runner->run(
@@ -480,14 +485,7 @@ TEST_F(SameAsTheWindowTest, ABlankLabelDrawnInTheWindowPrintsAsTheCommandLinePri
     const QString markPath = runner->workFile(QStringLiteral("roll.larkspan"));
     ASSERT_TRUE(dlg->SaveMarkFile(markPath));
     const QString windowPdf = base.filePath(QStringLiteral("window.pdf"));
-    dialogs.printer = [&](QPrinter& p) {
-        p.setOutputFileName(windowPdf);
-        return true;
-    };
-    dlg->sendCommand(ctl::kPrint);
-    ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && QFile::exists(windowPdf); }, 60000))
-        << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
-    settle(50);
+    ASSERT_NO_FATAL_FAILURE(printFromWindow(windowPdf));
     const PrintCommandResult r = runner->run({QStringLiteral("roll.larkspan"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 
@@ -563,14 +561,7 @@ TEST_F(SameAsTheWindowTest, AMarkOfThePreviousReleaseOpensAndPrintsAsTheCommandL
     EXPECT_EQ(dlg->NumberIndex(), 0);
     repaint();
     const QString windowPdf = base.filePath(QStringLiteral("window.pdf"));
-    dialogs.printer = [&](QPrinter& p) {
-        p.setOutputFileName(windowPdf);
-        return true;
-    };
-    dlg->sendCommand(ctl::kPrint);
-    ASSERT_TRUE(waitFor([&] { return lk::runningWorkers() == 0 && QFile::exists(windowPdf); }, 60000))
-        << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
-    settle(50);
+    ASSERT_NO_FATAL_FAILURE(printFromWindow(windowPdf));
     const PrintCommandResult r = runner->run({QStringLiteral("old.larkspan"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const std::vector<QImage> window = pdfPages(windowPdf, kDpi);
