@@ -56,6 +56,7 @@ void CLarkspanDlg::OnBnClickedImportFile() {
     m_lastImportFolder = QFileInfo(*chosen).absolutePath();
     // Another design: the PDF files are no longer named after a mark.
     m_markName.clear();
+    m_markPath.clear();
     StartImport(*chosen);
 }
 
@@ -110,10 +111,13 @@ long CLarkspanDlg::OnImportDone(const lk::WindowMessage& m) {
     m_image.load(ImportRequest.pagePicturePath);
     // The design takes the place of a blank label.
     if (!m_image.isNull()) m_blankLabel = false;
+    ++m_designSerial;
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     // A new design starts with the number selected.
     if (m_selectedElement != NumberIndex()) SelectElement(NumberIndex());
     // The import is over: the next piece of work may start.
     m_work.finish(WorkOwner::Work::Import);
+    // A mark opened with a design file is unchanged once its design is in.
+    if (m_unmodifiedAfterImport) TakeUnmodifiedState();
     return 0;
 }

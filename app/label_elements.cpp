@@ -438,6 +438,7 @@ void CLarkspanDlg::FillRangeLists(int first, int last) {
     }
     setListSelection(ctl::kRangeFrom, fromIndex);
     setListSelection(ctl::kRangeTo, toIndex);
+    UpdatePrintStatus();
 }
 
 int CLarkspanDlg::NumberTotal() const {

@@ -9,6 +9,8 @@
 #include "user_dialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QShortcut>
 
 #include <cmath>
@@ -69,7 +71,15 @@ CLarkspanDlg::~CLarkspanDlg() {
     delete m_contentDlg;
 }
 
-bool CLarkspanDlg::routeMessage(lk::WindowMessage& m) { return lk::routeMessage<D>(*this, kMessageMap, m); }
+bool CLarkspanDlg::routeMessage(lk::WindowMessage& m) {
+    const bool routed = lk::routeMessage<D>(*this, kMessageMap, m);
+    // A command or a worker's outcome may change what 打印 prints (the
+    // range, labels per sheet, 更多设置, a design, a packing list); mouse
+    // moves, paints and a print's progress do not, and are not slowed.
+    if (m.id == msg::kCommand || m.id == WM_IMPORT_DONE || m.id == WM_PRINT_DONE || m.id == WM_PACKING_LIST_DONE)
+        UpdatePrintStatus();
+    return routed;
+}
 
 void CLarkspanDlg::DoDataExchange() {
     m_comboFont = comboBox(ctl::kFontFace);
@@ -122,6 +132,19 @@ bool CLarkspanDlg::onInitDialog() {
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, [this] { OpenMark(); });
     connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this, [this] { OnBnClickedNewBlankMark(); });
     RestoreSettings();
+    // The line beside 打印 wraps onto its second line; the carton field
+    // says what it takes.
+    if (auto* status = qobject_cast<QLabel*>(control(ctl::kPrintStatus))) {
+        status->setWordWrap(true);
+        status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    if (auto* jump = qobject_cast<QLineEdit*>(control(ctl::kJumpToCarton))) {
+        jump->setPlaceholderText(QStringLiteral("箱号"));
+        jump->setToolTip(QStringLiteral("输入箱号后按回车，预览显示该箱的标签"));
+    }
+    UpdatePrintStatus();
+    // The start state, remembered settings and all, is the unchanged mark.
+    TakeUnmodifiedState();
     return true;
 }
 
@@ -143,9 +166,22 @@ void CLarkspanDlg::OnBnClickedCancel() { ConfirmExit(); }
 
 // The default command: Enter while the focus is not on a push button (a list,
 // a radio button). It asks the same question, so a stray Enter loses nothing.
-void CLarkspanDlg::OnOK() { ConfirmExit(); }
+// In preview mode's carton field Enter shows the carton typed there.
+void CLarkspanDlg::OnOK() {
+    if (const QWidget* jump = control(ctl::kJumpToCarton); jump && jump->isVisible() && focusWidget() == jump) {
+        JumpToCarton();
+        return;
+    }
+    ConfirmExit();
+}
 
 void CLarkspanDlg::ConfirmExit() {
+    // Unsaved changes: the save question is the only one (保存 or 不保存
+    // ends the program, 取消 stays).
+    if (IsMarkModified()) {
+        if (KeepChangesAsked()) EndProgram(lk::kIdCancel);
+        return;
+    }
     if (lk::showMessage(this, QStringLiteral("您确定要退出吗 ?"), lk::MessageButtons::YesNo) != lk::MessageAnswer::Yes)
         return;
     EndProgram(lk::kIdCancel);

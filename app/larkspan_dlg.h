@@ -75,6 +75,11 @@ constexpr int kSheetPreview = 1030;
 constexpr int kCancelPrint = 1031;
 // Above 导入文件: a new mark on a white label of a chosen paper.
 constexpr int kNewBlankMark = 1032;
+// Below the group "关于我们": what 打印 will print with the settings shown.
+constexpr int kPrintStatus = 1033;
+// Beside 上一页, shown in preview mode only: a carton number typed here and
+// Enter show that carton.
+constexpr int kJumpToCarton = 1034;
 }  // namespace ctl
 
 // Command id of the About entry of the window menu.
@@ -211,6 +216,9 @@ public:
     int NumberTotal() const;
     // The carton the preview shows: preview mode's, else the range's first.
     int ShownCarton() const;
+    // The line below 打印 says what 打印 will print now (print_status.h);
+    // every command and every change of the run brings it up to date.
+    void UpdatePrintStatus();
     // Any element's box in label units for the carton shown: a number's or
     // a text's text, a barcode's, box's, ellipse's or picture's box, a
     // line's ends with its width.
@@ -235,7 +243,10 @@ public:
     bool HasLabel() const { return !m_image.isNull() || m_blankLabel; }
 
     // Mark files and new marks (app/mark_command.cpp): Ctrl+S, Ctrl+O, Ctrl+N.
-    void SaveMark();
+    // SaveMark: false when nothing was saved (cancelled, refused or failed).
+    // SaveMarkAs asks for the file and saves, whatever the window is doing.
+    bool SaveMark();
+    bool SaveMarkAs();
     void OpenMark();
     // "新建空白唛头…": asks for the paper, then starts a new mark on a white
     // label of it, with the number where it stands at start.
@@ -252,6 +263,23 @@ public:
     bool OpenMarkFile(const QString& path);
     // Puts a mark that has been read, with its packing list, in place.
     bool ApplyMark(const QString& path, const Mark& mark, std::shared_ptr<const lk::PackingList> list);
+    // The mark document as a mark file would keep it now, the look the
+    // controls show included: what "changed" is measured on.
+    Mark DocumentState() const;
+    // Whether the mark differs from what was last opened or saved (or, since
+    // the start or a new blank mark, from how it started).
+    bool IsMarkModified() const;
+    // What the mark is now counts as unchanged (after opening, saving, a
+    // fresh start).
+    void TakeUnmodifiedState();
+    // Before the mark is dropped (quitting, opening another, a new one):
+    // with changes, "唛头已修改，是否保存？". True to go on: nothing changed,
+    // 不保存, or 保存 and the mark was saved; false for 取消 or a save that
+    // did not happen.
+    bool KeepChangesAsked();
+    // The name the run's PDF file is proposed under (pdf_file_name.h): the
+    // mark's while it is as opened or saved, else none.
+    QString PdfMarkName() const;
 
     // Remembered settings (app/).
     // Restores what the last run saved, when it was asked to remember.
@@ -272,6 +300,12 @@ public:
     void OnBnClickedPreviousPage();
     // Shows where m_previewNumber stands in the range ("第 3 / 20 个").
     void ShowPreviewPosition();
+    // Preview mode's carton field: the carton typed there is shown, or a
+    // message says why not (not a number, not in this run).
+    void JumpToCarton();
+    // Shows `carton` of the run in preview mode; the message when the run
+    // has no such carton (the preview stays as it was), else empty.
+    QString ShowCartonInPreview(int carton);
     int MeasureNumberText(const QString& face, const QString& text, int size);
     // The first number element's rectangle in label units: at its place, as
     // large as its text in its direction (turned, it runs downwards); empty
@@ -323,6 +357,10 @@ public:
     // and refuses it when it would print wrong labels or none: true (and the
     // user is told why) when refused. 打印 and 整页预览 both ask it.
     bool JobRefused(PrintJobRecord& job);
+    // The PDF file the print dialog proposes for `job` (打印 and 整页预览
+    // alike): where the last one went, or beside the open mark, or where
+    // designs come from; named after the mark and the cartons that print.
+    QString ProposedPdfFile(const PrintJobRecord& job) const;
     // "整页预览": the run's sheets in Qt's print preview, drawn as the print
     // worker draws them on the printer's paper; it can print from there.
     void OnBnClickedSheetPreview();
@@ -383,8 +421,19 @@ public:
     QString m_lastPictureFolder;
     // The name of the mark file opened or saved last ("ACME" of
     // ACME.larkspan), which names the run's PDF file; empty once another
-    // design is imported or a new mark started.
+    // design is imported or a new mark started. m_markPath is its file.
     QString m_markName;
+    QString m_markPath;
+    // Counts the designs put in place (imports, marks opened, blank labels):
+    // the design itself stays out of m_mark.
+    int m_designSerial = 0;
+    // The mark as last opened or saved (or as it started), to tell a change.
+    Mark m_unmodifiedMark;
+    int m_unmodifiedDesignSerial = 0;
+    bool m_unmodifiedBlankLabel = false;
+    // A mark whose design file is being imported: its unchanged state is
+    // taken once the design is in.
+    bool m_unmodifiedAfterImport = false;
 
 protected:
     bool onInitDialog() override;

@@ -39,18 +39,24 @@ QString listedFace(const QComboBox* faces, const QString& face) {
 
 }  // namespace
 
-void CLarkspanDlg::SaveMark() {
-    if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return;
+bool CLarkspanDlg::SaveMark() {
+    if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return false;
+    return SaveMarkAs();
+}
+
+bool CLarkspanDlg::SaveMarkAs() {
     if (!HasLabel()) {
         lk::showMessage(this, QStringLiteral("请先导入设计文件，再保存唛头"));
-        return;
+        return false;
     }
+    // The dialog starts on the open mark's own name, else "唛头".
+    const QString name = m_markName.isEmpty() ? QStringLiteral("唛头") : m_markName;
     std::optional<QString> path = lk::userDialogs().saveFile(
-        this, kMarkFilter, QDir(lk::fileDialogFolder(m_lastMarkFolder)).filePath(QStringLiteral("唛头.larkspan")));
-    if (!path) return;
+        this, kMarkFilter, QDir(lk::fileDialogFolder(m_lastMarkFolder)).filePath(name + QStringLiteral(".larkspan")));
+    if (!path) return false;
     m_lastMarkFolder = QFileInfo(*path).absolutePath();
     if (!isMarkFileName(*path)) *path += QStringLiteral(".larkspan");
-    SaveMarkFile(*path);
+    return SaveMarkFile(*path);
 }
 
 bool CLarkspanDlg::SaveMarkFile(const QString& path) {
@@ -93,11 +99,14 @@ bool CLarkspanDlg::SaveMarkFile(const QString& path) {
         return false;
     }
     m_markName = QFileInfo(path).completeBaseName();
+    m_markPath = QFileInfo(path).absoluteFilePath();
+    TakeUnmodifiedState();
     return true;
 }
 
 void CLarkspanDlg::OpenMark() {
     if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return;
+    if (!KeepChangesAsked()) return;
     const std::optional<QString> path =
         lk::userDialogs().openFile(this, kMarkFilter, lk::fileDialogFolder(m_lastMarkFolder));
     if (!path) return;
@@ -176,14 +185,23 @@ bool CLarkspanDlg::ApplyMark(const QString& path, const Mark& m, std::shared_ptr
     if (const NumberElement* n = Number()) MeasureNumberText(n->fontFace, m_numberText, n->size);
     invalidateAll(true);
     // A design file is imported as 导入文件 would: the rest is in place already.
-    if (m.designJpeg.isEmpty() && !m.designFile.isEmpty()) StartImport(m.designFile);
+    ++m_designSerial;
+    const bool importing = m.designJpeg.isEmpty() && !m.designFile.isEmpty();
+    if (importing) StartImport(m.designFile);
     m_markName = QFileInfo(path).completeBaseName();
+    m_markPath = QFileInfo(path).absoluteFilePath();
     if (m_contentDlg) m_contentDlg->ShowElements();
+    // The mark as opened is the unchanged one; with its design still being
+    // imported, once the design is in.
+    TakeUnmodifiedState();
+    m_unmodifiedAfterImport = importing;
+    UpdatePrintStatus();
     return true;
 }
 
 void CLarkspanDlg::OnBnClickedNewBlankMark() {
     if (!isControlEnabled(ctl::kNewBlankMark) || m_work.busy() || InPreviewMode()) return;
+    if (!KeepChangesAsked()) return;
     CPaperDlg choose(this, m_mark.paper.value_or(*paperFromText(QStringLiteral("100x150mm"))), false);
     choose.setWindowTitle(QStringLiteral("新建空白唛头"));
     if (choose.runModal() != lk::kIdOk || !choose.m_paper) return;
@@ -214,11 +232,16 @@ void CLarkspanDlg::NewBlankMark(const LabelPaper& paper) {
     m_mark.elements = {number};
     m_blankLabel = true;
     m_markName.clear();
+    m_markPath.clear();
+    ++m_designSerial;
     m_selectedElement = 0;
     ShowSelectedLook();
     MeasureNumberText(number.fontFace, m_numberText, number.size);
     invalidateAll(true);
     if (m_contentDlg) m_contentDlg->ShowElements();
+    // A fresh start: unchanged until something is added or changed.
+    TakeUnmodifiedState();
+    UpdatePrintStatus();
 }
 
 void CLarkspanDlg::SetPaper(const std::optional<LabelPaper>& paper) {
@@ -227,4 +250,49 @@ void CLarkspanDlg::SetPaper(const std::optional<LabelPaper>& paper) {
     m_mark.paper = paper;
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     if (m_contentDlg) m_contentDlg->ShowElements();
+    UpdatePrintStatus();
 }
+
+Mark CLarkspanDlg::DocumentState() const {
+    Mark m = CurrentMark();
+    // The size the controls show is the number's, as the next paint takes it.
+    const int look = LookElement();
+    if (NumberElement* n = look >= 0 ? std::get_if<NumberElement>(&m.elements[static_cast<std::size_t>(look)]) : nullptr) {
+        if (m_comboSize && m_comboSize->currentIndex() >= 0) n->size = decimalToInt(m_comboSize->currentText());
+    }
+    return m;
+}
+
+bool CLarkspanDlg::IsMarkModified() const {
+    // Without a design or a blank label there is no mark to save.
+    if (!HasLabel()) return false;
+    return m_designSerial != m_unmodifiedDesignSerial || m_blankLabel != m_unmodifiedBlankLabel ||
+           DocumentState() != m_unmodifiedMark;
+}
+
+void CLarkspanDlg::TakeUnmodifiedState() {
+    m_unmodifiedMark = DocumentState();
+    m_unmodifiedDesignSerial = m_designSerial;
+    m_unmodifiedBlankLabel = m_blankLabel;
+    m_unmodifiedAfterImport = false;
+}
+
+bool CLarkspanDlg::KeepChangesAsked() {
+    if (!IsMarkModified()) return true;
+    switch (lk::showMessage(this, QStringLiteral("唛头已修改，是否保存？"), lk::MessageButtons::SaveDiscardCancel)) {
+    case lk::MessageAnswer::Discard:
+        return true;
+    case lk::MessageAnswer::Save:
+        if (m_work.busy()) {
+            lk::showMessage(this, QStringLiteral("正在打印或导入，请完成后再保存唛头"));
+            return false;
+        }
+        // The open mark's own file, else a name asked for; a cancelled or
+        // failed save keeps everything where it is.
+        return m_markPath.isEmpty() ? SaveMarkAs() : SaveMarkFile(m_markPath);
+    default:
+        return false;
+    }
+}
+
+QString CLarkspanDlg::PdfMarkName() const { return IsMarkModified() ? QString() : m_markName; }

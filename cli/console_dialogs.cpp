@@ -21,7 +21,7 @@ void ConsoleDialogs::say(const QString& text) {
 lk::MessageAnswer ConsoleDialogs::messageBox(QWidget*, const QString& text, const QString&,
                                              lk::MessageButtons buttons) {
     say(text);
-    return buttons == lk::MessageButtons::YesNo ? lk::MessageAnswer::No : lk::MessageAnswer::Ok;
+    return lk::unansweredMessage(buttons);
 }
 
 std::optional<QColor> ConsoleDialogs::chooseColor(QWidget*, QColor) { return std::nullopt; }

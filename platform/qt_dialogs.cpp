@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include "dialog_window.h"
 #include "window_handle.h"
@@ -35,12 +36,28 @@ class QtDialogs final : public UserDialogs {
 public:
     MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageButtons buttons) override {
+        if (buttons == MessageButtons::SaveDiscardCancel) return saveQuestion(owner, text, caption);
         QMessageBox box(QMessageBox::NoIcon, caption, text,
                         buttons == MessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                         owner);
         const int r = box.exec();
         if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
         return r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+
+    // 保存 / 不保存 / 取消, worded in the program's own language whatever
+    // Qt's translations say; Escape and the close button answer 取消.
+    static MessageAnswer saveQuestion(QWidget* owner, const QString& text, const QString& caption) {
+        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, owner);
+        QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == save) return MessageAnswer::Save;
+        if (box.clickedButton() == discard) return MessageAnswer::Discard;
+        return MessageAnswer::Cancel;
     }
 
     std::optional<QColor> chooseColor(QWidget* owner, QColor initial) override {
@@ -87,6 +104,8 @@ public:
             if (auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("filename")))
                 field->setText(QDir::toNativeSeparators(pdfFile));
         }
+        // A PDF file that exists already is replaced only once the person has
+        // said so: Qt's dialog asks before it closes on its file entry.
         return dlg.exec() == QDialog::Accepted;
     }
 };

@@ -18,7 +18,7 @@ public:
     MessageAnswer messageBox(QWidget*, const QString& text, const QString& caption, MessageButtons buttons) override {
         const QByteArray line = (caption + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8();
         std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
-        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+        return unansweredMessage(buttons);
     }
     std::optional<QColor> chooseColor(QWidget*, QColor) override { return std::nullopt; }
     std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
@@ -31,6 +31,15 @@ std::atomic<UserDialogs*> g_dialogs{nullptr};
 std::atomic<QWidget* (*)()> g_mainWindowLookup{nullptr};
 
 }  // namespace
+
+MessageAnswer unansweredMessage(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::SaveDiscardCancel: return MessageAnswer::Cancel;
+    case MessageButtons::Ok: break;
+    }
+    return MessageAnswer::Ok;
+}
 
 UserDialogs& userDialogs() {
     if (UserDialogs* d = g_dialogs.load()) return *d;
@@ -55,7 +64,7 @@ namespace {
 MessageAnswer onUiThread(MessageButtons buttons, const std::function<MessageAnswer()>& ask) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) return ask();
-    MessageAnswer answer = buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    MessageAnswer answer = unansweredMessage(buttons);
     QMetaObject::invokeMethod(app, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
     return answer;
 }

@@ -14,8 +14,14 @@ class QWidget;
 
 namespace lk {
 
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+// SaveDiscardCancel: the question before unsaved work is dropped, with the
+// buttons 保存, 不保存 and 取消.
+enum class MessageButtons { Ok, YesNo, SaveDiscardCancel };
+enum class MessageAnswer { Ok, Yes, No, Save, Discard, Cancel };
+
+// The answer a message box gives when nobody can answer it: Ok, No, or
+// Cancel for the save question (nothing is saved and nothing is dropped).
+MessageAnswer unansweredMessage(MessageButtons buttons);
 
 class UserDialogs {
 public:

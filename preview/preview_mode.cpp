@@ -7,6 +7,9 @@
 #include "larkspan_dlg.h"
 #include "label_run.h"
 #include "settings.h"
+#include "user_dialogs.h"
+
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -15,10 +18,11 @@ namespace {
 const QString kPreviewOff = QStringLiteral("预览");
 const QString kPreviewOn = QStringLiteral("取消预览");
 
-// Locked while preview mode is on.
+// Locked while preview mode is on. 整页预览 stays: it changes nothing and
+// opens on the sheet of the carton shown.
 constexpr int kLockedInPreview[] = {
-    ctl::kImportFile, ctl::kFontColor, ctl::kPrint,     ctl::kFontFace,     ctl::kFontSize,      ctl::kRangeFrom,
-    ctl::kRangeTo,    ctl::kDirection, ctl::kMoreSettings, ctl::kLabelContent, ctl::kSheetPreview,
+    ctl::kImportFile, ctl::kFontColor, ctl::kPrint,     ctl::kFontFace,     ctl::kFontSize,
+    ctl::kRangeFrom,  ctl::kRangeTo,   ctl::kDirection, ctl::kMoreSettings, ctl::kLabelContent,
 };
 // Usable only while preview mode is on.
 constexpr int kStepButtons[] = {ctl::kNextPage, ctl::kPreviousPage};
@@ -65,10 +69,13 @@ void CLarkspanDlg::OnBnClickedPreview() {
         setControlText(ctl::kPreview, kPreviewOn);
         for (int id : kStepButtons) enableControl(id, true);
         for (int id : kLockedInPreview) enableControl(id, false);
+        setControlText(ctl::kJumpToCarton, QString());
+        if (QWidget* jump = control(ctl::kJumpToCarton)) jump->setVisible(true);
     } else if (mode == kPreviewOn) {
         setControlText(ctl::kPreview, kPreviewOff);
         for (int id : kStepButtons) enableControl(id, false);
         for (int id : kLockedInPreview) enableControl(id, true);
+        if (QWidget* jump = control(ctl::kJumpToCarton)) jump->setVisible(false);
         m_numberText = FirstNumberText();
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     }
@@ -126,4 +133,57 @@ void CLarkspanDlg::OnBnClickedPreviousPage() {
     }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
     ShowPreviewPosition();
+}
+
+namespace {
+
+// The carton typed into the field: digits, full-width ones too (as a Chinese
+// input method types them), with spaces around; nothing for anything else.
+std::optional<int> typedCarton(const QString& typed) {
+    const QString text = typed.normalized(QString::NormalizationForm_KC).trimmed();
+    if (text.isEmpty() || text.size() > 9) return std::nullopt;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    return text.toInt();
+}
+
+}  // namespace
+
+void CLarkspanDlg::JumpToCarton() {
+    if (!InPreviewMode()) return;
+    const QString typed = controlText(ctl::kJumpToCarton);
+    const std::optional<int> carton = typedCarton(typed);
+    QString refused;
+    if (carton) refused = ShowCartonInPreview(*carton);
+    else if (typed.trimmed().isEmpty()) refused = QStringLiteral("请输入要显示的箱号，如 81");
+    else refused = QStringLiteral("“%1”不是箱号：请输入箱号的数字，如 81").arg(typed.trimmed().left(20));
+    if (!refused.isEmpty()) lk::showMessage(this, refused);
+    // The next number typed replaces this one.
+    if (auto* field = qobject_cast<QLineEdit*>(control(ctl::kJumpToCarton))) {
+        field->setFocus();
+        field->selectAll();
+    }
+}
+
+QString CLarkspanDlg::ShowCartonInPreview(int carton) {
+    PrintJobRecord job = LabelJob();
+    job.reprint.clear();  // preview mode shows the range's cartons, not a reprint list
+    if (job.packingList) {
+        const std::vector<int> cartons = LabelRun(job).cartons();
+        if (std::find(cartons.begin(), cartons.end(), carton) == cartons.end()) {
+            if (cartons.empty()) return QStringLiteral("打印范围内没有装箱单的箱号");
+            const auto [lo, hi] = std::minmax_element(cartons.begin(), cartons.end());
+            return QStringLiteral("箱号 %1 不在本次打印的箱号中（装箱单在打印范围内的箱号为 %2–%3）")
+                .arg(carton)
+                .arg(*lo)
+                .arg(*hi);
+        }
+    } else if (carton < job.firstNumber || carton > job.lastNumber) {
+        return QStringLiteral("箱号 %1 不在打印范围 %2–%3 内").arg(carton).arg(job.firstNumber).arg(job.lastNumber);
+    }
+    m_previewNumber = carton;
+    m_numberText = NumberTextFor(carton);
+    invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+    ShowPreviewPosition();
+    return QString();
 }

@@ -7,6 +7,7 @@
 #include "file_dialog_folder.h"
 #include "import_request.h"
 #include "job_refusal.h"
+#include "pdf_file_name.h"
 #include "larkspan_dlg.h"
 #include "print_job.h"
 #include "print_worker.h"
@@ -34,6 +35,12 @@ bool CLarkspanDlg::JobRefused(PrintJobRecord& job) {
     return false;
 }
 
+QString CLarkspanDlg::ProposedPdfFile(const PrintJobRecord& job) const {
+    const QString source = !m_markName.isEmpty() ? m_lastMarkFolder : m_lastImportFolder;
+    const QString folder = lk::fileDialogFolder(m_lastPdfFolder.isEmpty() ? source : m_lastPdfFolder);
+    return jobFileName(QDir(folder).filePath(proposedPdfName(PdfMarkName(), job)), job);
+}
+
 void CLarkspanDlg::OnBnClickedPrint() {
     // The worker loads its picture before the print dialog appears, so the
     // work owner keeps a quick second click, or an import, from starting
@@ -44,12 +51,7 @@ void CLarkspanDlg::OnBnClickedPrint() {
     // The worker gets its own copies: nothing it reads can change under it.
     // The work ends with its done message.
     m_work.start(WorkOwner::Work::Print);
-    // A PDF file goes where the last one went, or beside the open mark, or
-    // where designs come from.
-    const QString source = !m_markName.isEmpty() ? m_lastMarkFolder : m_lastImportFolder;
-    const QString folder = lk::fileDialogFolder(m_lastPdfFolder.isEmpty() ? source : m_lastPdfFolder);
-    const QString pdfFile = jobFileName(
-        QDir(folder).filePath(proposedPdfName(m_markName, PrintJob.firstNumber, PrintJob.lastNumber)), PrintJob);
+    const QString pdfFile = ProposedPdfFile(PrintJob);
     lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath, pdfFile] {
         PrintWorker(window, job, path, pdfFile);
     });

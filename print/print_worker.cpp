@@ -261,11 +261,6 @@ void useLabelPaper(QPrinter& printer, const std::optional<LabelPaper>& paper) {
     printer.setPageOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
-QString proposedPdfName(const QString& markName, int first, int last) {
-    const QString name = markName.isEmpty() ? QStringLiteral("唛头") : markName;
-    return QStringLiteral("%1_%2-%3.pdf").arg(name).arg(first).arg(last);
-}
-
 namespace {
 
 void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile);

@@ -81,9 +81,6 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, 
 // the one this print uses.
 void useLabelPaper(QPrinter& printer, const std::optional<LabelPaper>& paper);
 
-// The PDF file's name the print dialog proposes for a run: "唛头_1-20.pdf",
-// or with a mark file open, the mark's name: "ACME_121-300.pdf".
-QString proposedPdfName(const QString& markName, int first, int last);
 // The file a job is written to for the name chosen in the print dialog: the
 // name itself; for a label printer in ZPL, the name ending in ".zpl" (its
 // ".pdf" replaced).

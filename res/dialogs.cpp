@@ -41,6 +41,11 @@ constexpr ControlTemplate kMainControls[] = {
     {-1, ControlKind::Label, "Word版本：", 290, 139, 39, 8, kGroup},
     {1026, ControlKind::DropDownList, "", 332, 137, 48, 30, kTabStop | kVScroll},
     {1029, ControlKind::Label, "", 45, 402, 200, 8, kHidden},
+    // Beside 上一页, in preview mode only: the carton to show.
+    {1034, ControlKind::LineEdit, "", 232, 387, 40, 14, kHidden | kTabStop, {0, 7}},
+    // Below the group "关于我们", above the print's progress: what 打印 will
+    // print, on up to two lines.
+    {1033, ControlKind::Label, "", 280, 354, 124, 20, kNone},
     {1031, ControlKind::PushButton, "取消", 360, 392, 44, 14, kHidden | kTabStop},
 };
 

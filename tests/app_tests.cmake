@@ -24,3 +24,7 @@ target_link_libraries(file_folders_tests PRIVATE larkspan_print_test_support)
 # 整页预览 against the printed sheets, the refusals it shares with 打印, and a roll's page size.
 larkspan_add_test(sheet_preview_tests sheet_preview_test.cpp)
 target_link_libraries(sheet_preview_tests PRIVATE larkspan_print_test_support)
+# The line beside 打印 and the names of the PDF files proposed.
+larkspan_add_test(print_status_tests print_status_test.cpp)
+# The question before a changed mark is dropped: quitting, opening another, a new one.
+larkspan_add_test(unsaved_mark_tests unsaved_mark_test.cpp)

@@ -773,9 +773,12 @@ TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
     dlg->PlaceNumber(10, dlg->NumberRect().top);
     QFile::remove(ImportRequest.pagePicturePath);
     dialogs.files = {path};
+    dialogs.answers = {lk::MessageAnswer::Discard};  // the changes are dropped
     dlg->OpenMark();
     repaint();
-    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("唛头已修改，是否保存？"));
+    dialogs.messages.clear();
     EXPECT_EQ(texts().size(), 2u);
     EXPECT_EQ(dlg->controlText(ctl::kRangeFrom), QStringLiteral("2"));
     const std::vector<QImage> after = sheets();
@@ -792,15 +795,15 @@ TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
     const std::vector<QImage> still = sheets();
     for (std::size_t i = 0; i < still.size(); ++i) EXPECT_TRUE(still[i] == before[i]) << "sheet " << i;
 
-    // The print dialog proposes the run's PDF file under the mark's name
-    // (the number moved where "C/NO. 006/6" fits).
+    // The print dialog proposes the run's PDF file; the number moved where
+    // "C/NO. 006/6" fits changes the mark, so its name is not used until saved.
     { const lk::Rect held = dlg->NumberRectInPreview(10, 300); dlg->PlaceNumber(held.left, held.top); }
     dlg->sendCommand(ctl::kPrint);
     ASSERT_TRUE(waitFor([&] { return dialogs.printDialogs > 0 && lk::runningWorkers() == 0; }))
         << (dialogs.messages.empty() ? std::string() : dialogs.messages.back().text.toStdString());
     settle(50);
     ASSERT_FALSE(dialogs.proposedPdfFiles.empty());
-    EXPECT_EQ(QFileInfo(dialogs.proposedPdfFiles.back()).fileName(), QStringLiteral("mark_2-6.pdf"));
+    EXPECT_EQ(QFileInfo(dialogs.proposedPdfFiles.back()).fileName(), QStringLiteral("唛头_2-6.pdf"));
 }
 
 // A reprint list and a first label other than the first belong to one run:
@@ -897,8 +900,11 @@ TEST_F(LabelContentTest, ABarcodeAddedInTheDialogIsSavedInTheMarkAndOpenedAgain)
     dlg->DeleteElement(3);
     EXPECT_TRUE(barcodesOf(dlg->LabelJob().elements).empty());
     dialogs.files = {path};
+    dialogs.answers = {lk::MessageAnswer::Discard};  // the deletion is dropped
     dlg->OpenMark();
-    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("唛头已修改，是否保存？"));
+    dialogs.messages.clear();
     EXPECT_EQ(barcodesOf(dlg->m_mark.elements), made);
     EXPECT_EQ(barcodesOf(dlg->LabelJob().elements), made);
     EXPECT_EQ(dlg->ElementNames().at(3), QStringLiteral("条码（GS1-128（SSCC））：(00){SSCC}"));

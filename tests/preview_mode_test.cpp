@@ -6,6 +6,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -205,6 +208,73 @@ TEST_F(PreviewModeTest, ARangeOfOneNumberIsAtItsEndAtOnce) {
     pickRange(7, 7);
     click(1002);
     EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 1 / 1 个，已到最后一个"));
+}
+
+// The carton field: shown in preview mode only, clear of every control; a
+// carton typed there and Enter show that carton with its place in the run,
+// and 下一页 goes on from it. A number the run does not print, or no number,
+// is said and the carton shown stays.
+TEST_F(PreviewModeTest, EnterInTheCartonFieldShowsThatCarton) {
+    auto* field = qobject_cast<QLineEdit*>(dlg->control(ctl::kJumpToCarton));
+    ASSERT_NE(field, nullptr);
+    pickRange(1, 120);
+    EXPECT_TRUE(field->isHidden());
+    dlg->show();
+    click(1002);
+    EXPECT_FALSE(field->isHidden());
+    for (const std::string& overlap : layoutOverlaps(*dlg)) ADD_FAILURE() << overlap;
+
+    struct Case {
+        const char* typed;
+        int shown;            // the carton shown afterwards
+        const char* message;  // what is said, or nothing
+    };
+    const Case cases[] = {
+        {"81", 81, nullptr},
+        {" 7 ", 7, nullptr},
+        {"８１", 81, nullptr},  // full-width digits, as an input method types them
+        {"121", 81, "箱号 121 不在打印范围 1–120 内"},
+        {"0", 81, "箱号 0 不在打印范围 1–120 内"},
+        {"8a", 81, "“8a”不是箱号：请输入箱号的数字，如 81"},
+        {"", 81, "请输入要显示的箱号，如 81"},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        dialogs.messages.clear();
+        field->setFocus();
+        field->setText(typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(dlg->m_previewNumber, c.shown);
+        EXPECT_EQ(dlg->m_numberText, QString::number(c.shown));
+        if (c.message) {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].text, QString::fromUtf8(c.message));
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+            EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 %1 / 120 个").arg(c.shown));
+        }
+        EXPECT_FALSE(dlg->ended());
+    }
+    click(1003);
+    EXPECT_EQ(dlg->m_previewNumber, 82);
+    EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 82 / 120 个"));
+    click(1002);
+    EXPECT_TRUE(field->isHidden());
+}
+
+// With a packing list the run is its cartons: one in the range but not in
+// the list is said, one in the list is shown at its place among them.
+TEST_F(PreviewModeTest, WithAPackingListTheFieldTakesTheListsCartons) {
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("list.csv"));
+    writeTestFile(list, "箱号,PO\n1-3,A\n7-9,B\n");
+    ASSERT_EQ(dlg->LoadPackingList(list), QString());
+    click(1002);
+    EXPECT_EQ(dlg->ShowCartonInPreview(5), QStringLiteral("箱号 5 不在本次打印的箱号中（装箱单在打印范围内的箱号为 1–9）"));
+    EXPECT_EQ(dlg->m_previewNumber, 1);
+    EXPECT_EQ(dlg->ShowCartonInPreview(8), QString());
+    EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 5 / 6 个"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "worker_thread.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -304,8 +305,9 @@ TEST_F(SheetPreviewTest, ThePreviewWaitsWhileAPrintRunsAndInPreviewMode) {
     settle(20);
     EXPECT_TRUE(dlg->isControlEnabled(ctl::kSheetPreview));
 
+    // Preview mode keeps it: it opens on the sheet of the carton shown.
     dlg->button(ctl::kPreview)->click();
-    EXPECT_FALSE(dlg->isControlEnabled(ctl::kSheetPreview));
+    EXPECT_TRUE(dlg->isControlEnabled(ctl::kSheetPreview));
     dlg->button(ctl::kPreview)->click();
     EXPECT_TRUE(dlg->isControlEnabled(ctl::kSheetPreview));
     EXPECT_TRUE(inSheetPreview([](QPrintPreviewDialog&) {}));
@@ -339,6 +341,47 @@ TEST_F(SheetPreviewTest, ARollSizeFromThePrintDialogPrintsOneLabelAPage) {
             EXPECT_NEAR(blue.height(), 77 * labelHeight / 877, 2.5);
         }
     }
+}
+
+// From preview mode the preview opens on the sheet of the carton shown;
+// its print button goes through the print dialog 打印 uses, proposing the
+// same PDF file, and prints the sheets into it once a file is chosen.
+TEST_F(SheetPreviewTest, ThePreviewOpensOnTheShownCartonsSheetAndPrintsUnderTheSameName) {
+    dlg->SetLabelsPerSheet(2);
+    dlg->m_lastPdfFolder = dir.path();
+    dlg->button(ctl::kPreview)->click();
+    ASSERT_EQ(dlg->ShowCartonInPreview(7), QString());
+    const QString proposal = dlg->ProposedPdfFile(dlg->LabelJob());
+    EXPECT_EQ(proposal, dir.filePath(QStringLiteral("唛头_1-10.pdf")));
+
+    const auto printButton = [](QPrintPreviewDialog& preview) -> QAction* {
+        for (QAction* a : preview.findChildren<QAction*>())
+            if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) return a;
+        return nullptr;
+    };
+    int page = 0;
+    bool stayedOpen = false;
+    ASSERT_TRUE(inSheetPreview([&](QPrintPreviewDialog& preview) {
+        page = preview.findChild<QPrintPreviewWidget*>()->currentPage();
+        QAction* print = printButton(preview);
+        ASSERT_NE(print, nullptr);
+        print->trigger();  // the print dialog is cancelled
+        stayedOpen = preview.isVisible();
+    }));
+    EXPECT_EQ(page, 4);  // cartons 7 and 8, two a sheet
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(dialogs.proposedPdfFiles.size(), 1u);
+    EXPECT_EQ(dialogs.proposedPdfFiles[0], proposal);
+
+    dialogs.messages.clear();
+    dialogs.printer = [&](QPrinter& p) {
+        p.setOutputFileName(proposal);
+        return true;
+    };
+    ASSERT_TRUE(inSheetPreview([&](QPrintPreviewDialog& preview) { printButton(preview)->trigger(); }));
+    EXPECT_EQ(pdfPageTexts(proposal).size(), 5u);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("已保存为PDF文件：") + proposal);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ lk::MessageAnswer ScriptedDialogs::messageBox(QWidget* owner, const QString& tex
         answers.pop_front();
         return a;
     }
-    return buttons == lk::MessageButtons::YesNo ? lk::MessageAnswer::No : lk::MessageAnswer::Ok;
+    return lk::unansweredMessage(buttons);
 }
 
 std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, QColor) {

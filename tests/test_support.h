@@ -29,7 +29,7 @@ public:
         bool hadOwner;
     };
     std::vector<Message> messages;
-    std::deque<lk::MessageAnswer> answers;             // default: Ok / No
+    std::deque<lk::MessageAnswer> answers;             // default: Ok / No / Cancel
     std::deque<std::optional<QColor>> colors;          // default: cancel
     std::deque<QString> files;                          // a null text or none: cancel
     std::vector<QString> fileFilters;
