@@ -9,7 +9,6 @@
 #include "user_dialogs.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 
@@ -132,12 +131,7 @@ bool CLarkspanDlg::onInitDialog() {
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, [this] { OpenMark(); });
     connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this, [this] { OnBnClickedNewBlankMark(); });
     RestoreSettings();
-    // The line beside 打印 wraps onto its second line; the carton field
-    // says what it takes.
-    if (auto* status = qobject_cast<QLabel*>(control(ctl::kPrintStatus))) {
-        status->setWordWrap(true);
-        status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
+    // The carton field says what it takes.
     if (auto* jump = qobject_cast<QLineEdit*>(control(ctl::kJumpToCarton))) {
         jump->setPlaceholderText(QStringLiteral("箱号"));
         jump->setToolTip(QStringLiteral("输入箱号后按回车，预览显示该箱的标签"));

@@ -75,7 +75,8 @@ constexpr int kSheetPreview = 1030;
 constexpr int kCancelPrint = 1031;
 // Above 导入文件: a new mark on a white label of a chosen paper.
 constexpr int kNewBlankMark = 1032;
-// Below the group "关于我们": what 打印 will print with the settings shown.
+// Below the preview's buttons (preview mode shows kPreviewPosition there
+// instead, and 打印 is locked then): what 打印 will print with the settings shown.
 constexpr int kPrintStatus = 1033;
 // Beside 上一页, shown in preview mode only: a carton number typed here and
 // Enter show that carton.
@@ -216,7 +217,7 @@ public:
     int NumberTotal() const;
     // The carton the preview shows: preview mode's, else the range's first.
     int ShownCarton() const;
-    // The line below 打印 says what 打印 will print now (print_status.h);
+    // The line below the preview says what 打印 will print now (print_status.h);
     // every command and every change of the run brings it up to date.
     void UpdatePrintStatus();
     // Any element's box in label units for the carton shown: a number's or

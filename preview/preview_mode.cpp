@@ -56,6 +56,8 @@ void CLarkspanDlg::ShowPreviewPosition() {
         setControlText(ctl::kPreviewPosition, previewPositionText(at, count));
     }
     if (QWidget* label = control(ctl::kPreviewPosition)) label->setVisible(shown);
+    // The line saying what 打印 prints shares the place; 打印 is locked in preview mode.
+    if (QWidget* status = control(ctl::kPrintStatus)) status->setVisible(!InPreviewMode());
 }
 
 void CLarkspanDlg::OnBnClickedPreview() {

@@ -1,5 +1,5 @@
 #pragma once
-// The line beside 打印 that says what 打印 will print with the settings as
+// The window's line that says what 打印 will print with the settings as
 // they are: how many labels, which cartons, how many on a sheet, on which
 // paper. Read by the clerk before a roll of stickers is spent.
 

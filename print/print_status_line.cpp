@@ -1,4 +1,4 @@
-// The window's line beside 打印: what 打印 would print now, from the job the
+// The window's line below the preview's buttons: what 打印 would print now, from the job the
 // print command would assemble.
 
 #include "larkspan_dlg.h"

@@ -43,9 +43,10 @@ constexpr ControlTemplate kMainControls[] = {
     {1029, ControlKind::Label, "", 45, 402, 200, 8, kHidden},
     // Beside 上一页, in preview mode only: the carton to show.
     {1034, ControlKind::LineEdit, "", 232, 387, 40, 14, kHidden | kTabStop, {0, 7}},
-    // Below the group "关于我们", above the print's progress: what 打印 will
-    // print, on up to two lines.
-    {1033, ControlKind::Label, "", 280, 354, 124, 20, kNone},
+    // Below the preview's buttons, where preview mode shows its counter (1029)
+    // instead, and clear of the print's progress on the right: what 打印
+    // will print.
+    {1033, ControlKind::Label, "", 45, 402, 260, 8, kNone},
     {1031, ControlKind::PushButton, "取消", 360, 392, 44, 14, kHidden | kTabStop},
 };
 

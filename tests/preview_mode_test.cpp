@@ -222,6 +222,8 @@ TEST_F(PreviewModeTest, EnterInTheCartonFieldShowsThatCarton) {
     dlg->show();
     click(1002);
     EXPECT_FALSE(field->isHidden());
+    // The counter takes the place of the line saying what 打印 prints.
+    EXPECT_TRUE(dlg->control(ctl::kPrintStatus)->isHidden());
     for (const std::string& overlap : layoutOverlaps(*dlg)) ADD_FAILURE() << overlap;
 
     struct Case {
@@ -261,6 +263,7 @@ TEST_F(PreviewModeTest, EnterInTheCartonFieldShowsThatCarton) {
     EXPECT_EQ(dlg->controlText(ctl::kPreviewPosition), QStringLiteral("第 82 / 120 个"));
     click(1002);
     EXPECT_TRUE(field->isHidden());
+    EXPECT_FALSE(dlg->control(ctl::kPrintStatus)->isHidden());
 }
 
 // With a packing list the run is its cartons: one in the range but not in
