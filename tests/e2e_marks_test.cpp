@@ -4,13 +4,17 @@
 // row, and the run is printed through the print dialog's PDF file entry.
 // Every page carries its own carton number and its row's fields. A mark
 // with an SSCC label shows its GS1-128 symbol in the preview, read back for
-// the carton shown and the one preview mode steps to.
+// the carton shown and the one preview mode steps to. A clerk's day with a
+// 120-carton list: the list prints whole without touching the range (120
+// pages on the cups-pdf queue), preview mode jumps to carton 81, and a
+// reprint of 17 and 45 goes into the PDF file named after them.
 
 #include "larkspan_dlg.h"
 #include "mark_file.h"
 #include "mark_fixtures.h"
 #include "print_command_support.h"
 #include "print_support.h"
+#include "private_cups.h"
 #include "sscc.h"
 #include "test_support.h"
 #include "xvfb_session.h"
@@ -24,6 +28,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// libcups in the program reads CUPS_SERVER from the environment it inherits;
+// the tests that print to a file name a print system that does not exist.
+const bool g_cupsPrepared = [] {
+    PrivateCups::prepare();
+    return true;
+}();
 
 // Starts the program in `run` with its own home and settings, and opens the
 // mark with Ctrl+O, the file typed into the dialog: the main window once the
@@ -105,7 +116,8 @@ TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     QThread::msleep(300);
 
     // Print: with no print system, the dialog's PDF file entry, proposed
-    // beside the mark under its name.
+    // beside the mark; the drag changed the mark since it was opened, so the
+    // proposal does not carry the mark's name until it is saved again.
     const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
     x.click(id, print.x(), print.y());
     const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
@@ -117,7 +129,7 @@ TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     QThread::msleep(300);
     x.key(message, QStringLiteral("Return"));
 
-    const QString pdf = run.filePath(QStringLiteral("ACME_1-6.pdf"));
+    const QString pdf = run.filePath(QStringLiteral("唛头_1-6.pdf"));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(pdf); }, 20000)) << QDir(run.path()).entryList().join(u' ').toStdString();
     const QStringList pages = pdfTexts(pdf);
     ASSERT_EQ(pages.size(), 6);
@@ -198,6 +210,131 @@ TEST(MarkEndToEnd, AnSsccLabelShowsTheShownCartonsSymbolInThePreview) {
     x.click(id, next.x(), next.y());
     QThread::msleep(500);
     EXPECT_EQ(decodedSymbols(x.screenshot(id).copy(box)), QStringList{QStringLiteral("00") + lk::makeSscc(acme, 2).code});
+}
+
+// The mark of a PO with 120 cartons: its design, the number, the PO from the
+// list and a Code 128 of the carton number (read back from the preview); the
+// range is the start range, so the list prints whole. A reprint list, when
+// given, is kept in the mark.
+QString writeHamburgMark(const QTemporaryDir& run, const std::vector<int>& reprint = {}) {
+    const QString jpeg = run.filePath(QStringLiteral("design.jpg"));
+    if (!QFile::exists(jpeg)) {
+        EXPECT_TRUE(markedPicture(1241, 1754).save(jpeg));
+    }
+    QFile design(jpeg);
+    EXPECT_TRUE(design.open(QIODevice::ReadOnly));
+    writeTestFile(run.filePath(QStringLiteral("list.csv")), "箱号,PO\n1-60,4500098765\n61-120,4500098766\n");
+    const QString face = QStringLiteral("DejaVu Sans");
+    Mark mark;
+    mark.designJpeg = design.readAll();
+    mark.dataFile = run.filePath(QStringLiteral("list.csv"));
+    mark.elements.emplace_back(markNumber(0.1, 0.1, 40, face));
+    mark.numberFormat = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
+    mark.elements.emplace_back(markText(QStringLiteral("PO: {PO}"), 0.1, 0.4, 30, face));
+    BarcodeElement carton;
+    carton.data = QStringLiteral("{n}");
+    carton.xRatio = 0.1;
+    carton.yRatio = 0.7;
+    carton.widthRatio = 0.5;
+    carton.heightRatio = 0.15;
+    mark.elements.emplace_back(carton);
+    mark.reprint = reprint;
+    const QString file = run.filePath(QStringLiteral("HAMBURG_PO4500098765.larkspan"));
+    EXPECT_EQ(writeMarkFile(file, mark), QString());
+    return file;
+}
+
+// The barcode's box in the preview, with a margin.
+QRect cartonSymbolBox() { return QRect(qRound(0.1 * 470) - 4, qRound(0.7 * 665) - 4, qRound(0.5 * 470) + 8, qRound(0.15 * 665) + 8); }
+
+TEST(MarkEndToEnd, A120CartonListPrintsWholeAndPreviewJumpsToCarton81) {
+    const QString reason = PrivateCups::unavailableReason();
+    if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
+    ASSERT_TRUE(PrivateCups::start()) << PrivateCups::error().toStdString();
+    struct StopCups {
+        ~StopCups() { PrivateCups::stop(); }
+    } stopCups;
+
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    const QString id = startAndOpenMark(x, run, writeHamburgMark(run), x.environment());
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(decodedSymbols(x.screenshot(id).copy(cartonSymbolBox())), QStringList{QStringLiteral("1")});
+
+    // Preview mode: 81 typed into the carton field and Return.
+    const QPoint preview = XvfbSession::controlCentre(ctl::kPreview);
+    x.click(id, preview.x(), preview.y());
+    QThread::msleep(300);
+    const QPoint field = XvfbSession::controlCentre(ctl::kJumpToCarton);
+    x.click(id, field.x(), field.y());
+    QThread::msleep(200);
+    x.type(id, QStringLiteral("81"));
+    x.key(id, QStringLiteral("Return"));
+    QThread::msleep(500);
+    EXPECT_TRUE(x.findShownWindow(QStringLiteral("larkspan"), 1000).isEmpty()) << "a message or question appeared";
+    const QImage jumped = x.screenshot(id);
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    jumped.save(QStringLiteral(SCREENSHOT_DIR "/preview-carton-81.png"));
+    EXPECT_EQ(decodedSymbols(jumped.copy(cartonSymbolBox())), QStringList{QStringLiteral("81")});
+    // 下一页 goes on from there.
+    const QPoint next = XvfbSession::controlCentre(ctl::kNextPage);
+    x.click(id, next.x(), next.y());
+    QThread::msleep(500);
+    EXPECT_EQ(decodedSymbols(x.screenshot(id).copy(cartonSymbolBox())), QStringList{QStringLiteral("82")});
+    x.click(id, preview.x(), preview.y());
+    QThread::msleep(300);
+    x.screenshot(id).save(QStringLiteral(SCREENSHOT_DIR "/print-status-120.png"));
+
+    // 打印 with the range untouched: Return prints on the queue, 120 pages.
+    const QDateTime since = QDateTime::currentDateTime().addMSecs(-1000);
+    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
+    x.click(id, print.x(), print.y());
+    const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
+    ASSERT_FALSE(printDialog.isEmpty());
+    QThread::msleep(800);
+    x.key(printDialog, QStringLiteral("Return"));
+    const QString message = x.findWindow(QStringLiteral("larkspan"), 120000);
+    ASSERT_FALSE(message.isEmpty());
+    QThread::msleep(300);
+    x.key(message, QStringLiteral("Return"));
+    ASSERT_TRUE(PrivateCups::waitUntilIdle(300000));
+    const QStringList files = PrivateCups::outputFiles(since);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(pdfPages(files[0], 6).size(), 120u);
+    QFile::remove(files[0]);
+}
+
+// A reprint of 17 and 45 kept in the mark: the print dialog's PDF file entry
+// proposes "HAMBURG_PO4500098765_补打_17_45.pdf" beside the mark, and the
+// file holds those two cartons.
+TEST(MarkEndToEnd, AReprintOf17And45IsProposedUnderTheirNumbersAndPrintsTwoPages) {
+    XvfbSession x;
+    ASSERT_TRUE(x.ok());
+    QTemporaryDir run;
+    QProcessEnvironment env = x.environment();
+    env.insert(QStringLiteral("CUPS_SERVER"), run.filePath(QStringLiteral("no-print-system.sock")));
+    const QString id = startAndOpenMark(x, run, writeHamburgMark(run, {17, 45}), env);
+    ASSERT_FALSE(id.isEmpty());
+
+    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
+    x.click(id, print.x(), print.y());
+    const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
+    ASSERT_FALSE(printDialog.isEmpty());
+    QThread::msleep(800);
+    x.key(printDialog, QStringLiteral("Return"));
+    const QString message = x.findWindow(QStringLiteral("larkspan"), 60000);
+    ASSERT_FALSE(message.isEmpty());
+    QThread::msleep(300);
+    x.key(message, QStringLiteral("Return"));
+
+    const QString pdf = run.filePath(QStringLiteral("HAMBURG_PO4500098765_补打_17_45.pdf"));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(pdf); }, 20000)) << QDir(run.path()).entryList().join(u' ').toStdString();
+    const QStringList pages = pdfTexts(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("C/NO. 17/120"))) << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("C/NO. 45/120"))) << pages[1].toStdString();
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("PO: 4500098765"))) << pages[1].toStdString();
 }
 
 }  // namespace

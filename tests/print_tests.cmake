@@ -27,7 +27,7 @@ target_link_libraries(label_content_tests PRIVATE larkspan_print_test_support)
 # A mark file with texts and a packing list, opened, dragged, stepped and
 # printed in the real program.
 larkspan_add_test(e2e_marks_tests e2e_marks_test.cpp)
-target_link_libraries(e2e_marks_tests PRIVATE larkspan_print_command_support)
+target_link_libraries(e2e_marks_tests PRIVATE larkspan_print_command_support larkspan_private_cups)
 
 # A blank label with a box and a numbering text, built and saved in the real program.
 larkspan_add_test(e2e_blank_mark_tests e2e_blank_mark_test.cpp)
