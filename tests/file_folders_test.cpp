@@ -12,7 +12,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -139,6 +143,46 @@ TEST_F(MenuStartTest, QtsPrintDialogShowsTheProposedFile) {
     EXPECT_FALSE(lk::userDialogs().choosePrinter(dlg.get(), printer, proposal));
     EXPECT_EQ(shown, proposal);
     EXPECT_TRUE(printer.outputFileName().isEmpty());
+}
+
+// A PDF file that exists already is not replaced without a word: Qt's print
+// dialog asks before it closes on its file entry, and No keeps it open. 打印
+// and 整页预览's print button both go through this dialog.
+TEST_F(MenuStartTest, QtsPrintDialogAsksBeforeReplacingAFile) {
+    lk::setUserDialogs(nullptr);
+    const QString existing = documents + QStringLiteral("/唛头_1-10.pdf");
+    writeTestFile(existing, "%PDF-1.4 kept");
+    QString asked;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        waitFor([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; }, 10000);
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        // The "print to file" entry, the last of the printers.
+        if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers")))
+            printers->setCurrentIndex(printers->count() - 1);
+        QTimer::singleShot(0, [&] {
+            waitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 10000);
+            if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = question->text();
+                question->button(QMessageBox::No)->click();
+            }
+        });
+        // Its print button, as a person clicks it.
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) b->click();
+        }
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    QPrinter printer;
+    EXPECT_FALSE(lk::userDialogs().choosePrinter(dlg.get(), printer, existing));
+    EXPECT_TRUE(asked.contains(existing)) << asked.toStdString();
+    EXPECT_TRUE(stayedOpen);
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("%PDF-1.4 kept"));
 }
 
 }  // namespace
