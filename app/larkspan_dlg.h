@@ -268,7 +268,9 @@ public:
     // controls show included: what "changed" is measured on.
     Mark DocumentState() const;
     // Whether the mark differs from what was last opened or saved (or, since
-    // the start or a new blank mark, from how it started).
+    // the start or a new blank mark, from how it started). Never without a
+    // label, nor for a design with the number alone and no mark file or
+    // packing list: the first use of the program asks as it always has.
     bool IsMarkModified() const;
     // What the mark is now counts as unchanged (after opening, saving, a
     // fresh start).

@@ -266,6 +266,11 @@ Mark CLarkspanDlg::DocumentState() const {
 bool CLarkspanDlg::IsMarkModified() const {
     // Without a design or a blank label there is no mark to save.
     if (!HasLabel()) return false;
+    // The program's first use stays as it always was: a design imported
+    // with the number alone on it, no mark file and no packing list, is a
+    // print set up, not a mark to lose, and quitting asks only whether to quit.
+    const bool numberAlone = m_mark.elements.size() == 1 && std::holds_alternative<NumberElement>(m_mark.elements[0]);
+    if (numberAlone && !m_blankLabel && m_markPath.isEmpty() && !m_packingList) return false;
     return m_designSerial != m_unmodifiedDesignSerial || m_blankLabel != m_unmodifiedBlankLabel ||
            DocumentState() != m_unmodifiedMark;
 }

@@ -237,16 +237,11 @@ TEST_F(RememberTest, WithTheSwitchOffNothingIsReadAndTurningItOffKeepsOnlyTheSwi
     const QSettings file(savedSettingsPath(), QSettings::IniFormat);
     EXPECT_EQ(file.allKeys(), QStringList{QStringLiteral("Remember")});
     EXPECT_EQ(file.value(QStringLiteral("Remember")).toString(), QStringLiteral("false"));
-    // The end saves nothing more; the only messages were the exit questions
-    // (the restored design's number format was changed: the last one asks
-    // whether to save the mark, and 不保存 ends).
-    dialogs.answers = {lk::MessageAnswer::Discard};
+    // The end saves nothing more; the only messages were the exit questions.
+    dialogs.answers = {lk::MessageAnswer::Yes};
     dlg->sendCommand(lk::kIdOk);
     EXPECT_TRUE(dlg->ended());
     EXPECT_EQ(shown(restart()), defaults);
-    ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.messages.back().text, QStringLiteral("唛头已修改，是否保存？"));
-    dialogs.messages.pop_back();
     for (const ScriptedDialogs::Message& m : dialogs.messages) EXPECT_EQ(m.text, QStringLiteral("您确定要退出吗 ?"));
 }
 

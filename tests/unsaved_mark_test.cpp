@@ -37,10 +37,11 @@ protected:
 };
 
 TEST_F(UnsavedMarkTest, NothingChangedKeepsTheExitQuestion) {
-    // The start with nothing touched, a blank label just started, and a mark
-    // just saved: no save question.
+    // The start with nothing touched, the program's first use with a design,
+    // a blank label just started, and a mark just saved: no save question.
     const auto exitAsksOnly = [&](const char* what) {
         SCOPED_TRACE(what);
+        repaint();  // what a paint takes from the controls is no change
         EXPECT_FALSE(dlg->IsMarkModified());
         dialogs.messages.clear();
         dialogs.answers = {lk::MessageAnswer::No};
@@ -52,15 +53,27 @@ TEST_F(UnsavedMarkTest, NothingChangedKeepsTheExitQuestion) {
     // Settings of the run without a label to print: nothing to save either.
     pick(*dlg, ctl::kRangeTo, QStringLiteral("20"));
     exitAsksOnly("a range without a label");
+    // The program's first use: a design imported, the number alone placed on
+    // it and its run set, no mark file or packing list.
+    QImage design(210, 297, QImage::Format_RGB32);
+    design.fill(Qt::white);
+    dlg->m_image.attach(design);
+    dlg->PlaceNumber(20, 30);
+    pick(*dlg, ctl::kRangeTo, QStringLiteral("25"));
+    exitAsksOnly("a design with the number alone");
+    // An element added makes it a mark of its own.
+    dlg->AddTextElement();
+    EXPECT_TRUE(dlg->IsMarkModified());
     dlg->NewBlankMark(*paperFromText(QStringLiteral("A6")));
     exitAsksOnly("a new blank label");
     dlg->AddTextElement();
     ASSERT_TRUE(dlg->SaveMarkFile(dir.filePath(QStringLiteral("A.larkspan"))));
     exitAsksOnly("a saved mark");
     // Changed and changed back is unchanged.
+    const QString last = dlg->controlText(ctl::kRangeTo);
     pick(*dlg, ctl::kRangeTo, QStringLiteral("30"));
     EXPECT_TRUE(dlg->IsMarkModified());
-    pick(*dlg, ctl::kRangeTo, QStringLiteral("20"));
+    pick(*dlg, ctl::kRangeTo, last);
     exitAsksOnly("a range changed back");
 }
 
