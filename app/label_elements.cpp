@@ -500,6 +500,12 @@ PrintJobRecord CLarkspanDlg::LabelJob() const {
     return job;
 }
 
+PrintJobRecord CLarkspanDlg::PreviewJob() const {
+    PrintJobRecord job = LabelJob();
+    job.unfilledFieldsNamed = true;
+    return job;
+}
+
 int CLarkspanDlg::LabelsPerSheet() const {
     if (isChecked(ctl::kOnePerSheet)) return 1;
     if (isChecked(ctl::kTwoPerSheet)) return 2;
@@ -594,7 +600,7 @@ public:
 private:
     QRectF measured(std::size_t i) {
         if (!style_) {
-            style_ = measuringStyle(w_.LabelJob());
+            style_ = measuringStyle(w_.PreviewJob());
             carton_ = cartonContext(*style_, w_.ShownCarton());
         }
         return elementBox(*style_, i, *carton_);
@@ -630,7 +636,7 @@ int CLarkspanDlg::ElementAt(QPoint point) const {
         if (!rects[static_cast<std::size_t>(i)].contains(at.x(), at.y())) continue;
         // A line is taken on its stroke or near it, not anywhere in its box.
         if (ElementAs<LineElement>(i)) {
-            if (!style) style = measuringStyle(LabelJob());
+            if (!style) style = measuringStyle(PreviewJob());
             const auto& line = std::get<LineElementStyle>(style->elements[static_cast<std::size_t>(i)]);
             if (distanceToSegment(QPointF(at) + QPointF(0.5, 0.5), line.line) > std::max(kLineReach, line.width / 2))
                 continue;

@@ -206,6 +206,9 @@ public:
     // prints and the preview draws. A label of a design prints on its page
     // picture; without one, only a blank label prints.
     PrintJobRecord LabelJob() const;
+    // The job as the preview draws and measures it: LabelJob() with a text's
+    // field that cannot be filled shown as its name in braces ("{STYLE NO}").
+    PrintJobRecord PreviewJob() const;
     // Labels per sheet: 1 or 2 as the radio buttons say, else the 4 or 8
     // chosen in 更多设置 (neither radio button is then checked).
     int LabelsPerSheet() const;

@@ -1,0 +1,38 @@
+#include "column_fields.h"
+
+#include "dialog_window.h"
+#include "packing_list.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+QStringList templateColumns(const lk::PackingList* list) {
+    QStringList out;
+    if (!list) return out;
+    // A name with a brace cannot be a template's field.
+    for (const QString& name : list->fields())
+        if (!name.contains(u'{') && !name.contains(u'}')) out << name;
+    return out;
+}
+
+void showTemplateColumns(lk::DialogWindow& dialog, int listId, int emptyId, const QStringList& columns) {
+    dialog.clearList(listId);
+    for (QString name : columns) {
+        // A header cell of two lines is one entry.
+        name.replace(QStringLiteral("\r\n"), QStringLiteral(" ↵ "));
+        name.replace(QLatin1Char('\n'), QStringLiteral(" ↵ "));
+        name.replace(QLatin1Char('\r'), QStringLiteral(" ↵ "));
+        dialog.addListEntry(listId, name);
+    }
+    dialog.setListSelection(listId, -1);
+    if (QWidget* list = dialog.control(listId)) list->setVisible(!columns.isEmpty());
+    if (QWidget* empty = dialog.control(emptyId)) empty->setVisible(columns.isEmpty());
+}
+
+void insertColumnField(QWidget* field, const QString& column) {
+    const QString text = QLatin1Char('{') + column + QLatin1Char('}');
+    if (auto* line = qobject_cast<QLineEdit*>(field)) line->insert(text);
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(field)) lines->insertPlainText(text);
+    else return;
+    field->setFocus();
+}
