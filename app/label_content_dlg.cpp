@@ -116,8 +116,14 @@ void CLabelContentDlg::ShowElements() {
     for (const QString& name : window_.ElementNames()) addListEntry(content::kElements, name);
     ShowSelection();
     setControlText(content::kPackingList, window_.PackingListStatus());
-    columns_ = templateColumns(window_.m_packingList.get());
-    showTemplateColumns(*this, content::kColumns, content::kColumnsEmpty, columns_);
+    // Filled again only when they change: a click on one may add a text,
+    // which comes back here while the list handles that click.
+    const QStringList columns = templateColumns(window_.m_packingList.get());
+    if (!columnsShown_ || columns != columns_) {
+        columns_ = columns;
+        columnsShown_ = true;
+        showTemplateColumns(*this, content::kColumns, content::kColumnsEmpty, columns_);
+    }
     const bool reading = window_.m_work.running() == WorkOwner::Work::PackingList;
     enableControl(content::kClearPackingList, window_.m_packingList != nullptr && !reading);
     for (int id : {content::kChoosePackingList, content::kOpenMark, content::kSaveMark}) enableControl(id, !reading);
@@ -182,7 +188,8 @@ void CLabelContentDlg::OnColumnClicked(int row) {
     if (!window_.ElementAs<TextElement>(window_.m_selectedElement)) {
         const int added = window_.AddTextElement();
         window_.SetTextTemplate(added, QLatin1Char('{') + column + QLatin1Char('}'));
-        ShowElements();
+        setListEntry(content::kElements, added, window_.ElementNames().at(added));
+        ShowSelected();
         control(content::kTemplate)->setFocus();
         static_cast<QPlainTextEdit*>(control(content::kTemplate))->moveCursor(QTextCursor::End);
         return;

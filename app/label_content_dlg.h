@@ -114,6 +114,7 @@ private:
 
     // The columns the list shows, in its order.
     QStringList columns_;
+    bool columnsShown_ = false;
 
     CLarkspanDlg& window_;
 };
