@@ -76,7 +76,6 @@ bool CBarcodeDlg::onInitDialog() {
         setControlValue(barcode::kHeight, std::lround(m_barcode.heightRatio * label_.height()));
     }
     EnableKindFields();
-    static_cast<QLabel*>(control(barcode::kColumnsEmpty))->setWordWrap(true);
     showTemplateColumns(*this, barcode::kColumns, barcode::kColumnsEmpty, m_columns);
     // Each click inserts, the same column again too: the list keeps no selection.
     auto* columns = static_cast<QListWidget*>(control(barcode::kColumns));

@@ -3,6 +3,7 @@
 #include "dialog_window.h"
 #include "packing_list.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -25,8 +26,17 @@ void showTemplateColumns(lk::DialogWindow& dialog, int listId, int emptyId, cons
         dialog.addListEntry(listId, name);
     }
     dialog.setListSelection(listId, -1);
-    if (QWidget* list = dialog.control(listId)) list->setVisible(!columns.isEmpty());
-    if (QWidget* empty = dialog.control(emptyId)) empty->setVisible(columns.isEmpty());
+    QWidget* list = dialog.control(listId);
+    if (list) list->setVisible(!columns.isEmpty());
+    if (auto* empty = qobject_cast<QLabel*>(dialog.control(emptyId))) {
+        // Within the list's place, on as many lines as it takes.
+        if (list) {
+            const int width = list->width() - 8;
+            empty->setWordWrap(true);
+            empty->setGeometry(list->x() + 4, list->y() + 4, width, empty->heightForWidth(width));
+        }
+        empty->setVisible(columns.isEmpty());
+    }
 }
 
 void insertColumnField(QWidget* field, const QString& column) {

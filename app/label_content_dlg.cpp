@@ -82,7 +82,6 @@ bool CLabelContentDlg::routeMessage(lk::WindowMessage& m) { return lk::routeMess
 bool CLabelContentDlg::onInitDialog() {
     // A long file name in the summary takes two lines.
     static_cast<QLabel*>(control(content::kPackingList))->setWordWrap(true);
-    static_cast<QLabel*>(control(content::kColumnsEmpty))->setWordWrap(true);
     auto* problems = static_cast<QLabel*>(control(content::kFieldProblems));
     problems->setWordWrap(true);
     QPalette red = problems->palette();

@@ -150,6 +150,9 @@ TEST_F(CartonColumnsTest, AFieldWithoutAColumnIsSaidInRedDrawnByItsNameAndRefuse
 
     // In the preview the text stays, with the field it cannot fill by name.
     edit->setPlainText(QStringLiteral("STYLE: {STYLE}"));
+    // For the documentation, when $LARKSPAN_DOCS is set.
+    if (const QString docs = qEnvironmentVariable("LARKSPAN_DOCS"); !docs.isEmpty())
+        content.grab().toImage().save(QDir(docs).filePath(QStringLiteral("label-content-columns.png")));
     TextElement* t = dlg->ElementAs<TextElement>(text);
     t->xRatio = 0.1;
     t->yRatio = 0.2;
