@@ -77,10 +77,7 @@ bool CBarcodeDlg::onInitDialog() {
     }
     EnableKindFields();
     showTemplateColumns(*this, barcode::kColumns, barcode::kColumnsEmpty, m_columns);
-    // Each click inserts, the same column again too: the list keeps no selection.
-    auto* columns = static_cast<QListWidget*>(control(barcode::kColumns));
-    connect(columns, &QListWidget::itemClicked, this, [this, columns](QListWidgetItem* item) {
-        const int row = columns->row(item);
+    onColumnChosen(static_cast<QListWidget*>(control(barcode::kColumns)), [this](int row) {
         setListSelection(barcode::kColumns, -1);
         if (row >= 0 && row < m_columns.size()) insertColumnField(control(barcode::kData), m_columns[row]);
     });

@@ -3,9 +3,35 @@
 #include "dialog_window.h"
 #include "packing_list.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+
+namespace {
+
+// The keys that choose a list's current entry, as a click chooses one.
+class ChoosingKeys final : public QObject {
+public:
+    ChoosingKeys(QListWidget* list, std::function<void(int)> chosen) : QObject(list), chosen_(std::move(chosen)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+        const int row = static_cast<QListWidget*>(watched)->currentRow();
+        if (row < 0) return false;
+        chosen_(row);
+        return true;
+    }
+
+private:
+    std::function<void(int)> chosen_;
+};
+
+}  // namespace
 
 QStringList templateColumns(const lk::PackingList* list) {
     QStringList out;
@@ -45,4 +71,10 @@ void insertColumnField(QWidget* field, const QString& column) {
     else if (auto* lines = qobject_cast<QPlainTextEdit*>(field)) lines->insertPlainText(text);
     else return;
     field->setFocus();
+}
+
+void onColumnChosen(QListWidget* list, std::function<void(int row)> chosen) {
+    list->installEventFilter(new ChoosingKeys(list, chosen));
+    QObject::connect(list, &QListWidget::itemClicked, list,
+                     [list, chosen](QListWidgetItem* item) { chosen(list->row(item)); });
 }

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QListWidget;
 class QWidget;
 
 namespace lk {
@@ -24,3 +27,8 @@ void showTemplateColumns(lk::DialogWindow& dialog, int listId, int emptyId, cons
 // "{column}" put into a one-line or several-line text field at its cursor
 // (over its selection), which keeps the focus.
 void insertColumnField(QWidget* field, const QString& column);
+
+// Calls `chosen` with the row of a list box's entry clicked, or of its
+// current entry when Return, Enter or Space is pressed in it. The list keeps
+// no selection, so that the same column chosen again counts again.
+void onColumnChosen(QListWidget* list, std::function<void(int row)> chosen);

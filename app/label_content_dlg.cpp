@@ -87,12 +87,7 @@ bool CLabelContentDlg::onInitDialog() {
     QPalette red = problems->palette();
     red.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
     problems->setPalette(red);
-    // Each click inserts, the same column again too: the list keeps no selection.
-    connect(static_cast<QListWidget*>(control(content::kColumns)), &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) {
-                auto* list = static_cast<QListWidget*>(control(content::kColumns));
-                OnColumnClicked(list->row(item));
-            });
+    onColumnChosen(static_cast<QListWidget*>(control(content::kColumns)), [this](int row) { OnColumnClicked(row); });
     // Usable while the button that opens it is.
     if (QWidget* button = window_.control(ctl::kLabelContent)) {
         button->installEventFilter(this);

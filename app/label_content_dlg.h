@@ -76,7 +76,7 @@ public:
     void OnBnClickedBackward();
     void OnBnClickedDelete();
     void OnTemplateChanged();
-    // A click on one of the packing list's columns: "{列名}" at the cursor of
+    // A click (or Return) on one of the packing list's columns: "{列名}" at the cursor of
     // the selected text; with no text selected, a new text of that field.
     void OnColumnClicked(int row);
     void OnLineWidthChanged();

@@ -101,6 +101,11 @@ TEST_F(CartonColumnsTest, AClickOnAColumnPutsItsFieldAtTheCursorOfTheTextOrTheBa
     clickEntry(content, content::kColumns, 1);
     clickEntry(content, content::kColumns, 1);
     EXPECT_EQ(dlg->ElementAs<TextElement>(added)->text, QStringLiteral("PO: {PO}\n款号 {STYLE NO}{STYLE NO}"));
+    // From the keyboard: an entry made current and Return.
+    auto* columns = static_cast<QListWidget*>(content.control(content::kColumns));
+    columns->setCurrentRow(0);
+    QTest::keyClick(columns, Qt::Key_Return);
+    EXPECT_EQ(dlg->ElementAs<TextElement>(added)->text, QStringLiteral("PO: {PO}\n款号 {STYLE NO}{STYLE NO}{PO}"));
 
     // The barcode's data, at its cursor.
     bool seen = false;
