@@ -1,12 +1,15 @@
 #include "barcode_dlg.h"
 
 #include "barcode_symbol.h"
+#include "column_fields.h"
 #include "dialogs.h"
 #include "field_template.h"
 #include "sscc.h"
 #include "user_dialogs.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +76,11 @@ bool CBarcodeDlg::onInitDialog() {
         setControlValue(barcode::kHeight, std::lround(m_barcode.heightRatio * label_.height()));
     }
     EnableKindFields();
+    showTemplateColumns(*this, barcode::kColumns, barcode::kColumnsEmpty, m_columns);
+    onColumnChosen(static_cast<QListWidget*>(control(barcode::kColumns)), [this](int row) {
+        setListSelection(barcode::kColumns, -1);
+        if (row >= 0 && row < m_columns.size()) insertColumnField(control(barcode::kData), m_columns[row]);
+    });
     control(barcode::kData)->setFocus();
     static_cast<QLineEdit*>(control(barcode::kData))->selectAll();
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // "条码": a barcode element's kind, data template, the SSCC's extension digit
 // and company prefix (for GS1-128), its box in preview pixels and the text
-// under a linear code. The caller fills in m_barcode, runs the dialog
+// under a linear code, and the packing list's columns to put into the data
+// with a click. The caller fills in m_barcode, runs the dialog
 // modally and takes m_barcode back after OK; its place is left as it was.
 
 #include "barcode_element.h"
@@ -9,6 +10,7 @@
 #include "message_map.h"
 
 #include <QSize>
+#include <QStringList>
 
 // Control ids of the dialog.
 namespace barcode {
@@ -19,6 +21,8 @@ constexpr int kPrefix = 1303;
 constexpr int kWidth = 1304;
 constexpr int kHeight = 1305;
 constexpr int kText = 1306;
+constexpr int kColumns = 1307;
+constexpr int kColumnsEmpty = 1308;
 }  // namespace barcode
 
 // The kind as the dialog's list and the element list name it.
@@ -40,6 +44,9 @@ public:
     void OnOK();
 
     BarcodeElement m_barcode;
+    // The packing list's columns, listed at the right: a click puts
+    // "{列名}" into the data at its cursor. Empty: no list.
+    QStringList m_columns;
 
 protected:
     bool onInitDialog() override;

@@ -43,20 +43,24 @@ bool isSpreadsheetListFile(const QString& path) {
     return lk::isTableFileName(path) && QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) != 0;
 }
 
-PackingListOutcome ReadPackingListFile(const QString& path) {
+PackingListOutcome ReadPackingListFile(const QString& path, const CartonColumnChoice& column) {
     PackingListOutcome outcome;
     outcome.path = path;
     // A mark file from a stranger names the list: its name is quoted short.
     const QString subject = QStringLiteral("装箱单“") + lk::shownText(path) + QStringLiteral("”：");
     try {
-        const lk::TableFileResult table = lk::readTableFile(path);
+        lk::TableFileResult table = lk::readTableFile(path);
         if (!table.ok()) {
             outcome.error = subject + table.error;
             return outcome;
         }
-        lk::PackingListResult list = lk::PackingList::fromTable(table.table);
+        lk::PackingListResult list = lk::PackingList::fromTable(table.table, column.name, column.fallBack);
         if (!list.ok()) {
             outcome.error = subject + list.error;
+            if (!list.headerCells.isEmpty()) {
+                outcome.table = std::make_shared<const lk::TextTable>(std::move(table.table));
+                outcome.headerCells = std::move(list.headerCells);
+            }
             return outcome;
         }
         outcome.list = std::make_shared<const lk::PackingList>(std::move(list.list));
@@ -67,6 +71,6 @@ PackingListOutcome ReadPackingListFile(const QString& path) {
     return outcome;
 }
 
-void PackingListWorker(QString path) {
-    lk::postToMainWindow(WM_PACKING_LIST_DONE, 0, 0, ReadPackingListFile(path));
+void PackingListWorker(QString path, CartonColumnChoice column) {
+    lk::postToMainWindow(WM_PACKING_LIST_DONE, 0, 0, ReadPackingListFile(path, column));
 }

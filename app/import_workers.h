@@ -23,10 +23,23 @@ struct ImportOutcome {
 void ImageImportWorker(ImportRequestRecord request);
 void DocumentImportWorker(ImportRequestRecord request);
 
+// How a list's carton column is found: by the name given (empty: by its
+// own name), and with fallBack by its own name when the header lacks the
+// one given (packing_list.h).
+struct CartonColumnChoice {
+    QString name;
+    bool fallBack = false;
+};
+
 struct PackingListOutcome {
     QString path;                                  // the file, as it was chosen
     std::shared_ptr<const lk::PackingList> list;   // null when refused
     QString error;                                 // the message naming the file; empty when read
+    // Refused because its carton column was not found: the table as read,
+    // to be read again by the column the clerk chooses among headerCells
+    // without reading the file again. Null otherwise.
+    std::shared_ptr<const lk::TextTable> table;
+    QStringList headerCells;
 };
 
 // Whether the list's file is a spreadsheet, which LibreOffice converts
@@ -34,6 +47,6 @@ struct PackingListOutcome {
 bool isSpreadsheetListFile(const QString& path);
 
 // Reads the list of a file on the calling thread.
-PackingListOutcome ReadPackingListFile(const QString& path);
+PackingListOutcome ReadPackingListFile(const QString& path, const CartonColumnChoice& column = {});
 
-void PackingListWorker(QString path);
+void PackingListWorker(QString path, CartonColumnChoice column);

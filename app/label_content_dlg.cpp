@@ -1,8 +1,11 @@
 #include "label_content_dlg.h"
 
 #include "barcode_dlg.h"
+#include "column_fields.h"
 #include "dialogs.h"
+#include "field_template.h"
 #include "file_dialog_folder.h"
+#include "label_render.h"
 #include "larkspan_dlg.h"
 #include "paper_dlg.h"
 #include "picture_file.h"
@@ -13,6 +16,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 
@@ -77,6 +82,12 @@ bool CLabelContentDlg::routeMessage(lk::WindowMessage& m) { return lk::routeMess
 bool CLabelContentDlg::onInitDialog() {
     // A long file name in the summary takes two lines.
     static_cast<QLabel*>(control(content::kPackingList))->setWordWrap(true);
+    auto* problems = static_cast<QLabel*>(control(content::kFieldProblems));
+    problems->setWordWrap(true);
+    QPalette red = problems->palette();
+    red.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+    problems->setPalette(red);
+    onColumnChosen(static_cast<QListWidget*>(control(content::kColumns)), [this](int row) { OnColumnClicked(row); });
     // Usable while the button that opens it is.
     if (QWidget* button = window_.control(ctl::kLabelContent)) {
         button->installEventFilter(this);
@@ -99,6 +110,14 @@ void CLabelContentDlg::ShowElements() {
     for (const QString& name : window_.ElementNames()) addListEntry(content::kElements, name);
     ShowSelection();
     setControlText(content::kPackingList, window_.PackingListStatus());
+    // Filled again only when they change: a click on one may add a text,
+    // which comes back here while the list handles that click.
+    const QStringList columns = templateColumns(window_.m_packingList.get());
+    if (!columnsShown_ || columns != columns_) {
+        columns_ = columns;
+        columnsShown_ = true;
+        showTemplateColumns(*this, content::kColumns, content::kColumnsEmpty, columns_);
+    }
     const bool reading = window_.m_work.running() == WorkOwner::Work::PackingList;
     enableControl(content::kClearPackingList, window_.m_packingList != nullptr && !reading);
     for (int id : {content::kChoosePackingList, content::kOpenMark, content::kSaveMark}) enableControl(id, !reading);
@@ -147,6 +166,29 @@ void CLabelContentDlg::ShowSelected() {
     setChecked(content::kFill, shape && shape->fill.has_value());
     enableControl(content::kFill, shape != nullptr);
     enableControl(content::kFillColor, shape && shape->fill.has_value());
+    ShowFieldProblems();
+}
+
+void CLabelContentDlg::ShowFieldProblems() {
+    const TextElement* text = window_.ElementAs<TextElement>(window_.m_selectedElement);
+    const QStringList problems = text ? lk::FieldTemplate(text->text).problems(jobFields(window_.LabelJob())) : QStringList();
+    setControlText(content::kFieldProblems, problems.join(QLatin1Char('\n')));
+}
+
+void CLabelContentDlg::OnColumnClicked(int row) {
+    if (row < 0 || row >= columns_.size()) return;
+    const QString column = columns_[row];
+    setListSelection(content::kColumns, -1);
+    if (!window_.ElementAs<TextElement>(window_.m_selectedElement)) {
+        const int added = window_.AddTextElement();
+        window_.SetTextTemplate(added, QLatin1Char('{') + column + QLatin1Char('}'));
+        setListEntry(content::kElements, added, window_.ElementNames().at(added));
+        ShowSelected();
+        control(content::kTemplate)->setFocus();
+        static_cast<QPlainTextEdit*>(control(content::kTemplate))->moveCursor(QTextCursor::End);
+        return;
+    }
+    insertColumnField(control(content::kTemplate), column);
 }
 
 void CLabelContentDlg::OnSelchangeElements() {
@@ -161,6 +203,7 @@ void CLabelContentDlg::OnBnClickedAddText() {
 
 void CLabelContentDlg::OnBnClickedAddBarcode() {
     CBarcodeDlg edit(this, window_.LabelArea());
+    edit.m_columns = templateColumns(window_.m_packingList.get());
     if (edit.runModal() != lk::kIdOk) return;
     // Where it covers nothing, in the box the dialog gave it.
     const QSize label = window_.LabelArea();
@@ -177,9 +220,12 @@ void CLabelContentDlg::OnBnClickedEditBarcode() {
     if (!barcode) return;
     CBarcodeDlg edit(this, window_.LabelArea());
     edit.m_barcode = *barcode;
+    edit.m_columns = templateColumns(window_.m_packingList.get());
     if (edit.runModal() != lk::kIdOk) return;
     window_.SetBarcodeElement(selected, edit.m_barcode);
     setListEntry(content::kElements, selected, window_.ElementNames().at(selected));
+    // An SSCC defined or taken away changes what the texts can name.
+    ShowFieldProblems();
 }
 
 void CLabelContentDlg::OnBnClickedAddNumber() {
@@ -231,6 +277,7 @@ void CLabelContentDlg::OnTemplateChanged() {
     if (!window_.ElementAs<TextElement>(selected)) return;
     window_.SetTextTemplate(selected, controlText(content::kTemplate));
     setListEntry(content::kElements, selected, window_.ElementNames().at(selected));
+    ShowFieldProblems();
 }
 
 void CLabelContentDlg::OnLineWidthChanged() {

@@ -13,6 +13,9 @@
 // list runs). A spreadsheet list is read on the main window's worker:
 // meanwhile the dialog says so; the main window has it show the outcome. A
 // refused list is said in a message box, which shows any message whole.
+// The list's columns stand at the right: a click puts "{列名}" into the
+// text being edited, and a field of the text that has no column is said in
+// red under it.
 
 #include "dialog_window.h"
 #include "message_map.h"
@@ -46,6 +49,9 @@ constexpr int kFillColor = 1221;
 constexpr int kPaperText = 1222;
 constexpr int kPaper = 1223;
 constexpr int kNewBlankMark = 1224;
+constexpr int kFieldProblems = 1225;
+constexpr int kColumns = 1226;
+constexpr int kColumnsEmpty = 1227;
 }  // namespace content
 
 class CLabelContentDlg : public lk::DialogWindow {
@@ -70,6 +76,9 @@ public:
     void OnBnClickedBackward();
     void OnBnClickedDelete();
     void OnTemplateChanged();
+    // A click (or Return) on one of the packing list's columns: "{列名}" at the cursor of
+    // the selected text; with no text selected, a new text of that field.
+    void OnColumnClicked(int row);
     void OnLineWidthChanged();
     void OnBnClickedFill();
     void OnBnClickedFillColor();
@@ -99,6 +108,13 @@ protected:
 
 private:
     void ShowSelected();
+    // In red under the text: each field of the selected text that the
+    // packing list (or the label) cannot fill, one line each.
+    void ShowFieldProblems();
+
+    // The columns the list shows, in its order.
+    QStringList columns_;
+    bool columnsShown_ = false;
 
     CLarkspanDlg& window_;
 };

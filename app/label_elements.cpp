@@ -16,6 +16,7 @@
 #include "number_font.h"
 #include "preview_area.h"
 #include "settings.h"
+#include "untrusted_text.h"
 #include "user_dialogs.h"
 #include "worker_thread.h"
 
@@ -342,9 +343,11 @@ QStringList CLarkspanDlg::ElementNames() const {
     return names;
 }
 
-bool CLarkspanDlg::ReadPackingListThen(const QString& path, std::function<void(const PackingListOutcome&)> then) {
+bool CLarkspanDlg::ReadPackingListThen(const QString& path, std::function<void(const PackingListOutcome&)> then,
+                                       const QString& cartonColumn, bool fallBack) {
+    const CartonColumnChoice column{cartonColumn, fallBack};
     if (!isSpreadsheetListFile(path)) {
-        then(ReadPackingListFile(path));
+        then(ReadPackingListFile(path, column));
         return true;
     }
     // LibreOffice takes seconds, a minute at the most: the window goes on
@@ -356,8 +359,24 @@ bool CLarkspanDlg::ReadPackingListThen(const QString& path, std::function<void(c
     m_packingListDone = std::move(then);
     StartBusyNotice(*this);
     if (m_contentDlg) m_contentDlg->ShowReadingList();
-    lk::startWorker([path] { PackingListWorker(path); });
+    lk::startWorker([path, column] { PackingListWorker(path, column); });
     return true;
+}
+
+PackingListOutcome CLarkspanDlg::WithCartonColumnChosen(const PackingListOutcome& outcome) {
+    if (outcome.list || !outcome.table || outcome.headerCells.isEmpty()) return outcome;
+    const std::optional<int> chosen =
+        lk::userDialogs().chooseItem(this, QStringLiteral("哪一列是箱号？"), outcome.headerCells);
+    if (!chosen || *chosen < 0 || *chosen >= outcome.headerCells.size()) return outcome;
+    lk::PackingListResult read = lk::PackingList::fromTable(*outcome.table, outcome.headerCells[*chosen]);
+    PackingListOutcome out;
+    out.path = outcome.path;
+    if (!read.ok()) {
+        out.error = QStringLiteral("装箱单“") + lk::shownText(outcome.path) + QStringLiteral("”：") + read.error;
+        return out;
+    }
+    out.list = std::make_shared<const lk::PackingList>(std::move(read.list));
+    return out;
 }
 
 long CLarkspanDlg::OnPackingListDone(const lk::WindowMessage& m) {
@@ -374,7 +393,8 @@ long CLarkspanDlg::OnPackingListDone(const lk::WindowMessage& m) {
 }
 
 QString CLarkspanDlg::LoadPackingList(const QString& path) {
-    const auto apply = [this](const PackingListOutcome& o) {
+    const auto apply = [this](const PackingListOutcome& read) {
+        const PackingListOutcome o = WithCartonColumnChosen(read);
         // A refusal can be long (the header that was read): a message box
         // shows it whole, and the list before stays.
         if (!o.list) {
@@ -385,13 +405,17 @@ QString CLarkspanDlg::LoadPackingList(const QString& path) {
         // another run (or was the start value), never to these cartons.
         m_packingList = o.list;
         m_packingListPath = o.path;
+        m_mark.cartonColumn = o.list->namedCartonColumn();
         FillRangeLists(o.list->smallestCarton(), o.list->largestCarton());
         m_numberText = FirstNumberText();
         invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
         return QString();
     };
-    if (!isSpreadsheetListFile(path)) return apply(ReadPackingListFile(path));
-    ReadPackingListThen(path, [apply](const PackingListOutcome& o) { apply(o); });
+    // The column the clerk chose for the list before, where this one has it
+    // too (the next order of the same buyer).
+    const CartonColumnChoice column{m_mark.cartonColumn, true};
+    if (!isSpreadsheetListFile(path)) return apply(ReadPackingListFile(path, column));
+    ReadPackingListThen(path, [apply](const PackingListOutcome& o) { apply(o); }, column.name, column.fallBack);
     return QString();
 }
 
@@ -401,6 +425,7 @@ void CLarkspanDlg::ClearPackingList() {
     const int last = decimalToInt(controlText(ctl::kRangeTo));
     m_packingList.reset();
     m_packingListPath.clear();
+    m_mark.cartonColumn.clear();
     FillRangeLists(first, last);
     m_numberText = FirstNumberText();
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
@@ -459,6 +484,7 @@ Mark CLarkspanDlg::CurrentMark() const {
     m.to = decimalToInt(controlText(ctl::kRangeTo));
     m.cartonsGiven = true;
     m.dataFile = m_packingListPath.isEmpty() ? QString() : QFileInfo(m_packingListPath).absoluteFilePath();
+    if (m.dataFile.isEmpty()) m.cartonColumn.clear();
     m.reprint.clear();
     return m;
 }
@@ -472,6 +498,12 @@ PrintJobRecord CLarkspanDlg::LabelJob() const {
     // The label is the page picture, or a blank label once one is chosen;
     // with neither, 打印 has nothing to print.
     job.blankLabel = m_blankLabel;
+    return job;
+}
+
+PrintJobRecord CLarkspanDlg::PreviewJob() const {
+    PrintJobRecord job = LabelJob();
+    job.unfilledFieldsNamed = true;
     return job;
 }
 
@@ -569,7 +601,7 @@ public:
 private:
     QRectF measured(std::size_t i) {
         if (!style_) {
-            style_ = measuringStyle(w_.LabelJob());
+            style_ = measuringStyle(w_.PreviewJob());
             carton_ = cartonContext(*style_, w_.ShownCarton());
         }
         return elementBox(*style_, i, *carton_);
@@ -605,7 +637,7 @@ int CLarkspanDlg::ElementAt(QPoint point) const {
         if (!rects[static_cast<std::size_t>(i)].contains(at.x(), at.y())) continue;
         // A line is taken on its stroke or near it, not anywhere in its box.
         if (ElementAs<LineElement>(i)) {
-            if (!style) style = measuringStyle(LabelJob());
+            if (!style) style = measuringStyle(PreviewJob());
             const auto& line = std::get<LineElementStyle>(style->elements[static_cast<std::size_t>(i)]);
             if (distanceToSegment(QPointF(at) + QPointF(0.5, 0.5), line.line) > std::max(kLineReach, line.width / 2))
                 continue;

@@ -189,7 +189,15 @@ public:
     // CSV file, or from the worker's done message for a spreadsheet, when no
     // other work runs (false, and the user hears so, when some does: an
     // import started from the 标签内容 dialog by opening a mark).
-    bool ReadPackingListThen(const QString& path, std::function<void(const PackingListOutcome&)> then);
+    // The carton column is the one named (with fallBack: where the header
+    // holds it), else found by its name (packing_list.h).
+    bool ReadPackingListThen(const QString& path, std::function<void(const PackingListOutcome&)> then,
+                             const QString& cartonColumn = QString(), bool fallBack = false);
+    // A list refused because its carton column was not found: asks the
+    // clerk "哪一列是箱号？" among the header's cells and reads the table again
+    // by the column chosen. The outcome with the list, or the refusal when
+    // the clerk cancels (or the list is refused for another reason then).
+    PackingListOutcome WithCartonColumnChosen(const PackingListOutcome& outcome);
     long OnPackingListDone(const lk::WindowMessage& m);
     void ClearPackingList();
     // The packing list's summary, or the words for none.
@@ -204,6 +212,9 @@ public:
     // prints and the preview draws. A label of a design prints on its page
     // picture; without one, only a blank label prints.
     PrintJobRecord LabelJob() const;
+    // The job as the preview draws and measures it: LabelJob() with a text's
+    // field that cannot be filled shown as its name in braces ("{STYLE NO}").
+    PrintJobRecord PreviewJob() const;
     // Labels per sheet: 1 or 2 as the radio buttons say, else the 4 or 8
     // chosen in 更多设置 (neither radio button is then checked).
     int LabelsPerSheet() const;

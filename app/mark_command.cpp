@@ -122,16 +122,23 @@ bool CLarkspanDlg::OpenMarkFile(const QString& path) {
         return false;
     }
     if (read.mark.dataFile.isEmpty()) return ApplyMark(path, read.mark, nullptr);
-    const auto withList = [this, path, mark = read.mark](const PackingListOutcome& o) {
+    // A carton column the mark names must be in the list; without one, the
+    // clerk may choose it when the list's own name for it is not known.
+    const auto withList = [this, path, mark = read.mark](const PackingListOutcome& read) {
+        const PackingListOutcome o = mark.cartonColumn.isEmpty() ? WithCartonColumnChosen(read) : read;
         if (!o.list) {
             lk::showMessage(this, o.error);
             return false;
         }
-        return ApplyMark(path, mark, o.list);
+        Mark opened = mark;
+        opened.cartonColumn = o.list->namedCartonColumn();
+        return ApplyMark(path, opened, o.list);
     };
-    if (!isSpreadsheetListFile(read.mark.dataFile)) return withList(ReadPackingListFile(read.mark.dataFile));
+    const CartonColumnChoice column{read.mark.cartonColumn, false};
+    if (!isSpreadsheetListFile(read.mark.dataFile)) return withList(ReadPackingListFile(read.mark.dataFile, column));
     // A spreadsheet is read on the worker; the mark opens when it is done.
-    return ReadPackingListThen(read.mark.dataFile, [withList](const PackingListOutcome& o) { withList(o); });
+    return ReadPackingListThen(
+        read.mark.dataFile, [withList](const PackingListOutcome& o) { withList(o); }, column.name);
 }
 
 bool CLarkspanDlg::ApplyMark(const QString& path, const Mark& m, std::shared_ptr<const lk::PackingList> list) {

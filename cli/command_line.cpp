@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "carton_number.h"
+#include "packing_list.h"
 #include "print_job_record.h"
 
 #include <QFileInfo>
@@ -160,6 +161,13 @@ const std::map<QString, ValueOption>& valueOptions() {
           [](CommandLine& line, const QString& t) {
               if (t.trimmed().isEmpty()) return false;
               line.dataFile = t;
+              return true;
+          }}},
+        {QStringLiteral("--carton-column"),
+         {QStringLiteral("装箱单表头中箱号列的名称"),
+          [](CommandLine& line, const QString& t) {
+              if (t.trimmed().isEmpty() || t.trimmed().size() > lk::kMaxCartonColumnName) return false;
+              line.cartonColumn = t.trimmed();
               return true;
           }}},
         {QStringLiteral("--printer"),
@@ -391,6 +399,8 @@ QString usageText() {
         "  --settings         命令行没有给出的值取自窗口程序记住的设置；没有保存的设置时用默认值\n"
         "  --data 装箱单      装箱单（csv、xlsx、xls、ods、et）：打印其中的箱号，文字元素的 {列名} 取自各箱所在的行；\n"
         "                     不给 --from/--to 时打印整张装箱单\n"
+        "  --carton-column 列名  装箱单中箱号列的表头，用于表头名称不是 箱号、C/NO.、CTN NO. 等的装箱单；\n"
+        "                     不给时用唛头文件中选定的箱号列\n"
         "  --dpi 203|300|600  打印机的分辨率：条码的每个模块占整数个打印点，条的边落在打印点上\n"
         "  --language pdf|zpl 打印机语言：pdf（默认）由打印系统的驱动程序打印；zpl 直接发送热敏标签打印机的\n"
         "                     ZPL 指令（须给出 --dpi，每张纸一个标签，元素只能是黑色或白色）\n"

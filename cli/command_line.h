@@ -55,6 +55,7 @@ struct CommandLine {
     std::optional<int> dpi;              // --dpi: the printer's resolution
 
     QString dataFile;    // --data: the packing list
+    QString cartonColumn;  // --carton-column: the packing list's carton column by its header
     QString outputFile;  // --output: a PDF file, or with ZPL a .zpl file
     QString printer;     // --printer ("default": the default queue)
 };

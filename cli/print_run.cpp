@@ -64,7 +64,10 @@ private:
     // (the argument error is said then).
     std::optional<SavedSettings> startValues();
     // The packing list of the file; null (and said) when it cannot be read.
-    std::shared_ptr<const lk::PackingList> readPackingList(const QString& path);
+    // The carton column is the one named (with fallBack: where the header
+    // holds it), else found by its name.
+    std::shared_ptr<const lk::PackingList> readPackingList(const QString& path, const QString& cartonColumn,
+                                                           bool fallBack);
     // A mark's page picture: embedded, or its design file imported; null
     // (and said) when it cannot be read. A blank label has none.
     QImage markPicture(const QByteArray& designJpeg, const QString& designFile);
@@ -116,7 +119,8 @@ std::optional<SavedSettings> PrintRun::startValues() {
     return saved.remember ? saved : SavedSettings{};
 }
 
-std::shared_ptr<const lk::PackingList> PrintRun::readPackingList(const QString& path) {
+std::shared_ptr<const lk::PackingList> PrintRun::readPackingList(const QString& path, const QString& cartonColumn,
+                                                                 bool fallBack) {
     const lk::TableFileResult table = lk::readTableFile(path);
     // A mark file from a stranger names the list: its name is quoted short.
     const QString subject = QStringLiteral("装箱单“") + lk::shownText(path) + QStringLiteral("”：");
@@ -124,7 +128,7 @@ std::shared_ptr<const lk::PackingList> PrintRun::readPackingList(const QString& 
         dialogs_.say(subject + table.error);
         return nullptr;
     }
-    lk::PackingListResult list = lk::PackingList::fromTable(table.table);
+    lk::PackingListResult list = lk::PackingList::fromTable(table.table, cartonColumn, fallBack);
     if (!list.ok()) {
         dialogs_.say(subject + list.error);
         return nullptr;
@@ -328,8 +332,13 @@ int PrintRun::run() {
     }
     std::shared_ptr<const lk::PackingList> list;
     const QString data = !line_.dataFile.isEmpty() ? line_.dataFile : mark.dataFile;
+    if (data.isEmpty() && !line_.cartonColumn.isEmpty())
+        return argumentError(QStringLiteral("--carton-column 需要装箱单：请用 --data 给出装箱单，或用带装箱单的唛头文件"));
     if (!data.isEmpty()) {
-        list = readPackingList(data);
+        // --carton-column names the column; else the mark's choice, which
+        // another list given with --data need not share.
+        const QString column = !line_.cartonColumn.isEmpty() ? line_.cartonColumn : mark.cartonColumn;
+        list = readPackingList(data, column, line_.cartonColumn.isEmpty() && !line_.dataFile.isEmpty());
         if (!list) return exit_status::kDesignUnreadable;
     }
     const bool blank = !mark.hasDesign();

@@ -27,6 +27,22 @@ QString columnList(const QStringList& columns) {
     return out;
 }
 
+// Why a field cannot be given, in a few words; a column's message lists
+// the packing list's columns only where bind() says so.
+QString unfilledMessage(const QString& name, const AvailableFields& fields) {
+    // Joined, never through QString::arg: a name's own "%1" stays as it is.
+    if (name == kSsccField && !fields.hasSscc) return QStringLiteral("字段 {SSCC} 需要先在条码中设置 SSCC");
+    if (fields.hasPackingList)
+        return QStringLiteral("字段 ") + fieldInBraces(name) + QStringLiteral(" 在装箱单中没有对应的列");
+    return QStringLiteral("字段 ") + fieldInBraces(name) + QStringLiteral(" 需要装箱单，请先载入装箱单");
+}
+
+// Whether a field other than {n}, {N} and {箱号} can be given.
+bool givenField(const QString& name, const AvailableFields& fields) {
+    if (name == kSsccField && fields.hasSscc) return true;
+    return fields.hasPackingList && fields.columns.contains(name);
+}
+
 }  // namespace
 
 FieldTemplate::FieldTemplate(const QString& text) : text_(text) {
@@ -102,7 +118,7 @@ QStringList FieldTemplate::fieldNames() const {
     return names;
 }
 
-QString FieldTemplate::bind(const AvailableFields& fields) {
+QString FieldTemplate::bind(const AvailableFields& fields, UnfilledFields unfilled) {
     if (!parsed_) return error_;
     error_.clear();
     for (Part& p : parts_) {
@@ -117,18 +133,28 @@ QString FieldTemplate::bind(const AvailableFields& fields) {
         }
         if (fields.hasPackingList) p.column = int(fields.columns.indexOf(p.text));
         if (p.column >= 0) continue;
+        if (unfilled == UnfilledFields::Named) {
+            // Shown as the template names it; expand() writes it as it is.
+            p.kind = Part::Kind::Unfilled;
+            continue;
+        }
         if (error_.isEmpty()) {
-            // Joined, never through QString::arg: a name's own "%1" stays as it is.
-            if (p.text == kSsccField)
-                error_ = QStringLiteral("字段 {SSCC} 需要先在条码中设置 SSCC");
-            else if (fields.hasPackingList)
-                error_ = QStringLiteral("字段 ") + fieldInBraces(p.text) + QStringLiteral(" 在装箱单中没有对应的列；装箱单的列：") +
-                         columnList(fields.columns);
-            else
-                error_ = QStringLiteral("字段 ") + fieldInBraces(p.text) + QStringLiteral(" 需要装箱单，请先载入装箱单");
+            error_ = unfilledMessage(p.text, fields);
+            if (fields.hasPackingList && p.text != kSsccField)
+                error_ += QStringLiteral("；装箱单的列：") + columnList(fields.columns);
         }
     }
     return error_;
+}
+
+QStringList FieldTemplate::problems(const AvailableFields& fields) const {
+    if (!parsed_) return {error_};
+    QStringList out;
+    for (const QString& name : fieldNames()) {
+        if (name == kNumberField || name == kTotalField || name == kNumberTextField || givenField(name, fields)) continue;
+        out << unfilledMessage(name, fields);
+    }
+    return out;
 }
 
 QString FieldTemplate::expand(const CartonContext& carton) const {
@@ -141,6 +167,7 @@ QString FieldTemplate::expand(const CartonContext& carton) const {
             case Part::Kind::Total: out += QString::number(carton.total); break;
             case Part::Kind::NumberText: out += carton.numberText; break;
             case Part::Kind::Sscc: out += carton.sscc; break;
+            case Part::Kind::Unfilled: out += QLatin1Char('{') + p.text + QLatin1Char('}'); break;
             case Part::Kind::Column:
                 if (carton.row && p.column >= 0 && p.column < carton.row->size()) out += carton.row->at(p.column);
                 break;

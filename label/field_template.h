@@ -28,6 +28,12 @@ struct AvailableFields {
     bool hasSscc = false; // a barcode element defines the SSCC
 };
 
+// What bind() makes of a field that cannot be given: an error (a job that
+// prints is refused), or for the window's preview the field's own name in
+// braces, drawn as literal text ("{STYLE NO}"), so that the text stays in
+// view while the clerk fixes it.
+enum class UnfilledFields { Refused, Named };
+
 // One carton, as the template fills it in.
 struct CartonContext {
     int number = 0;
@@ -40,7 +46,8 @@ struct CartonContext {
 class FieldTemplate {
 public:
     struct Part {
-        enum class Kind { Literal, Number, Total, NumberText, Sscc, Column };
+        // Unfilled: a field bound with UnfilledFields::Named that cannot be given.
+        enum class Kind { Literal, Number, Total, NumberText, Sscc, Column, Unfilled };
         Kind kind = Kind::Literal;
         QString text;     // Literal: the text itself; otherwise the field's name
         int column = -1;  // Column: the position in the row, once bound
@@ -63,7 +70,14 @@ public:
     // the message for the first field that cannot be given, also kept as
     // error(); empty when all can. A template that did not parse keeps its
     // parse error. May be called again when the fields change.
-    QString bind(const AvailableFields& fields);
+    QString bind(const AvailableFields& fields, UnfilledFields unfilled = UnfilledFields::Refused);
+
+    // One short message for each field that cannot be given, in order of
+    // first use and each once ("字段 {STYLE NO} 在装箱单中没有对应的列");
+    // for a template that does not parse, its parse error alone; empty when
+    // every field can be given. What the window shows beside the text being
+    // edited.
+    QStringList problems(const AvailableFields& fields) const;
 
     // The text of `carton`. Fields the template was not bound to, and cells
     // beyond the end of a short row, give empty text.

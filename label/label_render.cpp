@@ -119,7 +119,9 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
                 } else if constexpr (std::is_same_v<T, TextElement>) {
                     TextElementStyle ts;
                     ts.text = lk::FieldTemplate(e.text);
-                    if (ts.text.isValid()) ts.text.bind(fields);
+                    if (ts.text.isValid())
+                        ts.text.bind(fields, job.unfilledFieldsNamed ? lk::UnfilledFields::Named
+                                                                     : lk::UnfilledFields::Refused);
                     const double cell = measure ? static_cast<int>(h * e.heightRatio + 0.5) : h * e.heightRatio;
                     ts.font = numberFont(e.fontFace, static_cast<int>(cell), e.textDirection);
                     const int lines = lineCount(e.text);

@@ -150,9 +150,10 @@ struct LabelStyle {
     // symbol fills its box.
     int barcodeDpi = 0;
 };
-// The style of the job's labels at w by h pixels. A template field that the
-// job cannot fill is left empty here; the refusal (job_refusal.h) refuses
-// such a job before it prints.
+// The style of the job's labels at w by h pixels. A text whose template
+// names a field the job cannot fill is left out here (or, for the window's
+// preview, drawn with the field's name in braces: unfilledFieldsNamed); the
+// refusal (job_refusal.h) refuses such a job before it prints.
 LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use = StyleUse::Print);
 // The area the checks and the window measure a label in: the 470 by 665
 // preview for a design's page picture, as the preview shows it; for a blank

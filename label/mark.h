@@ -60,6 +60,9 @@ struct Mark {
     int to = 10;
     bool cartonsGiven = true;
     QString dataFile;
+    // The packing list's carton column when the clerk chose it (a name the
+    // program does not know, "唛号"); empty: found by its name (packing_list.h).
+    QString cartonColumn;
     std::vector<int> reprint;
     int startAt = 1;
 

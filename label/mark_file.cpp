@@ -3,6 +3,7 @@
 #include "carton_list.h"
 #include "design_rect.h"
 #include "json_keys.h"
+#include "packing_list.h"
 #include "untrusted_text.h"
 
 #include <QDir>
@@ -610,9 +611,24 @@ void readRoot(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
 
     if (root.contains(QStringLiteral("data"))) {
         if (const auto data = r.object(root, QStringLiteral("data"), QStringLiteral("data"))) {
-            r.onlyKeys(*data, QStringLiteral("data."), {"file"});
+            if (r.strict()) r.onlyKeys(*data, QStringLiteral("data."), {"file"});
+            else r.onlyKeys(*data, QStringLiteral("data."), {"file", "cartonColumn"});
             if (const auto file = r.string(*data, QStringLiteral("file"), QStringLiteral("data.file")))
                 if (!file->isEmpty()) m.dataFile = absoluteFrom(folder, *file);
+            // Whether the list holds the column is known once the list is read.
+            if (!r.strict() && data->contains(QStringLiteral("cartonColumn"))) {
+                const QString key = QStringLiteral("data.cartonColumn");
+                if (const auto column = r.string(*data, QStringLiteral("cartonColumn"), key)) {
+                    const QString name = column->trimmed();
+                    if (name.isEmpty() || name.size() > lk::kMaxCartonColumnName)
+                        r.fail(key, QStringLiteral("应为 1 到 %1 个字符的列名").arg(lk::kMaxCartonColumnName));
+                    else if (lk::firstUnprintable(name, true) || name.contains(u'{') || name.contains(u'}'))
+                        r.fail(key, QStringLiteral("不是装箱单的列名"));
+                    else if (m.dataFile.isEmpty())
+                        r.fail(key, QStringLiteral("需要“data.file”"));
+                    else m.cartonColumn = name;
+                }
+            }
         }
     }
 
@@ -737,7 +753,7 @@ MarkReadResult readMarkFile(const QString& path) {
 }
 
 int markFileVersion(const Mark& m) {
-    if (m.paper || !m.hasDesign() || !m.cartonsGiven || !m.printer.isDefault()) return 2;
+    if (m.paper || !m.hasDesign() || !m.cartonsGiven || !m.printer.isDefault() || !m.cartonColumn.isEmpty()) return 2;
     if (m.elements.empty() || elementKind(m.elements.front()) != ElementKind::Number) return 2;
     // Then the texts, then the barcodes, and nothing else.
     ElementKind last = ElementKind::Text;
@@ -824,8 +840,11 @@ QString writeMarkFile(const QString& path, const Mark& m) {
             root.insert(QStringLiteral("printer"), printer);
         }
     }
-    if (!m.dataFile.isEmpty())
-        root.insert(QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), folder.relativeFilePath(m.dataFile)}});
+    if (!m.dataFile.isEmpty()) {
+        QJsonObject data{{QStringLiteral("file"), folder.relativeFilePath(m.dataFile)}};
+        if (!m.cartonColumn.isEmpty()) data.insert(QStringLiteral("cartonColumn"), m.cartonColumn);
+        root.insert(QStringLiteral("data"), data);
+    }
     // The label stock only where it differs from the defaults, so that a
     // mark of the defaults is written as it always was.
     if (m.cutLines) root.insert(QStringLiteral("cutLines"), true);

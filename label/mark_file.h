@@ -64,7 +64,11 @@
 //                                      (default none; ZPL needs one). With a resolution the barcodes
 //                                      lie on the printer's dots (label_printer.h)
 //     "design": {...},                 as in version 1; default: none, a blank white label of the paper
-//     "perSheet": 1, "offset": {...}, "data": {...}, and the label stock as in version 1
+//     "perSheet": 1, "offset": {...}, and the label stock as in version 1
+//     "data": {"file": "packing.xlsx", "cartonColumn": "唛号"},
+//                                      the packing list as in version 1, and its carton column when
+//                                      the clerk chose it (default: found by its name); a list
+//                                      whose header lacks that column is refused naming it
 //     "cartons": {"from": 1, "to": 10},   default: the packing list's cartons (1 to 1 without one)
 //     "format": {"prefix": "", "digits": 1, "suffix": "", "total": false},
 //                                      how every number element and {箱号} write a carton
@@ -97,7 +101,8 @@
 // A mark is written as version 1 whenever it uses nothing of version 2 (no
 // paper, the default printer, a design, exactly one number element, only numbers, texts and
 // barcodes, in the order number, texts, barcodes, and its cartons), so that
-// older programs keep reading what they can; otherwise as version 2.
+// older programs keep reading what they can; otherwise as version 2 (a
+// chosen carton column is version 2's too).
 // Paths are relative to the mark file.
 
 #include "mark.h"

@@ -47,7 +47,27 @@ const QStringList* likelyHeader(const TextTable& table) {
     return best;
 }
 
-QString noCartonColumn(const TextTable& table) {
+// The cells of the likely header a clerk may choose as the carton column:
+// at most a few hundred, each short, printable and without braces (a
+// template could not name it), each once.
+QStringList headerChoices(const TextTable& table) {
+    constexpr int kMostChoices = 200;
+    QStringList out;
+    const QStringList* header = likelyHeader(table);
+    if (!header) return out;
+    for (const QString& cell : *header) {
+        const QString name = cell.trimmed();
+        if (name.isEmpty() || name.size() > kMaxCartonColumnName || name.contains(u'{') || name.contains(u'}') ||
+            lk::firstUnprintable(name, true) || out.contains(name))
+            continue;
+        out << name;
+        if (out.size() == kMostChoices) break;
+    }
+    return out;
+}
+
+// "读到的表头：…": the likely header as it was read, for a message.
+QString headerRead(const TextTable& table) {
     QStringList shown;
     bool more = false;
     if (const QStringList* header = likelyHeader(table)) {
@@ -61,8 +81,12 @@ QString noCartonColumn(const TextTable& table) {
         }
     }
     if (more) shown << QStringLiteral("…");
-    return QStringLiteral("装箱单中没有箱号列。读到的表头：") +
-           (shown.isEmpty() ? QStringLiteral("（空）") : shown.join(QStringLiteral(", "))) +
+    return QStringLiteral("读到的表头：") +
+           (shown.isEmpty() ? QStringLiteral("（空）") : shown.join(QStringLiteral(", ")));
+}
+
+QString noCartonColumn(const TextTable& table) {
+    return QStringLiteral("装箱单中没有箱号列。") + headerRead(table) +
            QStringLiteral("；箱号列应名为 箱号、C/NO.、CTN NO. 等");
 }
 
@@ -110,23 +134,37 @@ bool isCartonColumnName(const QString& cell) {
     return names.contains(squeezed(cell));
 }
 
-PackingListResult PackingList::fromTable(const TextTable& table) {
+PackingListResult PackingList::fromTable(const TextTable& table, const QString& cartonColumnName, bool fallBack) {
     PackingListResult result;
     PackingList& list = result.list;
 
-    // The header row and its carton column.
+    // The header row and its carton column: the cell of the given name, or
+    // one whose name says it holds cartons.
+    const QString named = cartonColumnName.trimmed();
+    const auto isCartonColumn = [&named](const QString& cell) {
+        return named.isEmpty() ? isCartonColumnName(cell) : cell.trimmed() == named;
+    };
     int cartonColumn = -1;
     for (size_t i = 0; i < table.rows.size() && cartonColumn < 0; ++i) {
         const QStringList& row = table.rows[i];
         for (qsizetype c = 0; c < row.size(); ++c) {
-            if (isCartonColumnName(row[c])) {
+            if (isCartonColumn(row[c])) {
                 cartonColumn = int(c);
                 list.headerRow_ = int(i) + 1;
                 break;
             }
         }
     }
-    if (cartonColumn < 0) return refused(noCartonColumn(table));
+    if (cartonColumn < 0 && !named.isEmpty() && fallBack) return fromTable(table);
+    if (cartonColumn < 0) {
+        PackingListResult out =
+            refused(named.isEmpty() ? noCartonColumn(table)
+                                    : QStringLiteral("装箱单中没有唛头指定的箱号列") + quoted(lk::shownText(named, 40)) +
+                                          QStringLiteral("。") + headerRead(table));
+        out.headerCells = headerChoices(table);
+        return out;
+    }
+    list.namedCartonColumn_ = named;
 
     std::vector<int> fieldColumns;
     const QStringList& header = table.rows[size_t(list.headerRow_ - 1)];
@@ -149,7 +187,7 @@ PackingListResult PackingList::fromTable(const TextTable& table) {
         const QStringList& row = table.rows[i];
         const int sheetRow = int(i) + 1;
         const QString cartonText = row.value(cartonColumn).trimmed();
-        if (cartonText.isEmpty() || isTotalRow(row) || isCartonColumnName(cartonText)) continue;
+        if (cartonText.isEmpty() || isTotalRow(row) || isCartonColumnName(cartonText) || cartonText == named) continue;
         const CartonRangeText range = readCartonRange(cartonText);
         // The cell is quoted short, whatever it holds; no QString::arg()
         // goes over it, so a "%1" in it stays as it is.

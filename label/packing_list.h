@@ -24,7 +24,15 @@
 // number is 0 or above 999999, a carton appears twice, a cell of a carton's
 // row holds a character a label must not print (a control character, or a
 // format character such as a bidirectional override; a line break is fine),
-// there is no carton column, or no row holds a carton. Messages quote the
+// there is no carton column, or no row holds a carton.
+//
+// A list whose carton column has a name of its own ("唛号", "PKG") is read
+// with that name given (the clerk's choice, kept in the mark): the header
+// row is then the first row holding a cell of exactly that name, trimmed.
+// A list without it is refused naming it, or with `fallBack` read as
+// without a name (a mark's choice tried on another order's list). When no
+// carton column is found, the result lists the cells of the row that most
+// likely is the header, for the clerk to choose from. Messages quote the
 // list's cells short and with control characters escaped (lk::shownText).
 
 #include "text_table.h"
@@ -50,7 +58,8 @@ struct PackingListResult;
 class PackingList {
 public:
     // Reads `table`; the result holds the list or the message why not.
-    static PackingListResult fromTable(const TextTable& table);
+    static PackingListResult fromTable(const TextTable& table, const QString& cartonColumn = QString(),
+                                       bool fallBack = false);
 
     // The field names, in column order.
     const QStringList& fields() const { return fields_; }
@@ -58,6 +67,9 @@ public:
     const std::vector<PackingListRow>& rows() const { return rows_; }
     // The sheet row of the header.
     int headerRow() const { return headerRow_; }
+    // The carton column's name as it was given, when the list was read by it;
+    // empty when the column was found by its name.
+    const QString& namedCartonColumn() const { return namedCartonColumn_; }
 
     // Every carton, in the list's order.
     std::vector<int> cartons() const;
@@ -80,6 +92,7 @@ private:
     std::vector<PackingListRow> rows_;
     std::vector<int> byFirst_;  // row indices sorted by their first carton
     int headerRow_ = 0;
+    QString namedCartonColumn_;
     qsizetype cartonCount_ = 0;
     int smallest_ = 0;
     int largest_ = 0;
@@ -88,10 +101,17 @@ private:
 struct PackingListResult {
     PackingList list;
     QString error;  // the message for the user; empty when read
+    // When no carton column was found: the cells of the row that most likely
+    // is the header, trimmed, each once, in column order; only cells that can
+    // name a column (short, printable, without braces). Empty otherwise.
+    QStringList headerCells;
     bool ok() const { return error.isEmpty(); }
 };
 
 // Whether a header cell names the carton column.
 bool isCartonColumnName(const QString& cell);
+
+// The longest name a chosen carton column may have.
+constexpr int kMaxCartonColumnName = 100;
 
 }  // namespace lk

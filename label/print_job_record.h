@@ -73,6 +73,11 @@ struct PrintJobRecord {
     // The face of a text the mark gives none: a barcode's human-readable
     // text when the label has no number element (else the number's face).
     QString defaultFace;
+
+    // The window's preview only: a text's field the job cannot fill is drawn
+    // as its name in braces ("{STYLE NO}") instead of the text being left
+    // out. The refusal refuses such a job before anything prints.
+    bool unfilledFieldsNamed = false;
 };
 
 // The total the job's texts and number write: the list's largest carton, or

@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -107,6 +108,21 @@ public:
         // A PDF file that exists already is replaced only once the person has
         // said so: Qt's dialog asks before it closes on its file entry.
         return dlg.exec() == QDialog::Accepted;
+    }
+
+    std::optional<int> chooseItem(QWidget* owner, const QString& question, const QStringList& items) override {
+        if (items.isEmpty()) return std::nullopt;
+        QInputDialog dlg(owner);
+        dlg.setWindowTitle(applicationName());
+        dlg.setLabelText(question);
+        dlg.setComboBoxItems(items);
+        dlg.setComboBoxEditable(false);
+        dlg.setOkButtonText(QStringLiteral("确定"));
+        dlg.setCancelButtonText(QStringLiteral("取消"));
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        const qsizetype index = items.indexOf(dlg.textValue());
+        if (index < 0) return std::nullopt;
+        return static_cast<int>(index);
     }
 };
 

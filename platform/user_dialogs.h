@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -45,6 +46,13 @@ public:
     // Its output to a PDF file proposes pdfFile (nothing set when empty);
     // the printer chosen stays the default one.
     virtual bool choosePrinter(QWidget* owner, QPrinter& printer, const QString& pdfFile) = 0;
+    // A choice among items (a packing list's header cells): the index of
+    // the one chosen in answer to `question`, or nothing when the person
+    // cancelled. A program without windows answers nothing.
+    virtual std::optional<int> chooseItem(QWidget* owner, const QString& question, const QStringList& items) {
+        (void)owner, (void)question, (void)items;
+        return std::nullopt;
+    }
 };
 
 // The open dialog that openFile shows, set up but not yet shown: one entry of

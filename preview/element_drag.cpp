@@ -241,7 +241,7 @@ void CLarkspanDlg::BeginDragLayers() {
     const QImage& client = clientImage();
     const qreal ratio = client.devicePixelRatio();
     const QSize pixels(static_cast<int>(std::ceil(m_previewWidth * ratio)), static_cast<int>(std::ceil(m_previewHeight * ratio)));
-    const PrintJobRecord job = LabelJob();
+    const PrintJobRecord job = PreviewJob();
     const std::optional<LabelStyle> style = previewStyle(*this, job);
     m_drag.below = QImage(pixels, client.format());
     m_drag.below.setDevicePixelRatio(ratio);
@@ -274,7 +274,7 @@ void CLarkspanDlg::DrawDraggedPreview() {
         const QPointF shift(m_drag.box.left - m_drag.grabbed.left, m_drag.box.top - m_drag.grabbed.top);
         paintLabelElements(p, *this, m_drag.style, index, index, index, shift);
     } else {
-        paintLabelElements(p, *this, previewStyle(*this, LabelJob()), index, index);
+        paintLabelElements(p, *this, previewStyle(*this, PreviewJob()), index, index);
     }
     p.drawImage(QPoint(0, 0), m_drag.above);
     paintSelection(p, *this);

@@ -209,7 +209,7 @@ void CLarkspanDlg::DrawPreview() {
     QPainter& p = s.painter();
     paintLabelGround(p, *this);
     if (!m_mark.elements.empty()) {
-        const PrintJobRecord job = LabelJob();
+        const PrintJobRecord job = PreviewJob();
         paintLabelElements(p, *this, previewStyle(*this, job), 0, ElementCount() - 1);
     }
     paintSelection(p, *this);

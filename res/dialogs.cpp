@@ -132,21 +132,28 @@ constexpr ControlTemplate kLabelContentControls[] = {
     {1221, ControlKind::PushButton, "填充颜色…", 158, 129, 56, 14, kTabStop},
     {-1, ControlKind::Label, "文字内容（可多行；字段：{箱号} {n} {N} 及装箱单的列名）：", 10, 150, 300, 8, kNone},
     {1203, ControlKind::MultiLineEdit, "", 10, 161, 302, 40, kTabStop},
-    {-1, ControlKind::GroupBox, "装箱单", 6, 207, 310, 50, kNone},
-    {1204, ControlKind::Label, "未选择装箱单", 12, 220, 298, 16, kNone},
-    {1205, ControlKind::PushButton, "选择装箱单…", 12, 238, 60, 14, kTabStop},
-    {1206, ControlKind::PushButton, "清除装箱单", 78, 238, 60, 14, kTabStop},
-    {-1, ControlKind::Label, "标签纸张：", 10, 266, 40, 8, kNone},
-    {1222, ControlKind::Label, "", 52, 266, 120, 8, kNone},
-    {1223, ControlKind::PushButton, "纸张…", 178, 263, 50, 14, kTabStop},
-    {1224, ControlKind::PushButton, "新建空白唛头…", 234, 263, 78, 14, kTabStop},
-    {1207, ControlKind::PushButton, "打开唛头…", 10, 286, 60, 14, kTabStop},
-    {1208, ControlKind::PushButton, "保存唛头…", 76, 286, 60, 14, kTabStop},
-    {2, ControlKind::PushButton, "关闭", 262, 286, 50, 14, kTabStop},
+    // Under the text: each of its fields the packing list has no column for.
+    {1225, ControlKind::Label, "", 10, 204, 302, 18, kNone},
+    {-1, ControlKind::GroupBox, "装箱单", 6, 229, 310, 50, kNone},
+    {1204, ControlKind::Label, "未选择装箱单", 12, 242, 298, 16, kNone},
+    {1205, ControlKind::PushButton, "选择装箱单…", 12, 260, 60, 14, kTabStop},
+    {1206, ControlKind::PushButton, "清除装箱单", 78, 260, 60, 14, kTabStop},
+    {-1, ControlKind::Label, "标签纸张：", 10, 288, 40, 8, kNone},
+    {1222, ControlKind::Label, "", 52, 288, 120, 8, kNone},
+    {1223, ControlKind::PushButton, "纸张…", 178, 285, 50, 14, kTabStop},
+    {1224, ControlKind::PushButton, "新建空白唛头…", 234, 285, 78, 14, kTabStop},
+    {1207, ControlKind::PushButton, "打开唛头…", 10, 308, 60, 14, kTabStop},
+    {1208, ControlKind::PushButton, "保存唛头…", 76, 308, 60, 14, kTabStop},
+    // Right of the rest: the packing list's columns; a click puts "{列名}"
+    // into the text (or starts a text of it).
+    {-1, ControlKind::Label, "装箱单的列（点击插入）：", 322, 8, 102, 8, kNone},
+    {1226, ControlKind::ListBox, "", 322, 20, 102, 259, kTabStop | kVScroll},
+    {1227, ControlKind::Label, "选择装箱单后，这里列出它的各列", 324, 22, 98, 18, kNone},
+    {2, ControlKind::PushButton, "关闭", 374, 308, 50, 14, kTabStop},
 };
 
 constexpr DialogTemplate kLabelContent{
-    kLabelContentDialog, "标签内容", 322, 308, "MS Shell Dlg", 9, kSystemMenu, kLabelContentControls,
+    kLabelContentDialog, "标签内容", 432, 330, "MS Shell Dlg", 9, kSystemMenu, kLabelContentControls,
 };
 
 // "标签纸张": the paper a mark prints on (and a blank label's shape): the
@@ -183,12 +190,17 @@ constexpr ControlTemplate kBarcodeControls[] = {
     {-1, ControlKind::Label, "高度（预览像素）：", 10, 130, 95, 8, kNone},
     {1305, ControlKind::SpinBox, "", 110, 128, 50, 12, kTabStop, {20, 665}},
     {1306, ControlKind::AutoCheckBox, "条码下方显示文字", 10, 146, 150, 10, kTabStop},
+    // Right of the rest: the packing list's columns; a click puts "{列名}"
+    // into the data at its cursor.
+    {-1, ControlKind::Label, "装箱单的列（点击插入）：", 230, 8, 102, 8, kNone},
+    {1307, ControlKind::ListBox, "", 230, 20, 102, 158, kTabStop | kVScroll},
+    {1308, ControlKind::Label, "选择装箱单后，这里列出它的各列", 232, 22, 98, 18, kNone},
     {1, ControlKind::DefaultPushButton, "确定", 60, 164, 50, 14, kTabStop},
     {2, ControlKind::PushButton, "取消", 115, 164, 50, 14, kTabStop},
 };
 
 constexpr DialogTemplate kBarcode{
-    kBarcodeDialog, "条码", 230, 186, "MS Shell Dlg", 9, kSystemMenu, kBarcodeControls,
+    kBarcodeDialog, "条码", 340, 186, "MS Shell Dlg", 9, kSystemMenu, kBarcodeControls,
 };
 
 }  // namespace

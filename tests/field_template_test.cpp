@@ -97,6 +97,39 @@ TEST(FieldTemplate, ChecksFieldsAgainstWhatIsLoaded) {
     }
 }
 
+TEST(FieldTemplate, SaysEachFieldItCannotFillAndTheWindowsPreviewNamesThem) {
+    const AvailableFields none;
+    struct Case { const char* text; AvailableFields fields; QStringList problems; const char* preview; };
+    const Case cases[] = {
+        {"{n} {PO} {毛重}", packingListFields(), {}, "7 PO-1 10.8"},
+        {"{STYLE NO}/{ 颜色 } {STYLE NO} {PO}", packingListFields(),
+         {QStringLiteral("字段 {STYLE NO} 在装箱单中没有对应的列"), QStringLiteral("字段 {颜色} 在装箱单中没有对应的列")},
+         "{STYLE NO}/{颜色} {STYLE NO} PO-1"},
+        {"PO {PO}", none, {QStringLiteral("字段 {PO} 需要装箱单，请先载入装箱单")}, "PO {PO}"},
+        {"{SSCC}", none, {QStringLiteral("字段 {SSCC} 需要先在条码中设置 SSCC")}, "{SSCC}"},
+        // Braces written as braces stay what they are.
+        {"{{x}} {x}", packingListFields(), {QStringLiteral("字段 {x} 在装箱单中没有对应的列")}, "{x} {x}"},
+        {"{PO", packingListFields(), {QStringLiteral("模板中的“{”没有对应的“}”")}, ""},
+    };
+    const QStringList row{QStringLiteral("PO-1"), QStringLiteral("10.8"), QStringLiteral("T")};
+    CartonContext carton;
+    carton.number = 7;
+    carton.row = &row;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FieldTemplate t(QString::fromUtf8(c.text));
+        EXPECT_EQ(t.problems(c.fields), c.problems);
+        // Named, the text is drawn with what it cannot fill in braces; what
+        // prints is still refused.
+        FieldTemplate named(QString::fromUtf8(c.text));
+        EXPECT_EQ(named.bind(c.fields, lk::UnfilledFields::Named).isEmpty(), named.isValid());
+        if (named.isValid()) {
+            EXPECT_EQ(named.expand(carton), QString::fromUtf8(c.preview));
+        }
+        EXPECT_EQ(t.bind(c.fields).isEmpty(), c.problems.isEmpty());
+    }
+}
+
 TEST(FieldTemplate, SsccFromTheBarcodeWinsOverAColumnOfThatName) {
     const QStringList columns = {QStringLiteral("SSCC")};
     const QStringList row = {QStringLiteral("from-the-list")};

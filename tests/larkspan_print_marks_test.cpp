@@ -36,12 +36,14 @@ protected:
     }
     // A mark on the work folder's design, numbered "C/NO. n/total", with
     // the given texts.
-    void writeMark(const QString& name, const std::vector<TextElement>& texts, const QString& data = {}) {
+    void writeMark(const QString& name, const std::vector<TextElement>& texts, const QString& data = {},
+                   const QString& cartonColumn = {}) {
         Mark m;
         m.designFile = design;
         m.from = 1;
         m.to = 5;
         if (!data.isEmpty()) m.dataFile = runner->workFile(data);
+        m.cartonColumn = cartonColumn;
         m.elements.emplace_back(markNumber(0.1, 0.1, 40, QStringLiteral("DejaVu Sans")));
         m.numberFormat = {QStringLiteral("C/NO. "), 1, QString(), true, 0};
         m.elements.insert(m.elements.end(), texts.begin(), texts.end());
@@ -118,6 +120,51 @@ TEST_F(MarkPrintTest, WhatCannotPrintRightIsRefusedWithItsReason) {
         EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(runner->workFile(QStringLiteral("run.pdf"))));
+    }
+}
+
+TEST_F(MarkPrintTest, AListsOwnCartonColumnIsTheOneTheMarkOrTheCommandLineNames) {
+    // The carton column is "唛号", a name the program does not know.
+    writeFile(QStringLiteral("own.csv"), "唛号,PO\r\n1-2,PO-111\r\n3,PO-222\r\n");
+    writeFile(QStringLiteral("usual.csv"), "C/NO.,PO\r\n1-4,PO-333\r\n");
+    writeMark(QStringLiteral("chosen.larkspan"), {text("PO: {PO}", 0.5)}, QStringLiteral("own.csv"), QStringLiteral("唛号"));
+    writeMark(QStringLiteral("plain.larkspan"), {text("PO: {PO}", 0.5)}, QStringLiteral("own.csv"));
+    writeMark(QStringLiteral("other.larkspan"), {text("PO: {PO}", 0.5)}, QStringLiteral("usual.csv"), QStringLiteral("唛号"));
+    struct Case {
+        QStringList args;
+        int status;
+        QStringList pos;  // each page's PO, when it prints
+        QString says;     // the first line of the refusal
+    };
+    const Case cases[] = {
+        {{"chosen.larkspan"}, 0, {"PO-111", "PO-111", "PO-222"}, {}},
+        {{"plain.larkspan", "--carton-column", "唛号"}, 0, {"PO-111", "PO-111", "PO-222"}, {}},
+        // Another order's list given for this run: the mark's choice where
+        // its header has it, else the list's own carton column.
+        {{"chosen.larkspan", "--data", "usual.csv"}, 0, {"PO-333", "PO-333", "PO-333", "PO-333"}, {}},
+        // The mark's own list must hold the column it names.
+        {{"other.larkspan"}, 3, {}, QStringLiteral("装箱单中没有唛头指定的箱号列“唛号”。读到的表头：C/NO., PO")},
+        {{"plain.larkspan"}, 3, {}, QStringLiteral("装箱单中没有箱号列。读到的表头：唛号, PO")},
+        {{"plain.larkspan", "--carton-column", "PKG"}, 3, {}, QStringLiteral("装箱单中没有唛头指定的箱号列“PKG”")},
+        {{"fields.larkspan", "--carton-column", "唛号"}, 2, {}, QStringLiteral("--carton-column 需要装箱单")},
+    };
+    writeMark(QStringLiteral("fields.larkspan"), {text("PO", 0.5)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QFile::remove(runner->workFile(QStringLiteral("run.pdf")));
+        const PrintCommandResult r = runner->run(c.args + QStringList{"--output", "run.pdf"});
+        ASSERT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        if (c.status != 0) {
+            EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(runner->workFile(QStringLiteral("run.pdf"))));
+            continue;
+        }
+        const QStringList pages = pdfTexts(runner->workFile(QStringLiteral("run.pdf")));
+        ASSERT_EQ(pages.size(), c.pos.size());
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("C/NO. %1/").arg(i + 1))) << pages[i].toStdString();
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("PO: ") + c.pos[i])) << pages[i].toStdString();
+        }
     }
 }
 

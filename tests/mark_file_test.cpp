@@ -452,6 +452,50 @@ TEST(MarkFileVersion2, WhatAStrangersMarkCannotCarryIsRefusedNamingTheKey) {
     }
 }
 
+TEST(MarkFileVersion2, AChosenCartonColumnIsKeptWithTheListAndReadStrictly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir folder(dir.path());
+    const QString path = folder.absoluteFilePath(QStringLiteral("po.larkspan"));
+    Mark m = sampleMark(folder);
+    ASSERT_EQ(markFileVersion(m), 1);
+    m.cartonColumn = QStringLiteral("唛号");
+    EXPECT_EQ(markFileVersion(m), 2);
+    ASSERT_EQ(writeMarkFile(path, m), QString());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject data = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("data")).toObject();
+    EXPECT_EQ(data, (QJsonObject{{QStringLiteral("file"), QStringLiteral("lists/packing.xlsx")},
+                                 {QStringLiteral("cartonColumn"), QStringLiteral("唛号")}}));
+    const MarkReadResult read = readMarkFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(read.mark, m);
+
+    const auto withData = [](int version, const QByteArray& data) {
+        return "{\"larkspan\": " + QByteArray::number(version) + ", \"data\": " + data + ", \"elements\": []}";
+    };
+    struct Case {
+        QByteArray file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {withData(2, R"({"file": "p.csv", "cartonColumn": ""})"), "“data.cartonColumn”应为 1 到 100 个字符的列名"},
+        {withData(2, R"({"file": "p.csv", "cartonColumn": 7})"), "“data.cartonColumn”应为文字"},
+        {withData(2, R"({"file": "p.csv", "cartonColumn": "C/NO.\u202e"})"), "“data.cartonColumn”不是装箱单的列名"},
+        {withData(2, R"({"file": "", "cartonColumn": "唛号"})"), "“data.cartonColumn”需要“data.file”"},
+        {withData(2, R"({"file": "p.csv", "cartonColumn": "唛号", "sheet": 2})"), "“data.sheet”无法识别"},
+        // Version 1 knows no chosen column.
+        {R"({"larkspan": 1, "data": {"file": "p.csv", "cartonColumn": "唛号"}})", "“data.cartonColumn”无法识别"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        writeText(path, c.file);
+        const MarkReadResult bad = readMarkFile(path);
+        EXPECT_FALSE(bad.ok());
+        EXPECT_TRUE(bad.error.contains(QString::fromUtf8(c.says))) << bad.error.toStdString();
+    }
+}
+
 TEST(MarkFileVersion2, EveryProblemOfAFileIsSaidInOneMessage) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.larkspan"));

@@ -79,6 +79,44 @@ TEST(PackingList, FindsTheCartonColumnByItsUsualNames) {
     EXPECT_EQ(r.list.rowOf(2)->values, (QStringList{QStringLiteral("A"), QStringLiteral("red")}));
 }
 
+TEST(PackingList, ACartonColumnOfAnUnknownNameIsReadByTheNameChosen) {
+    // "唛号" is no name the program knows: the list is refused, and the cells
+    // of its header are offered to choose from (short, printable, each once,
+    // none a template could not name).
+    const QByteArray csv = "公司,,,\n"
+                           "唛号,STYLE NO,颜色,{x},颜色, 重量 \n"
+                           "1-2,ST-1,红,a,,1\n"
+                           "唛号,,,,,\n"  // a second header line
+                           "3,ST-2,蓝,b,,2\n";
+    const lk::TextTable table = lk::readCsvText(QString::fromUtf8(csv)).table;
+    const PackingListResult unknown = PackingList::fromTable(table);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_TRUE(unknown.error.startsWith(QStringLiteral("装箱单中没有箱号列。读到的表头：唛号, STYLE NO"))) << unknown.error.toStdString();
+    EXPECT_EQ(unknown.headerCells, (QStringList{QStringLiteral("唛号"), QStringLiteral("STYLE NO"), QStringLiteral("颜色"),
+                                                QStringLiteral("重量")}));
+
+    const PackingListResult chosen = PackingList::fromTable(table, QStringLiteral(" 唛号 "));
+    ASSERT_TRUE(chosen.ok()) << chosen.error.toStdString();
+    EXPECT_EQ(chosen.list.headerRow(), 2);
+    EXPECT_EQ(chosen.list.namedCartonColumn(), QStringLiteral("唛号"));
+    EXPECT_EQ(chosen.list.cartons(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(chosen.list.rowOf(3)->values.at(0), QStringLiteral("ST-2"));
+    EXPECT_TRUE(chosen.headerCells.isEmpty());
+
+    // A name the header lacks is refused naming it; with fallBack the list
+    // is read as without a name (its own carton column, if it has one).
+    const lk::TextTable usual = lk::readCsvText(QStringLiteral("C/NO.,PO\n1-4,A\n")).table;
+    const PackingListResult strict = PackingList::fromTable(usual, QStringLiteral("唛号"));
+    ASSERT_FALSE(strict.ok());
+    EXPECT_TRUE(strict.error.startsWith(QStringLiteral("装箱单中没有唛头指定的箱号列“唛号”。读到的表头：C/NO., PO")))
+        << strict.error.toStdString();
+    const PackingListResult fallen = PackingList::fromTable(usual, QStringLiteral("唛号"), true);
+    ASSERT_TRUE(fallen.ok()) << fallen.error.toStdString();
+    EXPECT_EQ(fallen.list.namedCartonColumn(), QString());
+    EXPECT_EQ(fallen.list.cartonCount(), 4);
+    EXPECT_FALSE(PackingList::fromTable(table, QStringLiteral("PKG"), true).ok());
+}
+
 TEST(PackingList, ReadsEverySpellingOfARange) {
     struct Case { const char* cell; int first, last; };
     const Case cases[] = {

@@ -32,3 +32,12 @@ target_link_libraries(e2e_marks_tests PRIVATE larkspan_print_command_support lar
 # A blank label with a box and a numbering text, built and saved in the real program.
 larkspan_add_test(e2e_blank_mark_tests e2e_blank_mark_test.cpp)
 target_link_libraries(e2e_blank_mark_tests PRIVATE larkspan_print_test_support)
+
+# The packing list's columns in 标签内容 and 条码, a field without a column in
+# red and in the preview, and the carton column chosen, saved and printed.
+larkspan_add_test(carton_columns_tests carton_columns_test.cpp)
+target_link_libraries(carton_columns_tests PRIVATE larkspan_print_command_support)
+
+# A field clicked in from a list headed "C/NO." in the real program, printed.
+larkspan_add_test(e2e_columns_tests e2e_columns_test.cpp)
+target_link_libraries(e2e_columns_tests PRIVATE larkspan_print_command_support)

@@ -66,6 +66,16 @@ bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& p, const QString& pdfFil
     return printer ? printer(p) : false;
 }
 
+std::optional<int> ScriptedDialogs::chooseItem(QWidget*, const QString& question, const QStringList& items) {
+    itemChoices.emplace_back(question, items);
+    if (chosenItems.empty()) return std::nullopt;
+    const QString chosen = chosenItems.front();
+    chosenItems.pop_front();
+    const qsizetype index = chosen.isNull() ? -1 : items.indexOf(chosen);
+    if (index < 0) return std::nullopt;
+    return static_cast<int>(index);
+}
+
 void settle(int ms) {
     QElapsedTimer t;
     t.start();

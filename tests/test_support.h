@@ -39,6 +39,10 @@ public:
     std::function<bool(QPrinter&)> printer;            // default: cancel
     int printDialogs = 0;
     std::vector<QString> proposedPdfFiles;              // what each print dialog proposed for a PDF file
+    // The item chosen in each choice, by its text (a null text or none:
+    // cancel), and what each choice asked and offered.
+    std::deque<QString> chosenItems;
+    std::vector<std::pair<QString, QStringList>> itemChoices;
 
     lk::MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
                                  lk::MessageButtons buttons) override;
@@ -46,6 +50,7 @@ public:
     std::optional<QString> openFile(QWidget* owner, const QString& filter, const QString& startFolder) override;
     std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& suggested) override;
     bool choosePrinter(QWidget* owner, QPrinter& printer, const QString& pdfFile) override;
+    std::optional<int> chooseItem(QWidget* owner, const QString& question, const QStringList& items) override;
 };
 
 // Processes pending events (posted messages, paints) for a while.
