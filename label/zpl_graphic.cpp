@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace lk {
@@ -96,9 +97,17 @@ ZplBitmap zplBitmap(const QImage& image) {
             for (int i = 0; i < out.rowBytes; ++i) {
                 const int x0 = i * 8;
                 const int n = std::min(8, out.width - x0);
-                QRgb all = 0xFFFFFFFF;
-                for (int k = 0; k < n; ++k) all &= line[x0 + k];
-                if ((all & 0xFFFFFF) == 0xFFFFFF) continue;  // eight dots of paper
+                if (n == 8) {
+                    // Eight dots of paper, read as four pairs.
+                    std::uint64_t pairs[4];
+                    std::memcpy(pairs, line + x0, sizeof pairs);
+                    constexpr std::uint64_t kWhite = 0x00FFFFFF00FFFFFFull;
+                    if ((pairs[0] & pairs[1] & pairs[2] & pairs[3] & kWhite) == kWhite) continue;
+                } else {
+                    QRgb all = 0xFFFFFFFF;
+                    for (int k = 0; k < n; ++k) all &= line[x0 + k];
+                    if ((all & 0xFFFFFF) == 0xFFFFFF) continue;  // paper
+                }
                 uchar byte = 0;
                 for (int k = 0; k < n; ++k)
                     if (qGray(line[x0 + k]) < 128) byte |= static_cast<uchar>(0x80 >> k);
@@ -147,8 +156,15 @@ std::uint16_t zplCrc16(QByteArrayView data) {
 
 QByteArray zplZ64(const ZplBitmap& bitmap) {
     if (bitmap.isEmpty()) return {};
+    // A label's small graphics are packed as tightly as zlib can; a large
+    // one (a whole label's stored graphic) at zlib's default level, which
+    // takes a few percent more bytes but a seventh of the time: at the
+    // tightest level its long runs of blank rows make the match search
+    // crawl.
+    constexpr qsizetype kTightest = qsizetype(16) << 10;
+    const int level = bitmap.bits.size() <= kTightest ? 9 : 6;
     // qCompress puts the length before the zlib stream; ZPL wants the stream alone.
-    const QByteArray base64 = qCompress(bitmap.bits, 9).mid(4).toBase64();
+    const QByteArray base64 = qCompress(bitmap.bits, level).mid(4).toBase64();
     return ":Z64:" + base64 + ':' + QByteArray::number(zplCrc16(base64), 16).toUpper().rightJustified(4, '0');
 }
 

@@ -3,10 +3,19 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace lk {
 
@@ -83,12 +92,142 @@ PreparedFont prepareFont(const FontDescription& d) {
     return f;
 }
 
+namespace {
+
+// Glyphs larger than this many pixels on a raster are drawn by Qt as their
+// outlines, filled as one path; smaller ones come from its glyph cache.
+constexpr double kLargestCachedGlyph = 64;
+
+// Whether the text reads from left to right only (a right-to-left run is
+// laid out by the painter's direction, which the grouped drawing leaves to
+// the painter).
+bool leftToRightOnly(const QString& text) {
+    for (const QChar c : text) {
+        switch (c.direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+            case QChar::DirFSI:
+            case QChar::DirAN: return false;
+            default: break;
+        }
+    }
+    return true;
+}
+
+// The box of a glyph's outline's control points, kept: a label printer's
+// run draws the same few glyphs on every label. A few faces at a few sizes
+// are kept at once, the last used first.
+QRectF glyphOutlineBox(const QRawFont& font, quint32 glyph) {
+    constexpr std::size_t kFonts = 16;
+    constexpr qsizetype kGlyphs = 4096;
+    static std::mutex mutex;
+    static std::vector<std::pair<QRawFont, QHash<quint32, QRectF>>> kept;
+    {
+        std::lock_guard lock(mutex);
+        for (auto& [f, boxes] : kept)
+            if (f == font)
+                if (const auto it = boxes.constFind(glyph); it != boxes.constEnd()) return *it;
+    }
+    const QRectF box = font.pathForGlyph(glyph).controlPointRect();
+    std::lock_guard lock(mutex);
+    auto it = std::find_if(kept.begin(), kept.end(), [&font](const auto& k) { return k.first == font; });
+    if (it == kept.end()) {
+        if (kept.size() >= kFonts) kept.pop_back();
+        kept.insert(kept.begin(), {font, {}});
+        it = kept.begin();
+    }
+    if (it->second.size() >= kGlyphs) it->second.clear();
+    it->second.insert(glyph, box);
+    return box;
+}
+
+// Large text on a raster (a label printer's dots at 300 dpi and more): Qt
+// fills the whole line's outline as one path, and its rasteriser, whose
+// memory is a few kilobytes, cuts a long line into dozens of bands and walks
+// the whole outline again for each. Here the line is laid out as the painter
+// lays it, and its glyphs are filled in groups whose pixels lie apart (a
+// glyph with every glyph whose box it touches): a pixel's coverage comes
+// from the outlines over it alone, so each group leaves the same pixels as
+// the whole line, in a fraction of the time. False, having drawn nothing,
+// when the painter draws the text as it stands.
+bool drawLargeTextInGroups(QPainter& p, const PreparedFont& f, const QString& text) {
+    const QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || text.size() > 1000) return false;
+    const QTransform t = p.combinedTransform();
+    const double size = f.font.pixelSize();
+    if (!t.isAffine() || size * size * std::abs(t.determinant()) < kLargestCachedGlyph * kLargestCachedGlyph ||
+        !leftToRightOnly(text))
+        return false;
+    QTextLayout layout(text, f.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return false;
+    // The painter puts the baseline at the font's ascent; the layout at its line's.
+    const QPointF origin(0, f.ascent - line.ascent());
+    struct Group {
+        QRect box;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<std::pair<QRawFont, std::vector<Group>>> runs;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        std::vector<Group> groups;
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const QRectF outline = glyphOutlineBox(font, glyphs[i]);
+            if (outline.isEmpty()) continue;  // a space: nothing to fill
+            // The outline's control points bound it; two pixels more on each
+            // side keep every pixel it reaches, rounded either way, inside.
+            Group g{t.mapRect(outline.translated(positions[i] + origin))
+                        .toAlignedRect()
+                        .adjusted(-2, -2, 2, 2),
+                    {glyphs[i]},
+                    {positions[i]}};
+            for (auto it = groups.begin(); it != groups.end();) {
+                if (!it->box.intersects(g.box)) {
+                    ++it;
+                    continue;
+                }
+                g.box |= it->box;
+                g.glyphs += it->glyphs;
+                g.positions += it->positions;
+                it = groups.erase(it);
+            }
+            groups.push_back(std::move(g));
+        }
+        runs.emplace_back(font, std::move(groups));
+    }
+    // Runs of different fonts (a fallback face's Chinese) the painter fills
+    // apart as well.
+    for (const auto& [font, groups] : runs) {
+        for (const Group& g : groups) {
+            QGlyphRun part;
+            part.setRawFont(font);
+            part.setGlyphIndexes(g.glyphs);
+            part.setPositions(g.positions);
+            p.drawGlyphRun(origin, part);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void drawTextInPlace(QPainter& p, const PreparedFont& f, QPointF reference, const QString& text) {
     const QTransform before = p.transform();
     p.translate(reference);
     if (f.description.escapement != 0) p.rotate(-f.description.escapement / 10.0);  // y points down: 2700 turns clockwise
     p.setFont(f.font);
-    p.drawText(QPointF(0, f.ascent), text);
+    if (!drawLargeTextInGroups(p, f, text)) p.drawText(QPointF(0, f.ascent), text);
     p.setTransform(before);
 }
 

@@ -110,6 +110,58 @@ TEST(FontDescription, TextHangsFromTheTopLeftOfItsCellAndTurnsDownwards) {
     EXPECT_GT(turned.height(), turned.width());  // reads downwards: taller than wide
 }
 
+TEST(FontDescription, LargeTextOnARasterIsThePaintersOwnPixelForPixel) {
+    // Above the glyph cache's sizes a line is drawn glyph group by glyph
+    // group; the pixels must be those of the painter filling the whole line:
+    // kerned pairs, digits close together, Chinese in a fallback face, bold
+    // and plain, quarter pixels, scaled and turned.
+    const QString texts[] = {QStringLiteral("C/NO. 999/1000"), QStringLiteral("AVAWAV ff 1111 //\\"),
+                             QStringLiteral("收货人：上海某某服饰有限公司 3号仓"), QStringLiteral("(00) 0 6901234 000000017 2")};
+    struct Case {
+        int cell;
+        int weight;
+        int escapement;
+        double scale;
+        double offset;
+    };
+    const Case cases[] = {{80, 700, 0, 1, 0},    {97, 400, 0, 1, 0.25}, {120, 700, 0, 1.5, 0.5},
+                          {90, 700, 2700, 1, 0.7}, {160, 400, 2700, 1.25, 0}};
+    for (const char* face : {"DejaVu Sans", "WenQuanYi Micro Hei"}) {
+        for (const Case& c : cases) {
+            const lk::FontDescription d{c.cell, c.weight, c.escapement, QString::fromUtf8(face), true};
+            const lk::PreparedFont f = lk::prepareFont(d);
+            for (const QString& text : texts) {
+                const int side = static_cast<int>(c.cell * c.scale * (text.size() + 2));
+                QImage ours(side, side, QImage::Format_RGB32), painters(side, side, QImage::Format_RGB32);
+                ours.fill(Qt::white);
+                painters.fill(Qt::white);
+                const QPointF ref(10 + c.offset + (c.escapement ? c.cell * 1.5 : 0), 10 + c.offset / 2);
+                const auto start = [&c](QPainter& p) {
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.setRenderHint(QPainter::TextAntialiasing);
+                    p.scale(c.scale, c.scale);
+                    p.setPen(Qt::black);
+                };
+                {
+                    QPainter p(&ours);
+                    start(p);
+                    lk::drawText(p, d, ref, text);
+                }
+                {
+                    QPainter p(&painters);
+                    start(p);
+                    p.translate(ref);
+                    if (c.escapement) p.rotate(90);
+                    p.setFont(f.font);
+                    p.drawText(QPointF(0, f.ascent), text);
+                }
+                EXPECT_EQ(ours, painters) << face << " cell " << c.cell << " weight " << c.weight << " turned "
+                                          << c.escapement << " scale " << c.scale << " " << text.toStdString();
+            }
+        }
+    }
+}
+
 // The level class a zlib stream records in its second byte (0 the fastest
 // level, 2 the default), after qCompress's four bytes of length.
 int levelClass(const QByteArray& compressed) { return (static_cast<uchar>(compressed.at(5)) >> 6) & 3; }
