@@ -109,16 +109,7 @@ TEST(ColumnsEndToEnd, AFieldClickedFromAListWithCNoInItsHeaderPrintsEachCartonsC
     // 标签内容 closed, the whole list prints, each carton with its row's style.
     x.key(content, QStringLiteral("Escape"));
     QThread::msleep(300);
-    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
-    x.click(id, print.x(), print.y());
-    const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
-    ASSERT_FALSE(printDialog.isEmpty());
-    QThread::msleep(800);
-    x.key(printDialog, QStringLiteral("Return"));
-    const QString message = x.findWindow(QStringLiteral("larkspan"), 60000);
-    ASSERT_FALSE(message.isEmpty());
-    QThread::msleep(300);
-    x.key(message, QStringLiteral("Return"));
+    ASSERT_TRUE(x.printWithDialogAsProposed(id));
 
     QString pdf;
     ASSERT_TRUE(waitFor(

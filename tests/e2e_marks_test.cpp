@@ -118,16 +118,7 @@ TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     // Print: with no print system, the dialog's PDF file entry, proposed
     // beside the mark; the drag changed the mark since it was opened, so the
     // proposal does not carry the mark's name until it is saved again.
-    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
-    x.click(id, print.x(), print.y());
-    const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
-    ASSERT_FALSE(printDialog.isEmpty());
-    QThread::msleep(800);
-    x.key(printDialog, QStringLiteral("Return"));
-    const QString message = x.findWindow(QStringLiteral("larkspan"), 60000);
-    ASSERT_FALSE(message.isEmpty());
-    QThread::msleep(300);
-    x.key(message, QStringLiteral("Return"));
+    ASSERT_TRUE(x.printWithDialogAsProposed(id));
 
     const QString pdf = run.filePath(QStringLiteral("唛头_1-6.pdf"));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(pdf); }, 20000)) << QDir(run.path()).entryList().join(u' ').toStdString();
@@ -288,16 +279,7 @@ TEST(MarkEndToEnd, A120CartonListPrintsWholeAndPreviewJumpsToCarton81) {
 
     // 打印 with the range untouched: Return prints on the queue, 120 pages.
     const QDateTime since = QDateTime::currentDateTime().addMSecs(-1000);
-    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
-    x.click(id, print.x(), print.y());
-    const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
-    ASSERT_FALSE(printDialog.isEmpty());
-    QThread::msleep(800);
-    x.key(printDialog, QStringLiteral("Return"));
-    const QString message = x.findWindow(QStringLiteral("larkspan"), 120000);
-    ASSERT_FALSE(message.isEmpty());
-    QThread::msleep(300);
-    x.key(message, QStringLiteral("Return"));
+    ASSERT_TRUE(x.printWithDialogAsProposed(id, 120000));
     ASSERT_TRUE(PrivateCups::waitUntilIdle(300000));
     const QStringList files = PrivateCups::outputFiles(since);
     ASSERT_EQ(files.size(), 1);
@@ -317,16 +299,7 @@ TEST(MarkEndToEnd, AReprintOf17And45IsProposedUnderTheirNumbersAndPrintsTwoPages
     const QString id = startAndOpenMark(x, run, writeHamburgMark(run, {17, 45}), env);
     ASSERT_FALSE(id.isEmpty());
 
-    const QPoint print = XvfbSession::controlCentre(ctl::kPrint);
-    x.click(id, print.x(), print.y());
-    const QString printDialog = x.findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
-    ASSERT_FALSE(printDialog.isEmpty());
-    QThread::msleep(800);
-    x.key(printDialog, QStringLiteral("Return"));
-    const QString message = x.findWindow(QStringLiteral("larkspan"), 60000);
-    ASSERT_FALSE(message.isEmpty());
-    QThread::msleep(300);
-    x.key(message, QStringLiteral("Return"));
+    ASSERT_TRUE(x.printWithDialogAsProposed(id));
 
     const QString pdf = run.filePath(QStringLiteral("HAMBURG_PO4500098765_补打_17_45.pdf"));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(pdf); }, 20000)) << QDir(run.path()).entryList().join(u' ').toStdString();

@@ -215,3 +215,17 @@ bool XvfbSession::importThroughFileDialog(const QString& mainWindowId, const QSt
     key(fileDialog, QStringLiteral("Return"));
     return true;
 }
+
+bool XvfbSession::printWithDialogAsProposed(const QString& mainWindow, int doneTimeoutMs) const {
+    const QPoint print = controlCentre(ctl::kPrint);
+    click(mainWindow, print.x(), print.y());
+    const QString printDialog = findWindow(QStringList{QStringLiteral("Print"), QStringLiteral("打印")}, 20000);
+    if (printDialog.isEmpty()) return false;
+    QThread::msleep(800);
+    key(printDialog, QStringLiteral("Return"));
+    const QString message = findWindow(QStringLiteral("larkspan"), doneTimeoutMs);
+    if (message.isEmpty()) return false;
+    QThread::msleep(300);
+    key(message, QStringLiteral("Return"));
+    return true;
+}

@@ -80,6 +80,10 @@ public:
     // Where a control of the main window sits in the real window: the same
     // template and dialog font lay it out in an off-screen copy of the window.
     static QPoint controlCentre(int controlId);
+    // Clicks 打印 in the main window, accepts the print dialog as it opens
+    // and then the message that ends the print; false when either window
+    // did not appear in time.
+    bool printWithDialogAsProposed(const QString& mainWindow, int doneTimeoutMs = 60000) const;
 
 private:
     QProcess xvfb_;
