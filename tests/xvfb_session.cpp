@@ -223,7 +223,9 @@ bool XvfbSession::printWithDialogAsProposed(const QString& mainWindow, int doneT
     if (printDialog.isEmpty()) return false;
     QThread::msleep(800);
     key(printDialog, QStringLiteral("Return"));
-    const QString message = findWindow(QStringLiteral("larkspan"), doneTimeoutMs);
+    // The end message is told apart from Qt's hidden windows of the same
+    // name by being shown; a slow print shows it only once it is done.
+    const QString message = findShownWindow(QStringLiteral("larkspan"), doneTimeoutMs);
     if (message.isEmpty()) return false;
     QThread::msleep(300);
     key(message, QStringLiteral("Return"));
