@@ -35,11 +35,7 @@ class CartonColumnsTest : public MainWindowInFolderTest {
 protected:
     void SetUp() override {
         MainWindowInFolderTest::SetUp();
-        // The page picture cache, as an import leaves it.
-        ASSERT_TRUE(QDir().mkpath(cwd.filePath(QStringLiteral("temp"))));
-        ImportRequest.pagePicturePath = cwd.filePath(QStringLiteral("temp/temp.jpg"));
-        ASSERT_TRUE(markedPicture(620, 877).save(ImportRequest.pagePicturePath, "JPG", 90));
-        ASSERT_TRUE(dlg->m_image.load(ImportRequest.pagePicturePath));
+        takePagePicture(markedPicture(620, 877));
         repaint();
     }
     void TearDown() override {

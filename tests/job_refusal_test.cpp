@@ -24,10 +24,7 @@ class RefusalTest : public MainWindowInFolderTest {
 protected:
     void SetUp() override {
         MainWindowInFolderTest::SetUp();
-        ASSERT_TRUE(QDir().mkpath(cwd.filePath(QStringLiteral("temp"))));
-        ImportRequest.pagePicturePath = cwd.filePath(QStringLiteral("temp/temp.jpg"));
-        ASSERT_TRUE(markedPicture(620, 877).save(ImportRequest.pagePicturePath, "JPG", 90));
-        ASSERT_TRUE(dlg->m_image.load(ImportRequest.pagePicturePath));
+        takePagePicture(markedPicture(620, 877));
         writeTestFile(cwd.filePath(QStringLiteral("list.csv")), kPackingCsv);
         repaint();
     }

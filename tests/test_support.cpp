@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "import_request.h"
 #include "saved_settings.h"
 #include "worker_thread.h"
 
@@ -130,6 +131,13 @@ void MainWindowInFolderTest::TearDown() {
     settle();
     MainWindowTest::TearDown();
     QDir::setCurrent(oldCwd);
+}
+
+void MainWindowInFolderTest::takePagePicture(const QImage& picture) {
+    ASSERT_TRUE(QDir().mkpath(cwd.filePath(QStringLiteral("temp"))));
+    ImportRequest.pagePicturePath = cwd.filePath(QStringLiteral("temp/temp.jpg"));
+    ASSERT_TRUE(picture.save(ImportRequest.pagePicturePath, "JPG", 90));
+    ASSERT_TRUE(dlg->m_image.load(ImportRequest.pagePicturePath));
 }
 
 void pick(CLarkspanDlg& d, int id, const QString& text) {

@@ -85,6 +85,9 @@ class MainWindowInFolderTest : public MainWindowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Puts picture in the page picture cache as an import leaves it and
+    // gives it to the window as its design.
+    void takePagePicture(const QImage& picture);
     QTemporaryDir cwd;
     QString oldCwd;
 };
