@@ -7,6 +7,8 @@
 #include "sheet_layout.h"
 #include "zpl_barcode.h"
 #include "zpl_graphic.h"
+#include "zpl_ink.h"
+#include "zpl_ink_ahead.h"
 
 #include <QFile>
 #include <QHash>
@@ -15,6 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,69 +46,8 @@ bool isWhite(lk::ColorRef c) { return (c & 0xFFFFFF) == 0xFFFFFF; }
 
 QString colorName(lk::ColorRef c) { return lk::colorText(c).toUpper(); }
 
-// The bitmap cut to its ink, whole bytes across (so that its rows are
-// copied, not shifted); `offset` gets the place of the cut's top-left dot.
-lk::ZplBitmap cutToInk(const lk::ZplBitmap& b, QPoint* offset) {
-    int top = b.height, bottom = -1, left = b.rowBytes, right = -1;
-    const auto* bits = reinterpret_cast<const uchar*>(b.bits.constData());
-    for (int y = 0; y < b.height; ++y) {
-        const uchar* row = bits + static_cast<qsizetype>(y) * b.rowBytes;
-        int first = 0;
-        while (first < b.rowBytes && row[first] == 0) ++first;
-        if (first == b.rowBytes) continue;
-        int last = b.rowBytes - 1;
-        while (row[last] == 0) --last;
-        top = std::min(top, y);
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    lk::ZplBitmap out;
-    if (bottom < 0) return out;
-    out.rowBytes = right - left + 1;
-    out.width = std::min(out.rowBytes * 8, b.width - left * 8);
-    out.height = bottom - top + 1;
-    out.bits.resize(static_cast<qsizetype>(out.rowBytes) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        std::memcpy(out.bits.data() + static_cast<qsizetype>(y) * out.rowBytes,
-                    bits + static_cast<qsizetype>(top + y) * b.rowBytes + left, out.rowBytes);
-    *offset = QPoint(left * 8, top);
-    return out;
-}
-
-// A bitmap's columns, each its dots from top to bottom packed into
-// `stride` bytes, to compare columns whole; which have no ink; and one past
-// the last with ink.
-struct Columns {
-    int stride = 0;
-    QByteArray dots;
-    std::vector<char> blank;
-    int inkEnd = 0;
-    const char* column(int x) const { return dots.constData() + static_cast<qsizetype>(x) * stride; }
-};
-
-Columns columnsOf(const lk::ZplBitmap& b) {
-    Columns c;
-    c.stride = (b.height + 7) / 8;
-    c.dots = QByteArray(static_cast<qsizetype>(b.width) * c.stride, '\0');
-    c.blank.assign(b.width, 1);
-    const auto* bits = reinterpret_cast<const uchar*>(b.bits.constData());
-    for (int y = 0; y < b.height; ++y) {
-        const uchar* row = bits + static_cast<qsizetype>(y) * b.rowBytes;
-        for (int i = 0; i < b.rowBytes; ++i) {
-            if (row[i] == 0) continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                const int x = i * 8 + bit;
-                if (x >= b.width || !(row[i] & (0x80 >> bit))) continue;
-                c.dots[static_cast<qsizetype>(x) * c.stride + y / 8] |= static_cast<char>(0x80 >> (y % 8));
-                c.blank[x] = 0;
-            }
-        }
-    }
-    c.inkEnd = b.width;
-    while (c.inkEnd > 0 && c.blank[c.inkEnd - 1]) --c.inkEnd;
-    return c;
-}
+using Ink = ZplInk;
+using Columns = ZplColumns;
 
 // Whether column x of `a` and column bx of `b` (of the same height) are alike.
 bool sameColumn(const Columns& a, int x, const Columns& b, int bx) {
@@ -123,17 +67,11 @@ lk::ZplBitmap bitmapColumns(const lk::ZplBitmap& b, int from, int to) {
     return out;
 }
 
-// One-bit ink placed on the label.
-struct Ink {
-    lk::ZplBitmap bitmap;
-    QPoint at;
-    bool isEmpty() const { return bitmap.isEmpty(); }
-};
-
 // A text that recurs over the run: how often, the last label that needs it,
 // and once stored, its name and place.
 struct Recurring {
     int count = 0;
+    long long first = -1;
     long long last = -1;
     QByteArray name;  // empty while not stored
     QPoint at;
@@ -166,9 +104,14 @@ public:
     // Label `k` of the run, for `carton`, with the graphics stored for it
     // before and those no longer needed removed after. False, with the
     // reason in *refusal, when a barcode cannot be placed.
-    bool label(long long k, int carton, QByteArray& out, QString* refusal);
+    // The texts drawn ahead for it are used where they fit.
+    bool label(long long k, int carton, ZplDrawnLabel drawn, QByteArray& out, QString* refusal);
     // Removes what is still stored.
     QByteArray end();
+    // What draws a label's texts ahead on another thread: those of its
+    // texts the label will draw, as label() would draw them. Valid once
+    // start() has run, for as long as this object and `run` live.
+    ZplInkAhead::MakeDrawer aheadDrawer(const LabelRun& run) const;
 
 private:
     // The ink of element `index` alone for a carton (of a barcode its text
@@ -186,7 +129,8 @@ private:
     // recalled, the rest as a graphic of its own. The pieces are columns
     // cut at columns without ink, so that together they are the picture
     // dot for dot.
-    void addChanging(std::size_t index, const Ink& ink, QByteArray& before, QByteArray& body);
+    void addChanging(std::size_t index, const Ink& ink, const std::optional<Columns>& drawnColumns, QByteArray& before,
+                     QByteArray& body);
     QByteArray storePiece(StoredPiece& piece, lk::ZplBitmap bitmap);
     void retire(StoredPiece& piece);
     // Counts, over the run, the texts that may recur.
@@ -202,12 +146,18 @@ private:
     QSize labelDots_;
     QTransform toDots_;  // canvas pixels to the label's dots
     QRectF labelArea_;   // the label in canvas pixels (empty: the whole canvas)
+    ZplPlace place_;
     bool turned_ = false;
     QPoint home_;        // ^LH
     QByteArray header_;
     Ink design_;
     // The texts that may recur, by element and text (a barcode's by its data).
     std::vector<QHash<QString, Recurring>> recurring_;
+    // How often each of them recurs and where first, as counted before the
+    // first label: what the threads drawing ahead go by.
+    std::shared_ptr<const std::vector<QHash<QString, Recurring>>> recurrence_;
+    // The texts of the label being written that were drawn ahead.
+    ZplDrawnLabel drawn_;
     qsizetype storedBytes_ = 0;
     int names_ = 0;
     // The stored texts to remove after each label, by the label's index:
@@ -239,6 +189,7 @@ ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSize
     const QPoint below(std::min(0, offset.x()), std::min(0, offset.y()));
     toDots_ = labelTransform(canvas.size, labelDots_, 1, 0, kept, labelArea_, kept) *
               QTransform::fromTranslate(below.x(), below.y());
+    place_ = ZplPlace{labelDots_, toDots_, labelArea_};
     turned_ = toDots_.m11() == 0 && toDots_.m12() > 0;
     header_ = "^XA^PW" + number(labelDots_.width()) + "^LL" + number(labelDots_.height()) + "^LH" + number(home_.x()) +
               ',' + number(home_.y()) + "^CI28";
@@ -271,8 +222,9 @@ QByteArray ZplLabels::start() {
         std::memcpy(whole.bits.data() + static_cast<qsizetype>(top) * whole.rowBytes, bits.bits.constData(),
                     bits.bits.size());
     }
-    design_.bitmap = cutToInk(whole, &design_.at);
+    design_.bitmap = zplCutToInk(whole, &design_.at);
     countRecurring();
+    recurrence_ = std::make_shared<const std::vector<QHash<QString, Recurring>>>(recurring_);
     if (design_.isEmpty()) return {};
     return lk::zplStoredGraphic(kDesignGraphic, design_.bitmap) + '\n';
 }
@@ -295,45 +247,65 @@ void ZplLabels::countRecurring() {
                                     ? std::get<TextElementStyle>(e).text.expand(context)
                                     : barcodeElementData(std::get<BarcodeElementStyle>(e), context);
             Recurring& r = recurring_[i][key];
-            ++r.count;
+            if (r.count++ == 0) r.first = static_cast<long long>(k);
             r.last = static_cast<long long>(k);
         }
     }
 }
 
 Ink ZplLabels::fieldInk(std::size_t index, int carton, const lk::CartonContext& context, bool barcodeText) {
-    QRectF box = elementBox(style_, index, context);
-    if (barcodeText) {
-        // The text line at the box's foot alone.
-        const auto& barcode = std::get<BarcodeElementStyle>(style_.elements[index]);
-        const BarcodeEncoding encoding =
-            cachedBarcode(style_.barcodeCache, barcode.symbology, barcodeElementData(barcode, context));
-        if (!encoding.ok()) return {};
-        const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol);
-        if (layout.textCell <= 0) return {};
-        box = QRectF(box.left(), layout.textAt.y(), box.width(), layout.textCell);
-    }
-    const QRectF dots = toDots_.mapRect(box);
-    // Room for what a glyph reaches beyond its advance and its cell.
-    const double margin = 2 + 0.25 * std::min(dots.width(), dots.height());
-    const QRect area =
-        dots.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(QRect(QPoint(0, 0), labelDots_));
-    if (area.isEmpty()) return {};
-    QImage picture(area.size(), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    {
-        QPainter p(&picture);
-        LabelParts parts;
-        parts.picture = false;
-        parts.element = [index](std::size_t i) { return i == index; };
-        parts.barcodeSymbols = false;
-        drawLabel(p, canvas_, toDots_ * QTransform::fromTranslate(-area.left(), -area.top()), style_, carton,
-                  labelArea_, parts);
-    }
-    Ink ink;
-    ink.bitmap = cutToInk(lk::zplBitmap(picture), &ink.at);
-    ink.at += area.topLeft();
-    return ink;
+    return zplFieldInk(canvas_, place_, style_, index, carton, context, barcodeText);
+}
+
+// Whether a label draws the text `key` of element `index`: a text that
+// changes with the carton, or recurs no more than once, on every label; a
+// recurring one on the first label that has it, where it is stored. (A
+// recurring text over the printer's budget is drawn on later labels too,
+// by the writer itself.)
+bool drawnOnLabel(const QHash<QString, Recurring>& recurring, ElementChange change, const QString& key, long long k) {
+    if (change == ElementChange::WithCarton) return true;
+    const auto found = recurring.constFind(key);
+    if (found == recurring.constEnd() || found->count <= 1) return true;
+    return found->first == k;
+}
+
+ZplInkAhead::MakeDrawer ZplLabels::aheadDrawer(const LabelRun& run) const {
+    return [this, &run, recurrence = recurrence_] {
+        // The thread's own style: its fonts belong to the thread.
+        auto style = std::make_shared<LabelStyle>(labelStyle(job_, canvas_.size.width(), canvas_.size.height()));
+        return [this, &run, recurrence, style](long long k) {
+            ZplDrawnLabel drawn;
+            const std::vector<int> cartons = run.sheet(k);
+            if (cartons.empty() || cartons.front() == LabelRun::kEmptyCell) return drawn;
+            const int carton = cartons.front();
+            const lk::CartonContext context = cartonContext(*style, carton);
+            drawn.texts.resize(style->elements.size());
+            for (std::size_t i = 0; i < style->elements.size(); ++i) {
+                const ElementStyle& e = style->elements[i];
+                QString key;
+                bool barcodeText = false;
+                if (const auto* b = std::get_if<BarcodeElementStyle>(&e)) {
+                    if (!b->humanReadable) continue;
+                    key = barcodeElementData(*b, context);
+                    barcodeText = true;
+                } else if (const auto* t = std::get_if<TextElementStyle>(&e)) {
+                    if (changes_[i] == ElementChange::Never) continue;
+                    key = t->text.expand(context);
+                } else if (!std::holds_alternative<NumberElementStyle>(e)) {
+                    continue;
+                }
+                if (!drawnOnLabel((*recurrence)[i], changes_[i], key, k)) continue;
+                ZplDrawnText text;
+                text.ink = zplFieldInk(canvas_, place_, *style, i, carton, context, barcodeText);
+                // The writer compares a text drawn on every label with the label before's.
+                if (changes_[i] == ElementChange::WithCarton || !(*recurrence)[i].contains(key) ||
+                    (*recurrence)[i].value(key).count <= 1)
+                    text.columns = zplColumnsOf(text.ink.bitmap);
+                drawn.texts[i] = std::move(text);
+            }
+            return drawn;
+        };
+    };
 }
 
 void ZplLabels::addText(std::size_t index, const QString& key, int carton, const lk::CartonContext& context,
@@ -347,7 +319,10 @@ void ZplLabels::addText(std::size_t index, const QString& key, int carton, const
         body += lk::zplRecalledGraphic(r->at, r->name);
         return;
     }
-    const Ink ink = fieldInk(index, carton, context, barcodeText);
+    std::optional<ZplDrawnText> drawn;
+    if (index < drawn_.texts.size()) drawn = std::exchange(drawn_.texts[index], std::nullopt);
+    if (!drawn) drawn = ZplDrawnText{fieldInk(index, carton, context, barcodeText), std::nullopt};
+    const Ink& ink = drawn->ink;
     if (ink.isEmpty()) return;
     if (r && storedBytes_ + ink.bitmap.bytes() <= kStoredTextBudget) {
         r->name = kFieldPrefix.toByteArray() + QByteArray::number(++names_, 36).toUpper().rightJustified(5, '0');
@@ -359,14 +334,14 @@ void ZplLabels::addText(std::size_t index, const QString& key, int carton, const
         lastUse_[r->last].emplace_back(r->name, r->bytes);
         return;
     }
-    addChanging(index, ink, before, body);
+    addChanging(index, ink, drawn->columns, before, body);
 }
 
 QByteArray ZplLabels::storePiece(StoredPiece& piece, lk::ZplBitmap bitmap) {
     if (storedBytes_ + bitmap.bytes() > kStoredTextBudget) return {};
     piece.name = kFieldPrefix.toByteArray() + QByteArray::number(++names_, 36).toUpper().rightJustified(5, '0');
     piece.bitmap = std::move(bitmap);
-    piece.columns = columnsOf(piece.bitmap);
+    piece.columns = zplColumnsOf(piece.bitmap);
     storedBytes_ += piece.bitmap.bytes();
     return lk::zplStoredGraphic(piece.name, piece.bitmap) + '\n';
 }
@@ -378,12 +353,13 @@ void ZplLabels::retire(StoredPiece& piece) {
     piece = StoredPiece();
 }
 
-void ZplLabels::addChanging(std::size_t index, const Ink& ink, QByteArray& before, QByteArray& body) {
+void ZplLabels::addChanging(std::size_t index, const Ink& ink, const std::optional<Columns>& drawnColumns,
+                            QByteArray& before, QByteArray& body) {
     // A piece is worth storing when it is this many dots wide.
     constexpr int kLeastPiece = 16;
     Carried& c = carried_[index];
     const lk::ZplBitmap& now = ink.bitmap;
-    const Columns columns = columnsOf(now);
+    const Columns columns = drawnColumns ? *drawnColumns : zplColumnsOf(now);
     const int end = columns.inkEnd;
     const Columns& last = c.previousColumns;
     const bool comparable = !c.previous.isEmpty() && c.previous.bitmap.height == now.height;
@@ -435,7 +411,7 @@ void ZplLabels::addChanging(std::size_t index, const Ink& ink, QByteArray& befor
         body += lk::zplGraphicField(ink.at, now);
     } else {
         QPoint offset;
-        const lk::ZplBitmap middle = cutToInk(bitmapColumns(now, headEnd, tailStart), &offset);
+        const lk::ZplBitmap middle = zplCutToInk(bitmapColumns(now, headEnd, tailStart), &offset);
         if (!middle.isEmpty()) body += lk::zplGraphicField(ink.at + QPoint(headEnd, 0) + offset, middle);
     }
     c.previous = ink;
@@ -478,7 +454,8 @@ bool ZplLabels::addBarcode(std::size_t index, int carton, const lk::CartonContex
     return true;
 }
 
-bool ZplLabels::label(long long k, int carton, QByteArray& out, QString* refusal) {
+bool ZplLabels::label(long long k, int carton, ZplDrawnLabel drawn, QByteArray& out, QString* refusal) {
+    drawn_ = std::move(drawn);
     const lk::CartonContext context = cartonContext(style_, carton);
     QByteArray before;
     QByteArray body = header_;
@@ -597,6 +574,11 @@ SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const
     if (begun) begun();
     ZplLabels zpl(job, canvas, labelMm, copies);
     QByteArray pending = zpl.start();
+    // The labels' texts are drawn ahead on every core while this thread
+    // writes them in order. Declared after `zpl` and `run`: its threads end
+    // before either goes.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    ZplInkAhead ahead(labels, std::max(1, cores), zpl.aheadDrawer(run));
     bool written = true;
     const auto flush = [&](bool all) {
         if (pending.size() < kWriteChunk && !all) return;
@@ -608,7 +590,8 @@ SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const
         // One label a page: the page's one carton.
         const std::vector<int> cartons = run.sheet(k);
         const int carton = cartons.empty() ? LabelRun::kEmptyCell : cartons.front();
-        if (carton != LabelRun::kEmptyCell && !zpl.label(k, carton, pending, &why)) {
+        ZplDrawnLabel drawn = ahead.take(k);
+        if (carton != LabelRun::kEmptyCell && !zpl.label(k, carton, std::move(drawn), pending, &why)) {
             if (refusal) *refusal = why;
             return SheetsWritten::Refused;
         }

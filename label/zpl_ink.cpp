@@ -1,0 +1,97 @@
+#include "zpl_ink.h"
+
+#include "barcode_cache.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+
+ZplColumns zplColumnsOf(const lk::ZplBitmap& b) {
+    ZplColumns c;
+    c.stride = (b.height + 7) / 8;
+    c.dots = QByteArray(static_cast<qsizetype>(b.width) * c.stride, '\0');
+    c.blank.assign(b.width, 1);
+    const auto* bits = reinterpret_cast<const uchar*>(b.bits.constData());
+    for (int y = 0; y < b.height; ++y) {
+        const uchar* row = bits + static_cast<qsizetype>(y) * b.rowBytes;
+        for (int i = 0; i < b.rowBytes; ++i) {
+            if (row[i] == 0) continue;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = i * 8 + bit;
+                if (x >= b.width || !(row[i] & (0x80 >> bit))) continue;
+                c.dots[static_cast<qsizetype>(x) * c.stride + y / 8] |= static_cast<char>(0x80 >> (y % 8));
+                c.blank[x] = 0;
+            }
+        }
+    }
+    c.inkEnd = b.width;
+    while (c.inkEnd > 0 && c.blank[c.inkEnd - 1]) --c.inkEnd;
+    return c;
+}
+
+lk::ZplBitmap zplCutToInk(const lk::ZplBitmap& b, QPoint* offset) {
+    int top = b.height, bottom = -1, left = b.rowBytes, right = -1;
+    const auto* bits = reinterpret_cast<const uchar*>(b.bits.constData());
+    for (int y = 0; y < b.height; ++y) {
+        const uchar* row = bits + static_cast<qsizetype>(y) * b.rowBytes;
+        int first = 0;
+        while (first < b.rowBytes && row[first] == 0) ++first;
+        if (first == b.rowBytes) continue;
+        int last = b.rowBytes - 1;
+        while (row[last] == 0) --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    lk::ZplBitmap out;
+    if (bottom < 0) return out;
+    out.rowBytes = right - left + 1;
+    out.width = std::min(out.rowBytes * 8, b.width - left * 8);
+    out.height = bottom - top + 1;
+    out.bits.resize(static_cast<qsizetype>(out.rowBytes) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(out.bits.data() + static_cast<qsizetype>(y) * out.rowBytes,
+                    bits + static_cast<qsizetype>(top + y) * b.rowBytes + left, out.rowBytes);
+    *offset = QPoint(left * 8, top);
+    return out;
+}
+
+ZplInk zplFieldInk(const LabelCanvas& canvas, const ZplPlace& place, const LabelStyle& style, std::size_t index,
+                   int carton, const lk::CartonContext& context, bool barcodeText) {
+    QRectF box = elementBox(style, index, context);
+    if (barcodeText) {
+        // The text line at the box's foot alone.
+        const auto& barcode = std::get<BarcodeElementStyle>(style.elements[index]);
+        const BarcodeEncoding encoding =
+            cachedBarcode(style.barcodeCache, barcode.symbology, barcodeElementData(barcode, context));
+        if (!encoding.ok()) return {};
+        const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol);
+        if (layout.textCell <= 0) return {};
+        box = QRectF(box.left(), layout.textAt.y(), box.width(), layout.textCell);
+    }
+    const QRectF dots = place.toDots.mapRect(box);
+    // Room for what a glyph reaches beyond its advance and its cell.
+    const double margin = 2 + 0.25 * std::min(dots.width(), dots.height());
+    const QRect area = dots.adjusted(-margin, -margin, margin, margin)
+                           .toAlignedRect()
+                           .intersected(QRect(QPoint(0, 0), place.labelDots));
+    if (area.isEmpty()) return {};
+    QImage picture(area.size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        LabelParts parts;
+        parts.picture = false;
+        parts.element = [index](std::size_t i) { return i == index; };
+        parts.barcodeSymbols = false;
+        drawLabel(p, canvas, place.toDots * QTransform::fromTranslate(-area.left(), -area.top()), style, carton,
+                  place.labelArea, parts);
+    }
+    ZplInk ink;
+    ink.bitmap = zplCutToInk(lk::zplBitmap(picture), &ink.at);
+    ink.at += area.topLeft();
+    return ink;
+}
