@@ -110,7 +110,7 @@ public:
     QByteArray end();
     // What draws a label's texts ahead on another thread: those of its
     // texts the label will draw, as label() would draw them. Valid once
-    // start() has run, for as long as this object and `run` live.
+    // it is made, for as long as this object and `run` live.
     ZplInkAhead::MakeDrawer aheadDrawer(const LabelRun& run) const;
 
 private:
@@ -195,6 +195,8 @@ ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSize
               ',' + number(home_.y()) + "^CI28";
     recurring_.resize(style_.elements.size());
     carried_.resize(style_.elements.size());
+    countRecurring();
+    recurrence_ = std::make_shared<const std::vector<QHash<QString, Recurring>>>(recurring_);
 }
 
 QByteArray ZplLabels::start() {
@@ -223,8 +225,6 @@ QByteArray ZplLabels::start() {
                     bits.bits.size());
     }
     design_.bitmap = zplCutToInk(whole, &design_.at);
-    countRecurring();
-    recurrence_ = std::make_shared<const std::vector<QHash<QString, Recurring>>>(recurring_);
     if (design_.isEmpty()) return {};
     return lk::zplStoredGraphic(kDesignGraphic, design_.bitmap) + '\n';
 }
@@ -573,12 +573,13 @@ SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return SheetsWritten::NotStarted;
     if (begun) begun();
     ZplLabels zpl(job, canvas, labelMm, copies);
-    QByteArray pending = zpl.start();
-    // The labels' texts are drawn ahead on every core while this thread
-    // writes them in order. Declared after `zpl` and `run`: its threads end
-    // before either goes.
+    // The labels' texts are drawn ahead on every core, from before the
+    // shared graphic is drawn, while this thread writes the labels in
+    // order. Declared after `zpl` and `run`: its threads end before either
+    // goes.
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     ZplInkAhead ahead(labels, std::max(1, cores), zpl.aheadDrawer(run));
+    QByteArray pending = zpl.start();
     bool written = true;
     const auto flush = [&](bool all) {
         if (pending.size() < kWriteChunk && !all) return;
