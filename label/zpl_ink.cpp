@@ -6,7 +6,36 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// The 8 by 8 dots of eight rows' bytes turned: out[j] is column j (the
+// leftmost first), its top dot in the high bit.
+void turnEightByEight(const uchar rows[8], uchar out[8]) {
+    std::uint32_t x = (std::uint32_t(rows[0]) << 24) | (std::uint32_t(rows[1]) << 16) | (std::uint32_t(rows[2]) << 8) |
+                      rows[3];
+    std::uint32_t y = (std::uint32_t(rows[4]) << 24) | (std::uint32_t(rows[5]) << 16) | (std::uint32_t(rows[6]) << 8) |
+                      rows[7];
+    std::uint32_t t = (x ^ (x >> 7)) & 0x00AA00AAu;
+    x = x ^ t ^ (t << 7);
+    t = (y ^ (y >> 7)) & 0x00AA00AAu;
+    y = y ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCCu;
+    x = x ^ t ^ (t << 14);
+    t = (y ^ (y >> 14)) & 0x0000CCCCu;
+    y = y ^ t ^ (t << 14);
+    t = (x & 0xF0F0F0F0u) | ((y >> 4) & 0x0F0F0F0Fu);
+    y = ((x << 4) & 0xF0F0F0F0u) | (y & 0x0F0F0F0Fu);
+    x = t;
+    for (int j = 0; j < 4; ++j) {
+        out[j] = static_cast<uchar>(x >> (24 - 8 * j));
+        out[4 + j] = static_cast<uchar>(y >> (24 - 8 * j));
+    }
+}
+
+}  // namespace
 
 ZplColumns zplColumnsOf(const lk::ZplBitmap& b) {
     ZplColumns c;
@@ -14,14 +43,26 @@ ZplColumns zplColumnsOf(const lk::ZplBitmap& b) {
     c.dots = QByteArray(static_cast<qsizetype>(b.width) * c.stride, '\0');
     c.blank.assign(b.width, 1);
     const auto* bits = reinterpret_cast<const uchar*>(b.bits.constData());
-    for (int y = 0; y < b.height; ++y) {
-        const uchar* row = bits + static_cast<qsizetype>(y) * b.rowBytes;
+    auto* dots = reinterpret_cast<uchar*>(c.dots.data());
+    // Eight rows at a time, a byte across at a time: each such block of
+    // dots is turned whole.
+    for (int band = 0; band < c.stride; ++band) {
+        const int rows = std::min(8, b.height - band * 8);
         for (int i = 0; i < b.rowBytes; ++i) {
-            if (row[i] == 0) continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                const int x = i * 8 + bit;
-                if (x >= b.width || !(row[i] & (0x80 >> bit))) continue;
-                c.dots[static_cast<qsizetype>(x) * c.stride + y / 8] |= static_cast<char>(0x80 >> (y % 8));
+            uchar in[8] = {};
+            uchar any = 0;
+            for (int r = 0; r < rows; ++r) {
+                in[r] = bits[static_cast<qsizetype>(band * 8 + r) * b.rowBytes + i];
+                any |= in[r];
+            }
+            if (any == 0) continue;
+            uchar out[8];
+            turnEightByEight(in, out);
+            const int columns = std::min(8, b.width - i * 8);
+            for (int j = 0; j < columns; ++j) {
+                if (out[j] == 0) continue;
+                const int x = i * 8 + j;
+                dots[static_cast<qsizetype>(x) * c.stride + band] = out[j];
                 c.blank[x] = 0;
             }
         }

@@ -61,9 +61,24 @@ lk::ZplBitmap bitmapColumns(const lk::ZplBitmap& b, int from, int to) {
     out.height = b.height;
     out.rowBytes = (out.width + 7) / 8;
     out.bits = QByteArray(out.bytes(), '\0');
-    for (int y = 0; y < b.height; ++y)
-        for (int x = from; x < to; ++x)
-            if (b.dot(x, y)) out.bits[y * out.rowBytes + (x - from) / 8] |= static_cast<char>(0x80 >> ((x - from) % 8));
+    if (out.width <= 0) return out;
+    // Each byte of a row is the 8 dots from its column on, taken across the
+    // two bytes they lie in; the dots past the last column stay white.
+    const auto* bits = reinterpret_cast<const uchar*>(b.bits.constData());
+    auto* outBits = reinterpret_cast<uchar*>(out.bits.data());
+    const int shift = from % 8;
+    const auto lastMask = static_cast<uchar>(0xFF << ((8 - out.width % 8) % 8));
+    for (int y = 0; y < b.height; ++y) {
+        const uchar* row = bits + static_cast<qsizetype>(y) * b.rowBytes;
+        uchar* outRow = outBits + static_cast<qsizetype>(y) * out.rowBytes;
+        for (int o = 0; o < out.rowBytes; ++o) {
+            const int at = from / 8 + o;
+            const unsigned high = at < b.rowBytes ? row[at] : 0;
+            const unsigned low = at + 1 < b.rowBytes ? row[at + 1] : 0;
+            outRow[o] = static_cast<uchar>(((high << 8 | low) << shift) >> 8);
+        }
+        outRow[out.rowBytes - 1] &= lastMask;
+    }
     return out;
 }
 
