@@ -144,12 +144,11 @@ ComposedPage ComposePagePicture(const QString& imagePath) {
     return out;
 }
 
-bool SavePagePicture(const QString& imagePath, const QString& filePath, QRectF* designRect) {
+QString SavePagePictureQuietly(const QString& imagePath, const QString& filePath, QRectF* designRect) {
     ComposedPage composed = ComposePagePicture(imagePath);
     if (composed.load != lk::Picture::LoadResult::Ok) {
         if (!filePath.isEmpty()) removePagePicture(filePath);
-        tellUser(imageLoadFailedMessage(composed.load));
-        return false;
+        return imageLoadFailedMessage(composed.load);
     }
     bool saved = false;
     if (!filePath.isEmpty()) {
@@ -161,9 +160,14 @@ bool SavePagePicture(const QString& imagePath, const QString& filePath, QRectF* 
         saved = page.save(filePath) && writeDesignRect(filePath, rect);
         if (saved && designRect) *designRect = rect;
     }
-    if (!saved) tellUser(cacheSaveFailedMessage());
     // The picture and the page are released here, before the caller goes on.
-    return saved;
+    return saved ? QString() : cacheSaveFailedMessage();
+}
+
+bool SavePagePicture(const QString& imagePath, const QString& filePath, QRectF* designRect) {
+    const QString message = SavePagePictureQuietly(imagePath, filePath, designRect);
+    if (!message.isEmpty()) tellUser(message);
+    return message.isEmpty();
 }
 
 PicturePageImport ImportPicturePage(const QString& imagePath) {
