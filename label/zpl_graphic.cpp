@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lk {
 
 namespace {
@@ -50,6 +54,47 @@ void appendRow(QByteArray& out, const uchar* row, int rowBytes) {
 }
 
 QByteArray number(int n) { return QByteArray::number(n); }
+
+// Whether an opaque pixel is darker than mid-grey: qGray(p) < 128, where
+// qGray is (11 r + 16 g + 5 b) / 32 rounded down.
+constexpr int kDarkSum = 128 * 32;
+
+// The ink of up to eight opaque pixels, the first in the high bit.
+uchar inkOfFew(const QRgb* pixels, int n) {
+    uchar byte = 0;
+    for (int k = 0; k < n; ++k)
+        if (qRed(pixels[k]) * 11 + qGreen(pixels[k]) * 16 + qBlue(pixels[k]) * 5 < kDarkSum)
+            byte |= static_cast<uchar>(0x80 >> k);
+    return byte;
+}
+
+#if defined(__SSE2__)
+// Four pixels' dark sums at once; the lanes' signs as bits, the first pixel lowest.
+int darkOfFour(__m128i p) {
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), low);
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), low);
+    const __m128i b = _mm_and_si128(p, low);
+    // 11 r + 16 g + 5 b, by shifts: the lanes hold at most 8160.
+    const __m128i sum = _mm_add_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(r, 3), _mm_slli_epi32(r, 1)), _mm_add_epi32(r, _mm_slli_epi32(g, 4))),
+        _mm_add_epi32(_mm_slli_epi32(b, 2), b));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(sum, _mm_set1_epi32(kDarkSum))));
+}
+#endif
+
+uchar inkOfEight(const QRgb* pixels) {
+#if defined(__SSE2__)
+    // The four bits of a group, the first pixel in the high bit.
+    static constexpr uchar kReversed[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
+                                            0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
+    const int first = darkOfFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+    const int second = darkOfFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4)));
+    return static_cast<uchar>(kReversed[first] << 4 | kReversed[second]);
+#else
+    return inkOfFew(pixels, 8);
+#endif
+}
 
 }  // namespace
 
@@ -108,10 +153,7 @@ ZplBitmap zplBitmap(const QImage& image) {
                     for (int k = 0; k < n; ++k) all &= line[x0 + k];
                     if ((all & 0xFFFFFF) == 0xFFFFFF) continue;  // paper
                 }
-                uchar byte = 0;
-                for (int k = 0; k < n; ++k)
-                    if (qGray(line[x0 + k]) < 128) byte |= static_cast<uchar>(0x80 >> k);
-                row[i] = byte;
+                row[i] = n == 8 ? inkOfEight(line + x0) : inkOfFew(line + x0, n);
             }
         }
         return out;
