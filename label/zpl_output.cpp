@@ -575,7 +575,7 @@ std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job) {
 
 SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const LabelCanvas& canvas,
                           const PrintJobRecord& job, const SheetProgress& labelDone, const SheetStop& stop,
-                          const std::function<void()>& begun, QString* refusal) {
+                          const std::function<void()>& begun, QString* refusal, int drawingThreads) {
     const LabelRun run(job);
     const long long labels = run.sheets();
     if (labels == 0) {
@@ -592,8 +592,9 @@ SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const
     // shared graphic is drawn, while this thread writes the labels in
     // order. Declared after `zpl` and `run`: its threads end before either
     // goes.
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    ZplInkAhead ahead(labels, std::max(1, cores), zpl.aheadDrawer(run));
+    const int threads =
+        drawingThreads >= 0 ? drawingThreads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    ZplInkAhead ahead(labels, threads, zpl.aheadDrawer(run));
     QByteArray pending = zpl.start();
     bool written = true;
     const auto flush = [&](bool all) {

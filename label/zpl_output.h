@@ -53,6 +53,10 @@ std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job);
 // that cannot be placed on the printer's dots (past the label's edge) ends
 // the writing with Refused and the reason in `*refusal`, before the job is
 // handed anywhere. Otherwise as writeSheetsPdf (sheet_output.h).
+// The labels' texts are drawn ahead of the writing on `drawingThreads`
+// threads (-1: one a core; 0: none, the writer draws them), which changes
+// nothing in the output.
 SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const LabelCanvas& canvas,
                           const PrintJobRecord& job, const SheetProgress& labelDone = {}, const SheetStop& stop = {},
-                          const std::function<void()>& begun = {}, QString* refusal = nullptr);
+                          const std::function<void()>& begun = {}, QString* refusal = nullptr,
+                          int drawingThreads = -1);

@@ -17,7 +17,7 @@ target_compile_definitions(larkspan_zpl_render_support PRIVATE
   ZPL_RENDER_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/zpl_render.js"
   ZPL_RENDERER_PACKAGE="${LARKSPAN_ZPL_RENDERER_DIR}/node_modules/zpl-renderer-js")
 
-larkspan_add_test(zpl_tests zpl_graphic_test.cpp zpl_barcode_test.cpp)
+larkspan_add_test(zpl_tests zpl_graphic_test.cpp zpl_barcode_test.cpp zpl_ink_test.cpp)
 target_link_libraries(zpl_tests PRIVATE larkspan_zpl_render_support)
 
 larkspan_add_test(raw_print_tests raw_print_test.cpp raw_printer.cpp raw_printer.h)
