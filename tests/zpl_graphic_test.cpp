@@ -66,6 +66,19 @@ TEST(ZplGraphic, PixelsDarkerThanMidGreyOverWhitePaperAreInk) {
     const ZplBitmap b = lk::zplBitmap(img);
     EXPECT_EQ(QString::fromLatin1(b.bits.toHex()), QStringLiteral("90"));
 
+    // An opaque picture read eight dots at a time, and its last few: colours
+    // just either side of mid-grey in every place of a group of eight.
+    const QRgb dark[] = {qRgb(127, 127, 127), qRgb(0, 255, 0), qRgb(255, 0, 255), qRgb(129, 127, 128)};
+    const QRgb light[] = {qRgb(128, 128, 128), qRgb(255, 255, 0), qRgb(128, 128, 129), qRgb(255, 255, 255)};
+    QImage opaque(11, 2, QImage::Format_RGB32);
+    const QRgb rows[2][11] = {
+        {dark[0], light[0], dark[1], dark[2], light[1], dark[3], light[2], light[3], dark[0], light[0], dark[2]},
+        {light[3], light[2], dark[3], light[1], dark[2], dark[1], light[0], dark[0], light[1], dark[1], light[2]},
+    };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 11; ++x) opaque.setPixel(x, y, rows[y][x]);
+    EXPECT_EQ(QString::fromLatin1(lk::zplBitmap(opaque).bits.toHex()), QStringLiteral("b4a02d40"));
+
     // A one-bit picture keeps what its colour table says, either way round.
     QImage mono(9, 1, QImage::Format_Mono);
     mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
