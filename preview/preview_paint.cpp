@@ -53,6 +53,8 @@ bool framed(const CLarkspanDlg& w) {
 }  // namespace
 
 void CLarkspanDlg::OnPaint() {
+    // A repaint during a resize shows the resized text as it is.
+    SettleResize();
     if (isMinimized()) {
         lk::ClientSurface s(*this);
         const QRect c = clientRect();
