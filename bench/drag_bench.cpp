@@ -3,9 +3,9 @@
 // alone, a text element of a label with ten elements, and a QR code beside
 // them; then, on a blank 100 x 150 mm label of thirty elements (texts,
 // boxes, lines, ellipses, a logo, barcodes), moving a text and resizing a
-// box and a text by a corner. Prints the median and the 95th percentile
-// over many moves. With an argument, only the lines whose description
-// contains it are measured (for a profiler's run of one case).
+// box, a text and the number by a corner. Prints the median and the 95th
+// percentile over many moves. With an argument, only the lines whose
+// description contains it are measured (for a profiler's run of one case).
 
 #include "larkspan_dlg.h"
 #include "window_handle.h"
@@ -156,5 +156,6 @@ int main(int argc, char** argv) {
     drag(dlg, cornerOf(dlg, 5) + QPoint(1, 1), "moving a text of thirty elements", QStringLiteral("blank 100 x 150 mm label"));
     measureResize(dlg, 14, "resizing a box of thirty elements");
     measureResize(dlg, 6, "resizing a text of thirty elements");
+    measureResize(dlg, 0, "resizing the number of thirty elements");
     return 0;
 }
