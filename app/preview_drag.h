@@ -19,6 +19,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 
 #include <optional>
@@ -58,6 +59,9 @@ struct PreviewDrag {
     int pictureSize = 0;
     QRectF pictureBox;
     std::optional<lk::Rect> stretched;
+    // Where the last move drew the stretched picture and the selection over
+    // the layers (preview pixels); null: the next move draws the whole area.
+    QRect drawn;
 
     void reset() { *this = PreviewDrag(); }
 };

@@ -335,45 +335,63 @@ void CLarkspanDlg::DrawDraggedPreview() {
         return;
     }
     const int index = m_drag.element;
-    lk::ClientSurface s(*this);
-    QPainter& p = s.painter();
-    p.drawImage(QPoint(0, 0), m_drag.below);
-    if (m_drag.mode == PreviewDrag::Mode::Move) {
-        // The element as it was drawn at the grab, moved with the mouse.
-        const QPointF shift(m_drag.box.left - m_drag.grabbed.left, m_drag.box.top - m_drag.grabbed.top);
-        paintLabelElements(p, *this, m_drag.style, index, index, index, shift);
-    } else if (!m_drag.picture.isNull()) {
-        // The resized text's picture over its box now: stretched from the
-        // box it was drawn in, the fixed corner staying put; as it is once
-        // the box is that box again. Glyphs may reach a little past their
-        // box, so a margin around it goes along.
-        const QTransform toPreview = LabelToPreview();
+    const QRect area(0, 0, m_previewWidth, m_previewHeight);
+    const QTransform toPreview = LabelToPreview();
+    const bool stretching = m_drag.mode == PreviewDrag::Mode::Resize && !m_drag.picture.isNull();
+    // The resized text's picture over its box now: stretched from the box it
+    // was drawn in, the fixed corner staying put; as it is once the box is
+    // that box again. Glyphs may reach a little past their box, so a margin
+    // around it goes along.
+    QRectF source, target;
+    bool smooth = false;
+    QRect drawn;  // what this move draws over the layers (preview pixels)
+    if (stretching) {
         const QRectF from = toPreview.mapRect(m_drag.pictureBox);
         const QRectF to = toPreview.mapRect(QRectF(ElementRect(index).toQRect()));
         if (!from.isEmpty() && !to.isEmpty()) {
             const double sx = to.width() / from.width(), sy = to.height() / from.height();
             const double margin = 2 + from.height() / 4;
-            const QRectF source = from.adjusted(-margin, -margin, margin, margin)
-                                      .intersected(QRectF(0, 0, m_previewWidth, m_previewHeight));
-            const QRectF target(to.left() + (source.left() - from.left()) * sx,
-                                to.top() + (source.top() - from.top()) * sy, source.width() * sx,
-                                source.height() * sy);
-            const qreal ratio = m_drag.picture.devicePixelRatio();
-            p.save();
-            p.setClipRect(toPreview.mapRect(QRectF(QPointF(0, 0), QSizeF(LabelArea()))), Qt::IntersectClip);
+            source = from.adjusted(-margin, -margin, margin, margin).intersected(QRectF(area));
+            target = QRectF(to.left() + (source.left() - from.left()) * sx,
+                            to.top() + (source.top() - from.top()) * sy, source.width() * sx, source.height() * sy);
             // Smoothed while that stays cheap; a larger text's picture is
             // stretched by whole pixels until the mouse rests.
-            const QRectF shown = target.intersected(QRectF(0, 0, m_previewWidth, m_previewHeight));
-            p.setRenderHint(QPainter::SmoothPixmapTransform,
-                            to.size() != from.size() &&
-                                shown.width() * shown.height() * ratio * ratio <= kSmoothStretchPixels);
-            p.drawImage(target, m_drag.picture,
-                        QRectF(source.topLeft() * ratio, source.size() * ratio));
+            const QRectF shown = target.intersected(QRectF(area));
+            const qreal ratio = m_drag.picture.devicePixelRatio();
+            smooth = to.size() != from.size() && shown.width() * shown.height() * ratio * ratio <= kSmoothStretchPixels;
+            drawn = target.toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+        // The selection's frame and its corner handles.
+        drawn |= toPreview.mapRect(ElementRect(index).toQRect()).adjusted(-kHandleReach, -kHandleReach, kHandleReach,
+                                                                           kHandleReach);
+        drawn &= area;
+    }
+    // While the picture stands in, a move changes only where it and its frame
+    // stand now and stood at the last move; anything else is drawn whole.
+    const QRect dirty = stretching && !m_drag.drawn.isNull() ? (drawn | m_drag.drawn) & area : area;
+    m_drag.drawn = drawn;
+    lk::ClientSurface s(*this);
+    QPainter& p = s.painter();
+    const qreal ratio = m_drag.below.devicePixelRatio();
+    const QRectF pixels(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio);
+    if (dirty != area) p.setClipRect(dirty);
+    p.drawImage(QPointF(dirty.topLeft()), m_drag.below, pixels);
+    if (m_drag.mode == PreviewDrag::Mode::Move) {
+        // The element as it was drawn at the grab, moved with the mouse.
+        const QPointF shift(m_drag.box.left - m_drag.grabbed.left, m_drag.box.top - m_drag.grabbed.top);
+        paintLabelElements(p, *this, m_drag.style, index, index, index, shift);
+    } else if (stretching) {
+        if (!target.isEmpty()) {
+            const qreal scale = m_drag.picture.devicePixelRatio();
+            p.save();
+            p.setClipRect(toPreview.mapRect(QRectF(QPointF(0, 0), QSizeF(LabelArea()))), Qt::IntersectClip);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            p.drawImage(target, m_drag.picture, QRectF(source.topLeft() * scale, source.size() * scale));
             p.restore();
         }
     } else {
         paintLabelElements(p, *this, previewStyle(*this, PreviewJob()), index, index);
     }
-    p.drawImage(QPoint(0, 0), m_drag.above);
+    p.drawImage(QPointF(dirty.topLeft()), m_drag.above, pixels);
     paintSelection(p, *this);
 }
