@@ -120,7 +120,8 @@ void CLarkspanDlg::OnBnClickedCancelPrint() {
     drawProgressLine(*this, QStringLiteral("正在取消打印…"));
 }
 
-void CLarkspanDlg::OnTimer(unsigned) {
+void CLarkspanDlg::OnTimer(unsigned timerId) {
+    if (timerId == kResizePauseTimerId) return OnResizePause();
     PrintNotice& n = m_printNotice;
     if (n.running && !n.shown && n.clock.elapsed() >= kPrintProgressDelayMs) {
         n.shown = true;

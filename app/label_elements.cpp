@@ -303,6 +303,8 @@ void CLarkspanDlg::ElementChanged(int index) {
 
 void CLarkspanDlg::DeleteElement(int index) {
     if (!IsElement(index)) return;
+    // A drag holds its element by its place in the list: it ends here.
+    if (m_dragging) OnLButtonUp(0, QPoint());
     m_mark.elements.erase(m_mark.elements.begin() + index);
     // The element that took its place, or the one before it.
     SelectElement(std::min(index, ElementCount() - 1));
@@ -312,6 +314,7 @@ void CLarkspanDlg::DeleteElement(int index) {
 void CLarkspanDlg::MoveElementInOrder(int index, int step) {
     const int to = index + step;
     if (!IsElement(index) || !IsElement(to)) return;
+    if (m_dragging) OnLButtonUp(0, QPoint());
     std::swap(m_mark.elements[static_cast<std::size_t>(index)], m_mark.elements[static_cast<std::size_t>(to)]);
     if (m_selectedElement == index) m_selectedElement = to;
     else if (m_selectedElement == to) m_selectedElement = index;
@@ -625,6 +628,8 @@ std::vector<lk::Rect> CLarkspanDlg::ElementRects() const {
 
 lk::Rect CLarkspanDlg::ElementRect(int index) const {
     if (!IsElement(index)) return {};
+    // A text being resized stands in the box its stretched picture fills.
+    if (index == m_drag.element && m_drag.stretched) return *m_drag.stretched;
     if (index == NumberIndex()) return NumberRect();
     return ElementMeasure(*this)(static_cast<std::size_t>(index));
 }

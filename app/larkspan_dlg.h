@@ -357,6 +357,17 @@ public:
     // The dragged element's look changed under the mouse (face, size,
     // direction): the drag goes on from its new box.
     void RestartDrag();
+    // A resized number or text drawn from its stretched picture (PreviewDrag)
+    // is placed and drawn exactly at its size: false when it was already.
+    bool SettleResize();
+    // The resized number or text as drawn exactly now, for the moves to
+    // stretch; `style` is the preview's.
+    void TakeResizePicture(const std::optional<LabelStyle>& style);
+    // A resized number or text put back against the corner across from the
+    // one grabbed, by its box at its present size.
+    void PlaceResizedText();
+    // The mouse rested during a resize: the text drawn exactly at its size.
+    void OnResizePause();
     void DrawColorSwatch(lk::ColorRef color);
 
     // Import (app/import_command.cpp); the outcome comes with the message.

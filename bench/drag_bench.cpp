@@ -3,8 +3,9 @@
 // alone, a text element of a label with ten elements, and a QR code beside
 // them; then, on a blank 100 x 150 mm label of thirty elements (texts,
 // boxes, lines, ellipses, a logo, barcodes), moving a text and resizing a
-// box and a text by a corner. Prints the median and the 95th percentile
-// over many moves.
+// box, a text and the number by a corner. Prints the median and the 95th
+// percentile over many moves. With an argument, only the lines whose
+// description contains it are measured (for a profiler's run of one case).
 
 #include "larkspan_dlg.h"
 #include "window_handle.h"
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// The lines measured: those whose description contains this; empty: all.
+QString only;
 
 QImage designPicture(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
@@ -40,6 +44,7 @@ void report(std::vector<double>& ms, const char* what, const QString& on) {
 
 // Presses at `grab` (preview pixels), moves about the preview and releases.
 void drag(CLarkspanDlg& dlg, QPoint grab, const char* what, const QString& on) {
+    if (!QString::fromUtf8(what).contains(only)) return;
     lk::WindowMessage m;
     m.id = lk::msg::kLeftButtonDown;
     m.point = grab;
@@ -95,6 +100,7 @@ QImage logo() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1) only = QString::fromLocal8Bit(argv[1]);
     CLarkspanDlg dlg;
     dlg.create();
     dlg.updateNow();
@@ -150,5 +156,6 @@ int main(int argc, char** argv) {
     drag(dlg, cornerOf(dlg, 5) + QPoint(1, 1), "moving a text of thirty elements", QStringLiteral("blank 100 x 150 mm label"));
     measureResize(dlg, 14, "resizing a box of thirty elements");
     measureResize(dlg, 6, "resizing a text of thirty elements");
+    measureResize(dlg, 0, "resizing the number of thirty elements");
     return 0;
 }

@@ -22,6 +22,9 @@ constexpr int kMinSide = 4;
 // The sizes a number or a text takes, as the size list offers them.
 constexpr int kMinSize = 10;
 constexpr int kMaxSize = 300;
+// The most pixels a resized text's picture is stretched smoothly over at a
+// move (a smoothed pixel costs several times a copied one).
+constexpr double kSmoothStretchPixels = 40000;
 
 // A size from a cell height: even, within the size list.
 int listedSize(double cell) {
@@ -31,6 +34,19 @@ int listedSize(double cell) {
 
 bool leftCorner(int corner) { return corner == 0 || corner == 3; }
 bool topCorner(int corner) { return corner == 0 || corner == 1; }
+
+// The corner of `box` across from corner `corner`: the one a resize keeps.
+QPointF fixedCorner(const QRectF& box, int corner) {
+    return {leftCorner(corner) ? box.right() : box.left(), topCorner(corner) ? box.bottom() : box.top()};
+}
+
+// A number's or a text's size (label units), 0 for any other element.
+int textSize(const LabelElement& element, double labelHeight) {
+    if (const NumberElement* n = std::get_if<NumberElement>(&element)) return n->size;
+    if (const TextElement* t = std::get_if<TextElement>(&element))
+        return static_cast<int>(std::lround(t->heightRatio * labelHeight));
+    return 0;
+}
 
 }  // namespace
 
@@ -100,6 +116,9 @@ void CLarkspanDlg::OnMouseMove(unsigned, QPoint point) {
 
 void CLarkspanDlg::OnLButtonUp(unsigned, QPoint) {
     if (!m_dragging) return;
+    // A resized text ends exactly at its size, wherever its picture stood.
+    SettleResize();
+    killTimer(kResizePauseTimerId);
     m_dragging = false;
     releaseMouseCapture();
     const bool moved = m_drag.moved;
@@ -111,7 +130,16 @@ void CLarkspanDlg::OnLButtonUp(unsigned, QPoint) {
 }
 
 void CLarkspanDlg::RestartDrag() {
-    if (!m_dragging || m_drag.mode != PreviewDrag::Mode::Move || !IsElement(m_drag.element)) return;
+    if (!m_dragging || !IsElement(m_drag.element)) return;
+    if (m_drag.mode == PreviewDrag::Mode::Resize) {
+        // A resized text with a new face or direction: placed by its new
+        // box, and its picture taken again in its new look.
+        if (m_drag.picture.isNull()) return;
+        m_drag.stretched.reset();
+        PlaceResizedText();
+        TakeResizePicture(previewStyle(*this, PreviewJob()));
+        return;
+    }
     m_drag.grabbed = ElementRect(m_drag.element);
     m_drag.box = m_drag.grabbed;
     m_drag.below = QImage();
@@ -132,8 +160,7 @@ bool CLarkspanDlg::ResizeElementTo(QPoint at) {
     const int corner = m_drag.corner;
     at = QPoint(std::clamp(at.x(), 0, label.width()), std::clamp(at.y(), 0, label.height()));
     // The corner across from the one grabbed stays where it was.
-    const QPointF fixed(leftCorner(corner) ? start.right() : start.left(),
-                        topCorner(corner) ? start.bottom() : start.top());
+    const QPointF fixed = fixedCorner(start, corner);
     const double w = label.width(), h = label.height();
     LabelElement& element = Element(index);
     if (LineElement* l = std::get_if<LineElement>(&element)) {
@@ -156,21 +183,27 @@ bool CLarkspanDlg::ResizeElementTo(QPoint at) {
         const double across = direction == 1 ? std::abs(at.x() - fixed.x()) : std::abs(at.y() - fixed.y());
         const int size = listedSize(across / lines);
         // Sizes go in steps: most moves leave the size, and so the box, as they are.
-        const int was = std::holds_alternative<NumberElement>(element)
-                            ? std::get<NumberElement>(element).size
-                            : static_cast<int>(std::lround(std::get<TextElement>(element).heightRatio * h));
-        if (size == was) return false;
+        if (size == textSize(element, h)) return false;
         if (NumberElement* n = std::get_if<NumberElement>(&element)) n->size = size;
         else std::get<TextElement>(element).heightRatio = static_cast<double>(size) / h;
-        // Grabbed by the bottom-right corner, the top-left one stays where it is.
-        if (corner == 2) {
-            if (index == m_selectedElement) ShowSelectedLook();
-            return true;
+        if (!m_drag.picture.isNull() && m_drag.pictureSize > 0) {
+            // The picture stands in until the mouse rests: its box grows with
+            // the size from the fixed corner, without measuring the text.
+            const double scale = static_cast<double>(size) / m_drag.pictureSize;
+            const int bw = static_cast<int>(std::lround(m_drag.pictureBox.width() * scale));
+            const int bh = static_cast<int>(std::lround(m_drag.pictureBox.height() * scale));
+            if (corner == 2) {
+                const QPoint topLeft = m_drag.pictureBox.topLeft().toPoint();
+                m_drag.stretched = lk::Rect{topLeft.x(), topLeft.y(), topLeft.x() + bw, topLeft.y() + bh};
+            } else {
+                const int left = static_cast<int>(leftCorner(corner) ? fixed.x() - bw : fixed.x());
+                const int top = static_cast<int>(topCorner(corner) ? fixed.y() - bh : fixed.y());
+                m_drag.stretched = PlaceElementBox(index, lk::Rect{left, top, left + bw, top + bh}, left, top);
+            }
+            setTimer(kResizePauseTimerId, kResizePauseMs);
+        } else {
+            PlaceResizedText();
         }
-        const lk::Rect box = ElementRect(index);
-        const int left = static_cast<int>(leftCorner(corner) ? fixed.x() - box.width() : fixed.x());
-        const int top = static_cast<int>(topCorner(corner) ? fixed.y() - box.height() : fixed.y());
-        PlaceElementBox(index, box, left, top);
         if (index == m_selectedElement) ShowSelectedLook();
         return true;
     }
@@ -203,6 +236,41 @@ bool CLarkspanDlg::ResizeElementTo(QPoint at) {
         },
         element);
     return true;
+}
+
+void CLarkspanDlg::PlaceResizedText() {
+    const int index = m_drag.element;
+    // Grabbed by the bottom-right corner, the top-left one stays where it is.
+    if (m_drag.corner == 2 || !IsElement(index)) return;
+    const QPointF fixed = fixedCorner(m_drag.startBox, m_drag.corner);
+    const lk::Rect box = ElementRect(index);
+    const int left = static_cast<int>(leftCorner(m_drag.corner) ? fixed.x() - box.width() : fixed.x());
+    const int top = static_cast<int>(topCorner(m_drag.corner) ? fixed.y() - box.height() : fixed.y());
+    PlaceElementBox(index, box, left, top);
+}
+
+bool CLarkspanDlg::SettleResize() {
+    if (!m_drag.stretched) return false;
+    m_drag.stretched.reset();
+    PlaceResizedText();
+    if (IsElement(m_drag.element)) TakeResizePicture(previewStyle(*this, PreviewJob()));
+    return true;
+}
+
+void CLarkspanDlg::TakeResizePicture(const std::optional<LabelStyle>& style) {
+    const int index = m_drag.element;
+    m_drag.picture = QImage(m_drag.above.size(), QImage::Format_ARGB32_Premultiplied);
+    m_drag.picture.setDevicePixelRatio(m_drag.above.devicePixelRatio());
+    m_drag.picture.fill(Qt::transparent);
+    QPainter p(&m_drag.picture);
+    paintLabelElements(p, *this, style, index, index);
+    m_drag.pictureSize = textSize(Element(index), LabelArea().height());
+    m_drag.pictureBox = QRectF(ElementRect(index).toQRect());
+}
+
+void CLarkspanDlg::OnResizePause() {
+    killTimer(kResizePauseTimerId);
+    if (m_dragging && SettleResize()) DrawDraggedPreview();
 }
 
 long CLarkspanDlg::OnKeyDown(const lk::WindowMessage& m) {
@@ -258,6 +326,7 @@ void CLarkspanDlg::BeginDragLayers() {
         paintLabelElements(p, *this, style, index + 1, ElementCount() - 1);
     }
     if (m_drag.mode == PreviewDrag::Mode::Move) m_drag.style = style;
+    else if (textSize(Element(index), LabelArea().height()) > 0) TakeResizePicture(style);
 }
 
 void CLarkspanDlg::DrawDraggedPreview() {
@@ -266,16 +335,63 @@ void CLarkspanDlg::DrawDraggedPreview() {
         return;
     }
     const int index = m_drag.element;
+    const QRect area(0, 0, m_previewWidth, m_previewHeight);
+    const QTransform toPreview = LabelToPreview();
+    const bool stretching = m_drag.mode == PreviewDrag::Mode::Resize && !m_drag.picture.isNull();
+    // The resized text's picture over its box now: stretched from the box it
+    // was drawn in, the fixed corner staying put; as it is once the box is
+    // that box again. Glyphs may reach a little past their box, so a margin
+    // around it goes along.
+    QRectF source, target;
+    bool smooth = false;
+    QRect drawn;  // what this move draws over the layers (preview pixels)
+    if (stretching) {
+        const QRectF from = toPreview.mapRect(m_drag.pictureBox);
+        const QRectF to = toPreview.mapRect(QRectF(ElementRect(index).toQRect()));
+        if (!from.isEmpty() && !to.isEmpty()) {
+            const double sx = to.width() / from.width(), sy = to.height() / from.height();
+            const double margin = 2 + from.height() / 4;
+            source = from.adjusted(-margin, -margin, margin, margin).intersected(QRectF(area));
+            target = QRectF(to.left() + (source.left() - from.left()) * sx,
+                            to.top() + (source.top() - from.top()) * sy, source.width() * sx, source.height() * sy);
+            // Smoothed while that stays cheap; a larger text's picture is
+            // stretched by whole pixels until the mouse rests.
+            const QRectF shown = target.intersected(QRectF(area));
+            const qreal ratio = m_drag.picture.devicePixelRatio();
+            smooth = to.size() != from.size() && shown.width() * shown.height() * ratio * ratio <= kSmoothStretchPixels;
+            drawn = target.toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+        // The selection's frame and its corner handles.
+        drawn |= toPreview.mapRect(ElementRect(index).toQRect()).adjusted(-kHandleReach, -kHandleReach, kHandleReach,
+                                                                           kHandleReach);
+        drawn &= area;
+    }
+    // While the picture stands in, a move changes only where it and its frame
+    // stand now and stood at the last move; anything else is drawn whole.
+    const QRect dirty = stretching && !m_drag.drawn.isNull() ? (drawn | m_drag.drawn) & area : area;
+    m_drag.drawn = drawn;
     lk::ClientSurface s(*this);
     QPainter& p = s.painter();
-    p.drawImage(QPoint(0, 0), m_drag.below);
+    const qreal ratio = m_drag.below.devicePixelRatio();
+    const QRectF pixels(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio);
+    if (dirty != area) p.setClipRect(dirty);
+    p.drawImage(QPointF(dirty.topLeft()), m_drag.below, pixels);
     if (m_drag.mode == PreviewDrag::Mode::Move) {
         // The element as it was drawn at the grab, moved with the mouse.
         const QPointF shift(m_drag.box.left - m_drag.grabbed.left, m_drag.box.top - m_drag.grabbed.top);
         paintLabelElements(p, *this, m_drag.style, index, index, index, shift);
+    } else if (stretching) {
+        if (!target.isEmpty()) {
+            const qreal scale = m_drag.picture.devicePixelRatio();
+            p.save();
+            p.setClipRect(toPreview.mapRect(QRectF(QPointF(0, 0), QSizeF(LabelArea()))), Qt::IntersectClip);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            p.drawImage(target, m_drag.picture, QRectF(source.topLeft() * scale, source.size() * scale));
+            p.restore();
+        }
     } else {
         paintLabelElements(p, *this, previewStyle(*this, PreviewJob()), index, index);
     }
-    p.drawImage(QPoint(0, 0), m_drag.above);
+    p.drawImage(QPointF(dirty.topLeft()), m_drag.above, pixels);
     paintSelection(p, *this);
 }

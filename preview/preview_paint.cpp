@@ -53,6 +53,10 @@ bool framed(const CLarkspanDlg& w) {
 }  // namespace
 
 void CLarkspanDlg::OnPaint() {
+    // A repaint during a resize shows the resized text as it is, and the
+    // next move draws the whole area over it.
+    SettleResize();
+    m_drag.drawn = QRect();
     if (isMinimized()) {
         lk::ClientSurface s(*this);
         const QRect c = clientRect();

@@ -743,6 +743,92 @@ TEST_F(LabelContentTest, AClickSelectsATextTheControlsFollowItAndADragMovesItIns
     EXPECT_EQ(dlg->controlText(ctl::kFontSize), QStringLiteral("50"));
 }
 
+// A number or a text resized by a corner handle: while the mouse moves its
+// frame grows from the corner across from the one grabbed; once the mouse
+// rests, and once it is released, the preview shows it exactly as one given
+// that size directly, in the same place, with the same stored element.
+TEST_F(LabelContentTest, ATextResizedByACornerEndsAsOneGivenThatSizeDirectly) {
+    const int text = dlg->AddTextElement();
+    dlg->SetTextTemplate(text, QStringLiteral("PO: {n} 第 1 行"));
+    texts()[0]->xRatio = 0.3;
+    texts()[0]->yRatio = 0.45;
+    dlg->Number()->xRatio = 0.2;
+    dlg->Number()->yRatio = 0.2;
+    const std::vector<LabelElement> start = dlg->m_mark.elements;
+    const QRect preview(0, 0, dlg->m_previewWidth, dlg->m_previewHeight);
+    const auto sizeOf = [&](int index) {
+        if (const NumberElement* n = dlg->ElementAs<NumberElement>(index)) return n->size;
+        return static_cast<int>(std::lround(dlg->ElementAs<TextElement>(index)->heightRatio * 665));
+    };
+    struct Case {
+        const char* name;
+        int element;
+        int corner;  // 0 top-left, 2 bottom-right, 3 bottom-left
+        QPoint by;
+    };
+    const Case cases[] = {
+        {"a text grown by its bottom-right corner", text, 2, {0, 70}},
+        {"a text shrunk by its bottom-right corner", text, 2, {0, -14}},
+        {"a text grown by its top-left corner", text, 0, {-10, -20}},
+        {"the number grown by its bottom-left corner", 0, 3, {0, 40}},
+    };
+    for (const Case& c : cases) {
+        for (const bool rests : {true, false}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(rests ? "resting before the release" : "released at once");
+            dlg->m_mark.elements = start;
+            dlg->SelectElement(c.element);
+            repaint();
+            const lk::Rect r = dlg->ElementRect(c.element);
+            const QPoint corner(c.corner == 0 || c.corner == 3 ? r.left : r.right, c.corner < 2 ? r.top : r.bottom);
+            const QPoint grab = dlg->LabelToPreview().map(corner);
+            const int before = sizeOf(c.element);
+            dlg->sendMessage(mouse(lk::msg::kLeftButtonDown, grab));
+            ASSERT_TRUE(dlg->m_dragging);
+            for (int step = 1; step <= 3; ++step) {
+                dlg->sendMessage(mouse(lk::msg::kMouseMove, grab + c.by * step / 3));
+                // The frame keeps the corner across from the one grabbed.
+                const lk::Rect now = dlg->ElementRect(c.element);
+                EXPECT_EQ(c.corner == 2 ? now.left : now.right, c.corner == 2 ? r.left : r.right) << step;
+                EXPECT_EQ(c.corner == 0 ? now.bottom : now.top, c.corner == 0 ? r.bottom : r.top) << step;
+            }
+            QImage rested;
+            if (rests) {
+                lk::WindowMessage tick;
+                tick.id = lk::msg::kTimer;
+                tick.wParam = kResizePauseTimerId;
+                dlg->sendMessage(tick);
+                rested = dlg->clientImage().copy(preview);
+            }
+            dlg->sendMessage(mouse(lk::msg::kLeftButtonUp, grab + c.by));
+            repaint();
+            const QImage released = dlg->clientImage().copy(preview);
+            const int size = sizeOf(c.element);
+            EXPECT_NE(size, before);
+            const std::vector<LabelElement> resized = dlg->m_mark.elements;
+            const lk::Rect end = dlg->ElementRect(c.element);
+
+            // The same element given that size directly, its fixed corner where it was.
+            dlg->m_mark.elements = start;
+            if (NumberElement* n = dlg->ElementAs<NumberElement>(c.element)) n->size = size;
+            else dlg->ElementAs<TextElement>(c.element)->heightRatio = size / 665.0;
+            repaint();
+            const lk::Rect sized = dlg->ElementRect(c.element);
+            if (c.corner != 2)
+                dlg->MoveElementTo(c.element, r.right - sized.width(),
+                                   c.corner == 0 ? r.bottom - sized.height() : r.top);
+            repaint();
+            EXPECT_TRUE(resized == dlg->m_mark.elements);
+            EXPECT_EQ(end.toQRect(), dlg->ElementRect(c.element).toQRect());
+            const QImage direct = dlg->clientImage().copy(preview);
+            EXPECT_TRUE(released == direct);
+            if (rests) {
+                EXPECT_TRUE(rested == direct);
+            }
+        }
+    }
+}
+
 TEST_F(LabelContentTest, AMarkSavedAndOpenedAgainGivesTheSameSheets) {
     addTextsAndList();
     dlg->setListSelection(ctl::kRangeFrom, 1);  // 2 to 6
