@@ -173,6 +173,10 @@ SheetsWritten writeInParallel(QFile& out, int count, const QString& folder, cons
     for (std::thread& worker : workers) worker.join();
     if (std::find(outcomes.begin(), outcomes.end(), Drawn::NotStarted) != outcomes.end() && started == 0)
         return SheetsWritten::NotStarted;
+    // A stop asked for while the last sheets were drawn is heeded before
+    // the documents are joined.
+    if (!stopped && stop && std::find(outcomes.begin(), outcomes.end(), Drawn::Failed) == outcomes.end())
+        stopped = stop();
     if (stopped) return SheetsWritten::Stopped;
     if (std::any_of(outcomes.begin(), outcomes.end(), [](Drawn d) { return d != Drawn::Complete; }))
         return SheetsWritten::Failed;
