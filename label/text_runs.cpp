@@ -6,9 +6,9 @@
 
 namespace {
 
-// Texts kept at once: a run's fixed texts are a few, but texts that change
-// with each carton would otherwise pile up. When full, the cache starts
-// again, and the fixed texts are laid out once more.
+// Texts kept at once, and texts remembered as drawn once: a run's fixed
+// texts are a few, but texts that change with each carton would otherwise
+// pile up. When full, each starts again.
 constexpr qsizetype kTexts = 512;
 constexpr qsizetype kFonts = 64;
 
@@ -54,6 +54,12 @@ const TextRunCache::Laid* TextRunCache::laidOut(const lk::PreparedFont& font, co
     // The escapement turns the text; it lays it out no differently.
     const Key key{text, d.face, d.cellHeight, d.weight, 0, d.swiss};
     if (const auto it = texts_.constFind(key); it != texts_.constEnd()) return &*it;
+    if (!once_.contains(key)) {
+        if (once_.size() >= kTexts) once_.clear();
+        once_.insert(key);
+        return nullptr;
+    }
+    once_.remove(key);
     QTextLayout layout(text, font.font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);

@@ -6,6 +6,9 @@
 // drawn as the glyph runs they were laid out into, which are the glyphs and
 // places the painter's own text drawing gives.
 //
+// A text is kept from the second time it is drawn on: one that changes with
+// each carton is drawn as the painter draws it.
+//
 // A cache belongs to the thread that made it, as the fonts behind its glyph
 // runs do: used on another thread it lays nothing out and draws as the
 // painter does. Only PDF output draws from it; a raster keeps its own text
@@ -16,6 +19,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QPointF>
+#include <QSet>
 #include <QString>
 
 #include <thread>
@@ -57,5 +61,9 @@ private:
 
     std::thread::id owner_;
     QHash<Key, Laid> texts_;
+    // Texts drawn once so far, as the painter draws them: a text that
+    // changes with each carton is never laid out twice, so laying it out
+    // apart would only cost more.
+    QSet<Key> once_;
     QHash<Key, lk::PreparedFont> fonts_;  // text empty
 };
