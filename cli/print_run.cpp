@@ -34,6 +34,13 @@ namespace {
 
 const QString kProgram = QStringLiteral("larkspan-print");
 
+// A PDF job of at least this many sheets a thread is drawn on several
+// threads at once: below it, starting the threads and joining their
+// documents would cost more than it saves. More threads than this would
+// each hold a PDF writer's memory for little more speed.
+constexpr long long kSheetsEachThread = 250;
+constexpr int kDrawingThreads = 4;
+
 void write(std::FILE* to, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
@@ -246,6 +253,10 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
                         kPrintDocumentName, settings.copies, options},
             format);
     JobOutput& output = toPrinter ? *queued : *file_;
+    // A long PDF job is drawn on every core (four at most), each thread's
+    // document in the run's own folder, which an interruption removes.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    output.setPdfThreads({std::clamp(cores, 1, kDrawingThreads), kSheetsEachThread, private_->path()});
     // Encoding every carton's barcodes is most of a long run's check: it
     // runs beside the drawing, which it stops at the first refusal. Nothing
     // is kept or handed to the print system before it has passed.
@@ -291,7 +302,8 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
             file_->discard();
             return fail(exit_status::kPrintFailed,
                         QStringLiteral("无法写入文件“%1”：%2没有写完整").arg(target, document) +
-                            (direct ? QStringLiteral("（这是设备或管道，直接写入）") : QStringLiteral("，已删除")));
+                            (direct ? QStringLiteral("（这是设备或管道，直接写入）") : QStringLiteral("，已删除")) +
+                            (output.error().isEmpty() ? QString() : QStringLiteral("；") + output.error()));
         }
         if (file_->isDirect()) {
             file_->deliver(job);

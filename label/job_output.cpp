@@ -29,7 +29,8 @@ SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canva
                                const std::function<void()>& begun) {
     error_.clear();
     switch (format_) {
-        case OutputFormat::Pdf: return writeSheetsPdf(path(), paper, canvas, job, sheetDrawn, stop, begun);
+        case OutputFormat::Pdf:
+            return writeSheetsPdf(path(), paper, canvas, job, sheetDrawn, stop, begun, threads_, &error_);
         case OutputFormat::Zpl: {
             const int copies = queue_.queue.isEmpty() ? fileCopies_ : queue_.copies;
             return writeZplJob(path(), paper.layout.fullRect(QPageLayout::Millimeter).size(), copies, canvas, job,

@@ -72,10 +72,15 @@ public:
     // Draws the sheets into the document; `begun` runs once the document
     // has started. ZPL: one label a page of `paper`'s whole size, at the
     // job's resolution; Refused, with the reason in error(), when a barcode
-    // cannot be placed on the printer's dots.
+    // cannot be placed on the printer's dots. PDF on several threads: Failed,
+    // with the reason in error(), when their documents cannot be joined.
     SheetsWritten write(const SheetPaper& paper, const LabelCanvas& canvas, const PrintJobRecord& job,
                         const SheetProgress& sheetDrawn = {}, const SheetStop& stop = {},
                         const std::function<void()>& begun = {});
+
+    // PDF: a long job drawn on several threads (sheet_output.h); by default
+    // on the calling thread alone.
+    void setPdfThreads(PdfThreads threads) { threads_ = std::move(threads); }
 
     // Puts the complete document in place, or hands it to the queue (a job
     // with no sheet hands nothing over). False with the reason in error().
@@ -92,5 +97,6 @@ private:
     QueueTarget queue_;
     int jobId_ = 0;
     int fileCopies_ = 1;
+    PdfThreads threads_;
     QString error_;
 };

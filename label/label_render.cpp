@@ -6,6 +6,7 @@
 #include "number_font.h"
 #include "preview_area.h"
 #include "sheet_layout.h"
+#include "text_runs.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -87,6 +88,7 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
     s.packingList = job.packingList.get();
     s.total = jobTotal(job);
     s.barcodeCache = job.barcodeCache;
+    if (use == StyleUse::Print) s.textRuns = std::make_shared<TextRunCache>();
     s.barcodeDpi = job.printer.dpi;
     const lk::AvailableFields fields = jobFields(job);
     // Millimetres on the label's paper, in label pixels.
@@ -329,7 +331,7 @@ bool drawOnDots(QPainter& p, BarcodeSymbology symbology, const BarcodeSymbol& sy
 // one-bit picture. For a printer of known resolution the modules are laid
 // on its dots instead. Then the human-readable text, if any.
 void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol, int dpi,
-                 const LabelParts& parts) {
+                 const LabelParts& parts, TextRunCache* runs) {
     if (symbol.columns <= 0 || symbol.rows <= 0 || barcode.box.isEmpty()) return;
     const BarcodeLayout layout = barcodeLayout(barcode, symbol);
     if (parts.barcodeSymbols) {
@@ -363,9 +365,10 @@ void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeS
         p.setTransform(before);
         p.setRenderHints(hints);
     }
-    if (parts.barcodeTexts && layout.textCell > 0)
-        drawNumberInPlace(p, lk::prepareFont(numberFont(barcode.textFace, layout.textCell, 0)), layout.textAt,
-                          layout.text, 0);
+    if (parts.barcodeTexts && layout.textCell > 0) {
+        const lk::FontDescription font = numberFont(barcode.textFace, layout.textCell, 0);
+        drawNumberInPlace(p, runs ? runs->font(font) : lk::prepareFont(font), layout.textAt, layout.text, 0, runs);
+    }
 }
 
 // A line with square ends on its points.
@@ -477,6 +480,7 @@ void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext&
     // One save around all of them: each element sets what it draws with,
     // and a PDF page is not given its graphics state again for each.
     p.save();
+    TextRunCache* runs = style.textRuns.get();
     const ElementSpan& span = parts.span;
     const std::size_t end =
         std::min(style.elements.size(), span.last == static_cast<std::size_t>(-1) ? span.last : span.last + 1);
@@ -486,19 +490,19 @@ void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext&
             [&](const auto& e) {
                 using T = std::decay_t<decltype(e)>;
                 if constexpr (std::is_same_v<T, NumberElementStyle>) {
-                    drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color);
+                    drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color, runs);
                 } else if constexpr (std::is_same_v<T, TextElementStyle>) {
                     QPointF at = e.reference;
                     const lk::PreparedFont font = preparedFont(e);
                     for (const QString& line : textElementLines(e, carton)) {
-                        if (!line.isEmpty()) drawNumberInPlace(p, font, at, line, e.color);
+                        if (!line.isEmpty()) drawNumberInPlace(p, font, at, line, e.color, runs);
                         at += e.lineStep;
                     }
                 } else if constexpr (std::is_same_v<T, BarcodeElementStyle>) {
                     const QString data = barcodeElementData(e, carton);
                     if (data.isEmpty()) return;
                     const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, e.symbology, data);
-                    if (encoding.ok()) drawBarcode(p, e, *encoding.symbol, style.barcodeDpi, parts);
+                    if (encoding.ok()) drawBarcode(p, e, *encoding.symbol, style.barcodeDpi, parts, runs);
                 } else if constexpr (std::is_same_v<T, LineElementStyle>) {
                     drawLine(p, e);
                 } else if constexpr (std::is_same_v<T, ShapeElementStyle>) {

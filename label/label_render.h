@@ -36,6 +36,7 @@
 #include <vector>
 
 class QPainter;
+class TextRunCache;
 
 // What a label is drawn on: the design's page picture, or for a blank label
 // no picture and the canvas's size (a white label: nothing is drawn where
@@ -146,6 +147,9 @@ struct LabelStyle {
     std::optional<lk::SsccDefinition> sscc;  // what {SSCC} stands for in the texts: the first barcode's
     const lk::PackingList* packingList = nullptr;  // the job's, which outlives the style
     std::shared_ptr<BarcodeCache> barcodeCache;    // the job's
+    // Print: the texts laid out once, on the thread that made the style
+    // (text_runs.h); none for a style that measures.
+    std::shared_ptr<TextRunCache> textRuns;
     // The printer's resolution the barcodes are laid out for; 0: none, each
     // symbol fills its box.
     int barcodeDpi = 0;

@@ -1,5 +1,7 @@
 #include "number_font.h"
 
+#include "text_runs.h"
+
 #include <QPainter>
 
 lk::FontDescription numberFont(const QString& face, int cellHeight, int direction) {
@@ -28,8 +30,9 @@ void drawNumber(QPainter& p, const lk::FontDescription& font, QPointF reference,
 }
 
 void drawNumberInPlace(QPainter& p, const lk::PreparedFont& font, QPointF reference, const QString& text,
-                       lk::ColorRef color) {
+                       lk::ColorRef color, TextRunCache* runs) {
     p.setPen(lk::toQColor(color));
     p.setBackgroundMode(Qt::TransparentMode);
-    lk::drawTextInPlace(p, font, reference, text);
+    if (runs) runs->draw(p, font, reference, text);
+    else lk::drawTextInPlace(p, font, reference, text);
 }

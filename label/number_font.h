@@ -10,6 +10,7 @@
 #include <QString>
 
 class QPainter;
+class TextRunCache;
 
 // Bold, sans-serif, the cell as tall as cellHeight; direction 1 turns the
 // text to read from top to bottom with the glyph tops facing right.
@@ -31,6 +32,7 @@ void drawNumber(QPainter& p, const lk::FontDescription& font, QPointF reference,
                 lk::ColorRef color);
 
 // The same on a painter that the caller saves and restores around many
-// texts, with a font prepared once: its pen and font stay set.
+// texts, with a font prepared once: its pen and font stay set. With `runs`,
+// the text is laid out once for all the labels it is drawn on.
 void drawNumberInPlace(QPainter& p, const lk::PreparedFont& font, QPointF reference, const QString& text,
-                       lk::ColorRef color);
+                       lk::ColorRef color, TextRunCache* runs = nullptr);

@@ -52,15 +52,32 @@ enum class SheetsWritten {
     Refused,     // the output cannot carry the job as it is: nothing of it is to be handed on
 };
 
+// A long job drawn on several threads at once: each thread draws a run of
+// the sheets, in order, into a PDF document of its own in `folder`, and the
+// documents are then joined into the one file (pdf_join.h), the pages in
+// the job's order. A job of fewer than `sheetsEach` sheets for each thread,
+// a job without a folder, and a file that is a device or a pipe are drawn
+// on the calling thread alone, as one document.
+struct PdfThreads {
+    int threads = 1;
+    long long sheetsEach = 250;
+    QString folder;
+};
+
 // Writes the job's sheets into the PDF file at `path` (made or replaced).
 // `begun` runs once the document has started, before the first sheet. A job
 // with no sheet writes nothing, runs `begun` and is complete. Ended by
 // `stop`, the file is left incomplete. The file is opened here, so that a
 // device written to directly (which cannot be read back) is judged by its
-// writes alone; a regular file must also end complete.
+// writes alone; a regular file must also end complete. On several threads
+// (`threads`), `sheetDrawn` and `stop` are still called on the calling
+// thread, a few times a second, and every document of a thread is removed
+// before this returns; a failure to join them is Failed, with the reason in
+// `error`.
 SheetsWritten writeSheetsPdf(const QString& path, const SheetPaper& paper, const LabelCanvas& canvas,
                              const PrintJobRecord& job, const SheetProgress& sheetDrawn = {},
-                             const SheetStop& stop = {}, const std::function<void()>& begun = {});
+                             const SheetStop& stop = {}, const std::function<void()>& begun = {},
+                             const PdfThreads& threads = {}, QString* error = nullptr);
 
 // Whether the file is a complete PDF file: it ends with its end-of-file
 // marker, which a file cut short (a full disk) lacks.

@@ -6,6 +6,10 @@ target_link_libraries(larkspan_print_test_support PUBLIC larkspan_test_support P
 larkspan_add_test(print_tests print_test.cpp)
 target_link_libraries(print_tests PRIVATE larkspan_print_test_support)
 
+# A long PDF job drawn on several threads and joined into one file.
+larkspan_add_test(pdf_join_tests pdf_join_test.cpp)
+target_link_libraries(pdf_join_tests PRIVATE larkspan_print_test_support)
+
 # Prints through a private CUPS scheduler with a cups-pdf queue (needs root).
 add_library(larkspan_private_cups STATIC private_cups.cpp private_cups.h)
 target_link_libraries(larkspan_private_cups PUBLIC Qt6::Core)
