@@ -2,7 +2,6 @@
 
 #include <QPaintEngine>
 #include <QPainter>
-#include <QTextLayout>
 
 namespace {
 
@@ -11,32 +10,6 @@ namespace {
 // pile up. When full, each starts again.
 constexpr qsizetype kTexts = 512;
 constexpr qsizetype kFonts = 64;
-
-// Whether the text is laid out alike by a text layout and by the painter's
-// own text drawing: printable characters, read from left to right only (a
-// right-to-left run takes the painter's layout direction, a control
-// character the painter's handling of it).
-bool plainText(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0)) return false;
-        switch (c.direction()) {
-            case QChar::DirR:
-            case QChar::DirAL:
-            case QChar::DirRLE:
-            case QChar::DirRLO:
-            case QChar::DirRLI:
-            case QChar::DirFSI:
-            case QChar::DirAN:
-            case QChar::DirLRE:
-            case QChar::DirLRO:
-            case QChar::DirLRI:
-            case QChar::DirPDF:
-            case QChar::DirPDI: return false;
-            default: break;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -60,27 +33,18 @@ const TextRunCache::Laid* TextRunCache::laidOut(const lk::PreparedFont& font, co
         return nullptr;
     }
     once_.remove(key);
-    QTextLayout layout(text, font.font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid()) return nullptr;
+    std::optional<lk::LaidLine> line = lk::layOutAsPainted(font, text);
+    if (!line) return nullptr;
     Laid laid;
-    // The painter puts the baseline at the font's ascent; the layout at its line's.
-    laid.origin = QPointF(0, font.ascent - line.ascent());
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    laid.runs.assign(runs.begin(), runs.end());
+    laid.origin = line->origin;
+    laid.runs.assign(line->runs.begin(), line->runs.end());
     if (texts_.size() >= kTexts) texts_.clear();
     return &*texts_.insert(key, std::move(laid));
 }
 
 void TextRunCache::draw(QPainter& p, const lk::PreparedFont& font, QPointF reference, const QString& text) {
     const QPaintEngine* engine = p.paintEngine();
-    const Laid* laid = std::this_thread::get_id() == owner_ && engine && engine->type() == QPaintEngine::Pdf &&
-                               plainText(text)
+    const Laid* laid = std::this_thread::get_id() == owner_ && engine && engine->type() == QPaintEngine::Pdf
                            ? laidOut(font, text)
                            : nullptr;
     if (!laid) {

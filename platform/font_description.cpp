@@ -94,15 +94,13 @@ PreparedFont prepareFont(const FontDescription& d) {
 
 namespace {
 
-// Glyphs larger than this many pixels on a raster are drawn by Qt as their
-// outlines, filled as one path; smaller ones come from its glyph cache.
-constexpr double kLargestCachedGlyph = 64;
-
-// Whether the text reads from left to right only (a right-to-left run is
-// laid out by the painter's direction, which the grouped drawing leaves to
-// the painter).
-bool leftToRightOnly(const QString& text) {
+// Whether a text layout places the text's glyphs as the painter's own text
+// drawing does: printable characters read from left to right only (a
+// right-to-left run takes the painter's layout direction, a directional
+// control or a control character the painter's handling of it).
+bool laidOutAlike(const QString& text) {
     for (const QChar c : text) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0)) return false;
         switch (c.direction()) {
             case QChar::DirR:
             case QChar::DirAL:
@@ -110,12 +108,39 @@ bool leftToRightOnly(const QString& text) {
             case QChar::DirRLO:
             case QChar::DirRLI:
             case QChar::DirFSI:
-            case QChar::DirAN: return false;
+            case QChar::DirAN:
+            case QChar::DirLRE:
+            case QChar::DirLRO:
+            case QChar::DirLRI:
+            case QChar::DirPDF:
+            case QChar::DirPDI: return false;
             default: break;
         }
     }
     return true;
 }
+
+}  // namespace
+
+std::optional<LaidLine> layOutAsPainted(const PreparedFont& f, const QString& text) {
+    if (!laidOutAlike(text)) return std::nullopt;
+    QTextLayout layout(text, f.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return std::nullopt;
+    // The painter puts the baseline at the font's ascent; the layout at its line's.
+    return LaidLine{layout.glyphRuns(), QPointF(0, f.ascent - line.ascent())};
+}
+
+namespace {
+
+// Glyphs larger than this many pixels on a raster are drawn by Qt as their
+// outlines, filled as one path; smaller ones come from its glyph cache.
+constexpr double kLargestCachedGlyph = 64;
 
 // The box of a glyph's outline's control points, kept: a label printer's
 // run draws the same few glyphs on every label. A few faces at a few sizes
@@ -158,26 +183,18 @@ bool drawLargeTextInGroups(QPainter& p, const PreparedFont& f, const QString& te
     if (!engine || engine->type() != QPaintEngine::Raster || text.size() > 1000) return false;
     const QTransform t = p.combinedTransform();
     const double size = f.font.pixelSize();
-    if (!t.isAffine() || size * size * std::abs(t.determinant()) < kLargestCachedGlyph * kLargestCachedGlyph ||
-        !leftToRightOnly(text))
+    if (!t.isAffine() || size * size * std::abs(t.determinant()) < kLargestCachedGlyph * kLargestCachedGlyph)
         return false;
-    QTextLayout layout(text, f.font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid()) return false;
-    // The painter puts the baseline at the font's ascent; the layout at its line's.
-    const QPointF origin(0, f.ascent - line.ascent());
+    const std::optional<LaidLine> laid = layOutAsPainted(f, text);
+    if (!laid) return false;
+    const QPointF origin = laid->origin;
     struct Group {
         QRect box;
         QList<quint32> glyphs;
         QList<QPointF> positions;
     };
     std::vector<std::pair<QRawFont, std::vector<Group>>> runs;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
+    for (const QGlyphRun& run : laid->runs) {
         const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();

@@ -6,9 +6,13 @@
 // the reference point.
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QPointF>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 class QPainter;
 
@@ -48,5 +52,16 @@ PreparedFont prepareFont(const FontDescription& d);
 // the font stays set on it, and so does everything else (its transform is
 // as it was). For drawing many texts in a row, with a font prepared once.
 void drawTextInPlace(QPainter& p, const PreparedFont& f, QPointF reference, const QString& text);
+
+// A line of text laid out as the painter lays it out when it draws it with
+// the font: its glyph runs, drawn from `origin` with the cell's top-left
+// corner at (0, 0), unturned. None for a text a layout may place otherwise
+// (a right-to-left run, a directional control, a control character) or one
+// that makes no line.
+struct LaidLine {
+    QList<QGlyphRun> runs;
+    QPointF origin;
+};
+std::optional<LaidLine> layOutAsPainted(const PreparedFont& f, const QString& text);
 
 }  // namespace lk
