@@ -204,7 +204,8 @@ public:
         if (at + length > start_ + filled_) {
             // Keep what is not read yet, at the front, and fill the rest.
             const qint64 keep = start_ + filled_ - at;
-            std::memmove(block_.data(), block_.data() + (at - start_), static_cast<std::size_t>(keep));
+            // The first view has no block yet: nothing to keep, and no memory to move.
+            if (keep > 0) std::memmove(block_.data(), block_.data() + (at - start_), static_cast<std::size_t>(keep));
             start_ = at;
             filled_ = keep;
             const qint64 want = std::max<qint64>(length, kBlock);
