@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
 #include <QPrinter>
@@ -74,10 +75,16 @@ protected:
                                          QStringLiteral("--to"), QStringLiteral("999999"), QStringLiteral("--output"),
                                          QStringLiteral("run.pdf")});
         if (pid <= 0) return pid;
+        // A long run's sheets go into the hidden file, or, drawn on several
+        // threads, into the threads' documents in its private folder first.
         *printing = waitFor(
             [&] {
                 for (const QFileInfo& f : QDir(runner->work()).entryInfoList(QDir::Files | QDir::Hidden))
                     if (f.fileName().startsWith(u'.') && f.size() > bytes) return true;
+                QDirIterator it(runner->temp(), {QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden,
+                                QDirIterator::Subdirectories);
+                while (it.hasNext())
+                    if (it.nextFileInfo().size() > bytes) return true;
                 return false;
             },
             120000);
