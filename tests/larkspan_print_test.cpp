@@ -25,7 +25,6 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
 #include <QPrinter>
@@ -76,15 +75,19 @@ protected:
                                          QStringLiteral("run.pdf")});
         if (pid <= 0) return pid;
         // A long run's sheets go into the hidden file, or, drawn on several
-        // threads, into the threads' documents in its private folder first.
+        // threads, first into the threads' own unnamed files in its private
+        // folder: the run is printing once a file it holds open there has grown.
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
         *printing = waitFor(
             [&] {
                 for (const QFileInfo& f : QDir(runner->work()).entryInfoList(QDir::Files | QDir::Hidden))
                     if (f.fileName().startsWith(u'.') && f.size() > bytes) return true;
-                QDirIterator it(runner->temp(), {QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden,
-                                QDirIterator::Subdirectories);
-                while (it.hasNext())
-                    if (it.nextFileInfo().size() > bytes) return true;
+                for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+                    struct stat st{};
+                    if (fd.symLinkTarget().startsWith(runner->temp()) &&
+                        ::stat(QFile::encodeName(fd.filePath()).constData(), &st) == 0 && st.st_size > bytes)
+                        return true;
+                }
                 return false;
             },
             120000);
