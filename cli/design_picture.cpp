@@ -37,17 +37,6 @@ QImage loadDesignPicture(const QString& design, const QString& privateFolder) {
     return QImage();
 }
 
-bool madeQuietly(const QString& design) { return designKind(design) == DesignKind::Picture; }
-
-QuietDesignPicture loadDesignPictureQuietly(const QString& design, const QString& privateFolder) {
-    QuietDesignPicture out;
-    if (!madeQuietly(design)) return out;
-    out.message = SavePagePictureQuietly(design, cacheFile(privateFolder));
-    // The composed page is let go inside the save, before its copy is read back.
-    if (out.message.isEmpty()) out.picture = loadSheetPicture(cacheFile(privateFolder));
-    return out;
-}
-
 QRectF designRectOf(const QString& design) {
     return designKind(design) == DesignKind::Picture ? PictureDesignRect(design) : QRectF();
 }

@@ -17,15 +17,3 @@ QImage loadDesignPicture(const QString& design, const QString& privateFolder);
 // of the page, from the picture's size as the import places it: empty (the
 // whole page) for a document, or a picture that fills its page.
 QRectF designRectOf(const QString& design);
-
-// A picture design's page picture made as loadDesignPicture makes it,
-// telling the user nothing: the message for what went wrong is kept for
-// the caller to say (empty when the import gave none). Made on any thread.
-struct QuietDesignPicture {
-    QImage picture;
-    QString message;
-};
-// Whether the design is made quietly: a picture. A document's conversion
-// speaks to the user itself.
-bool madeQuietly(const QString& design);
-QuietDesignPicture loadDesignPictureQuietly(const QString& design, const QString& privateFolder);

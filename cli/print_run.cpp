@@ -22,13 +22,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <future>
 #include <thread>
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -80,15 +78,6 @@ private:
     // A mark's page picture: embedded, or its design file imported; null
     // (and said) when it cannot be read. A blank label has none.
     QImage markPicture(const QByteArray& designJpeg, const QString& designFile);
-    // A mark's own JPEG, loaded from a file as the window loads its page
-    // picture cache; null when it cannot be.
-    QImage embeddedPicture(const QByteArray& designJpeg) const;
-    // The design's page picture begun on a thread of its own while the job
-    // is assembled, the longest step before the first label: a picture's or
-    // a mark's own JPEG, which are made without a word. Nothing for a
-    // document (its conversion speaks to the user), or with no thread.
-    std::future<QuietDesignPicture> beginPicture(bool markFile, const QByteArray& designJpeg,
-                                                 const QString& designFile) const;
     bool prepareOutput(const PrintJobRecord& job, int copies, int* status);
     int print(const LabelCanvas& canvas, const JobSettings& settings);
     int fail(int status, const QString& message) {
@@ -156,26 +145,7 @@ std::shared_ptr<const lk::PackingList> PrintRun::readPackingList(const QString& 
 
 QImage PrintRun::markPicture(const QByteArray& designJpeg, const QString& designFile) {
     if (designJpeg.isEmpty()) return loadDesignPicture(designFile, private_->path());
-    return embeddedPicture(designJpeg);
-}
-
-std::future<QuietDesignPicture> PrintRun::beginPicture(bool markFile, const QByteArray& designJpeg,
-                                                       const QString& designFile) const {
-    std::function<QuietDesignPicture()> make;
-    if (markFile && !designJpeg.isEmpty()) {
-        make = [this, designJpeg] { return QuietDesignPicture{embeddedPicture(designJpeg), QString()}; };
-    } else if (const QString design = markFile ? designFile : line_.design; madeQuietly(design)) {
-        make = [design, folder = private_->path()] { return loadDesignPictureQuietly(design, folder); };
-    }
-    if (!make) return {};
-    try {
-        return std::async(std::launch::async, std::move(make));
-    } catch (const std::system_error&) {
-        return {};  // made where it is needed instead
-    }
-}
-
-QImage PrintRun::embeddedPicture(const QByteArray& designJpeg) const {
+    // Loaded from a file as the window loads its page picture cache.
     const QString path = private_->filePath(QStringLiteral("design.jpg"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(designJpeg) != designJpeg.size()) return QImage();
@@ -372,12 +342,6 @@ int PrintRun::run() {
         mark = startMark(line_.design, *start, line_.useSettings);
         mark.designRect = designRectOf(line_.design);
     }
-    const bool blank = !mark.hasDesign();
-    const QByteArray designJpeg = mark.designJpeg;
-    const QString designFile = mark.designFile;
-    // Waited for (when the run ends first) before the private folder goes.
-    std::future<QuietDesignPicture> early;
-    if (!blank) early = beginPicture(markFile, designJpeg, designFile);
     std::shared_ptr<const lk::PackingList> list;
     const QString data = !line_.dataFile.isEmpty() ? line_.dataFile : mark.dataFile;
     if (data.isEmpty() && !line_.cartonColumn.isEmpty())
@@ -389,6 +353,9 @@ int PrintRun::run() {
         list = readPackingList(data, column, line_.cartonColumn.isEmpty() && !line_.dataFile.isEmpty());
         if (!list) return exit_status::kDesignUnreadable;
     }
+    const bool blank = !mark.hasDesign();
+    const QByteArray designJpeg = mark.designJpeg;
+    const QString designFile = mark.designFile;
     const JobSettings settings = resolveJob(line_, std::move(mark), list);
     if (!settings.error.isEmpty())
         return settings.commandLine ? argumentError(settings.error) : dataError(settings.error);
@@ -400,13 +367,7 @@ int PrintRun::run() {
     if (!blank) {
         dialogs_.setSubject(line_.design);
         const int shownBefore = dialogs_.messagesShown();
-        if (early.valid()) {
-            QuietDesignPicture made = early.get();
-            if (!made.message.isEmpty()) dialogs_.say(made.message);
-            picture = std::move(made.picture);
-        } else {
-            picture = markFile ? markPicture(designJpeg, designFile) : loadDesignPicture(line_.design, private_->path());
-        }
+        picture = markFile ? markPicture(designJpeg, designFile) : loadDesignPicture(line_.design, private_->path());
         if (picture.isNull()) {
             // Every failure gets a word, also one the import passes over in silence.
             if (dialogs_.messagesShown() == shownBefore)

@@ -144,11 +144,12 @@ ComposedPage ComposePagePicture(const QString& imagePath) {
     return out;
 }
 
-QString SavePagePictureQuietly(const QString& imagePath, const QString& filePath, QRectF* designRect) {
+bool SavePagePicture(const QString& imagePath, const QString& filePath, QRectF* designRect) {
     ComposedPage composed = ComposePagePicture(imagePath);
     if (composed.load != lk::Picture::LoadResult::Ok) {
         if (!filePath.isEmpty()) removePagePicture(filePath);
-        return imageLoadFailedMessage(composed.load);
+        tellUser(imageLoadFailedMessage(composed.load));
+        return false;
     }
     bool saved = false;
     if (!filePath.isEmpty()) {
@@ -160,14 +161,9 @@ QString SavePagePictureQuietly(const QString& imagePath, const QString& filePath
         saved = page.save(filePath) && writeDesignRect(filePath, rect);
         if (saved && designRect) *designRect = rect;
     }
+    if (!saved) tellUser(cacheSaveFailedMessage());
     // The picture and the page are released here, before the caller goes on.
-    return saved ? QString() : cacheSaveFailedMessage();
-}
-
-bool SavePagePicture(const QString& imagePath, const QString& filePath, QRectF* designRect) {
-    const QString message = SavePagePictureQuietly(imagePath, filePath, designRect);
-    if (!message.isEmpty()) tellUser(message);
-    return message.isEmpty();
+    return saved;
 }
 
 PicturePageImport ImportPicturePage(const QString& imagePath) {

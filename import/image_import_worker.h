@@ -49,10 +49,6 @@ QRectF PictureDesignRect(const QString& imagePath);
 // not load removes filePath and its rectangle, so no earlier page stands in
 // for it; an empty filePath (no place to save) is a save failure.
 bool SavePagePicture(const QString& imagePath, const QString& filePath, QRectF* designRect = nullptr);
-// The same, telling the user nothing: the message for what went wrong is
-// returned instead (empty when the page was saved). For a caller that says
-// it later, or on another thread than its dialogs'.
-QString SavePagePictureQuietly(const QString& imagePath, const QString& filePath, QRectF* designRect = nullptr);
 
 // Messages of the picture import.
 QString imageUnreadableMessage();
