@@ -160,6 +160,8 @@ bool PrintRun::prepareOutput(const PrintJobRecord& job, int copies, int* status)
             QString why;
             if (queue.status == lk::PrintQueueLookup::Status::NoPrinters)
                 why = QStringLiteral("没有可用的打印机：CUPS 打印服务没有运行，或者还没有添加打印机");
+            else if (queue.status == lk::PrintQueueLookup::Status::NoLibrary)
+                why = queue.reason;
             else if (queue.status == lk::PrintQueueLookup::Status::NoDefault)
                 why = QStringLiteral("没有默认打印机：请用 --printer 指定打印机（lpstat -p 可列出）");
             else

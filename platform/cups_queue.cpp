@@ -1,9 +1,8 @@
 #include "cups_queue.h"
 
-#include <QFile>
+#include "cups_library.h"
 
-#include <cups/cups.h>
-#include <cups/ppd.h>
+#include <QFile>
 
 #include <unistd.h>
 
@@ -17,14 +16,15 @@ namespace {
 // The destinations libcups knows, freed when the list goes out of scope.
 class Destinations {
 public:
-    Destinations() { count_ = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests_); }
-    ~Destinations() { cupsFreeDests(count_, dests_); }
+    explicit Destinations(const CupsLibrary& cups) : cups_(cups) { count_ = cups_.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests_); }
+    ~Destinations() { cups_.cupsFreeDests(count_, dests_); }
     Destinations(const Destinations&) = delete;
     Destinations& operator=(const Destinations&) = delete;
     int count() const { return count_; }
-    cups_dest_t* find(const char* name) const { return cupsGetDest(name, nullptr, count_, dests_); }
+    cups_dest_t* find(const char* name) const { return cups_.cupsGetDest(name, nullptr, count_, dests_); }
 
 private:
+    const CupsLibrary& cups_;
     cups_dest_t* dests_ = nullptr;
     int count_ = 0;
 };
@@ -33,7 +33,12 @@ private:
 
 PrintQueueLookup findPrintQueue(const QString& name) {
     PrintQueueLookup r;
-    const Destinations dests;
+    const CupsLibrary* cups = cupsLibrary(&r.reason);
+    if (!cups) {
+        r.status = PrintQueueLookup::Status::NoLibrary;
+        return r;
+    }
+    const Destinations dests(*cups);
     if (dests.count() == 0) {
         r.status = PrintQueueLookup::Status::NoPrinters;
         return r;
@@ -58,15 +63,15 @@ namespace {
 // without a PPD (driverless printers) are asked through IPP instead.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-bool ppdMedia(const QByteArray& queue, PrintQueueMedia* media) {
-    const char* file = cupsGetPPD(queue.constData());
+bool ppdMedia(const CupsLibrary& cups, const QByteArray& queue, PrintQueueMedia* media) {
+    const char* file = cups.cupsGetPPD(queue.constData());
     if (!file) return false;
     const QByteArray path(file);
-    ppd_file_t* ppd = ppdOpenFile(path.constData());
+    ppd_file_t* ppd = cups.ppdOpenFile(path.constData());
     bool found = false;
     if (ppd) {
-        ppdMarkDefaults(ppd);
-        if (const ppd_size_t* size = ppdPageSize(ppd, nullptr); size && size->width > 0 && size->length > 0) {
+        cups.ppdMarkDefaults(ppd);
+        if (const ppd_size_t* size = cups.ppdPageSize(ppd, nullptr); size && size->width > 0 && size->length > 0) {
             // Points, with the imageable area's corners from the bottom left.
             constexpr double kMmPerPoint = 25.4 / 72;
             media->sizeMm = QSizeF(size->width * kMmPerPoint, size->length * kMmPerPoint);
@@ -74,7 +79,7 @@ bool ppdMedia(const QByteArray& queue, PrintQueueMedia* media) {
                                          (size->width - size->right) * kMmPerPoint, size->bottom * kMmPerPoint);
             found = true;
         }
-        ppdClose(ppd);
+        cups.ppdClose(ppd);
     }
     ::unlink(path.constData());
     return found;
@@ -85,20 +90,24 @@ bool ppdMedia(const QByteArray& queue, PrintQueueMedia* media) {
 
 PrintQueueMedia printQueueMedia(const QString& queue) {
     PrintQueueMedia media;
-    if (ppdMedia(queue.toUtf8(), &media)) return media;
-    const Destinations dests;
+    // A queue is only ever asked for its paper once it was found, and so
+    // once libcups is loaded.
+    const CupsLibrary* cups = cupsLibrary();
+    if (!cups) return media;
+    if (ppdMedia(*cups, queue.toUtf8(), &media)) return media;
+    const Destinations dests(*cups);
     const QByteArray name = queue.toUtf8();
     cups_dest_t* d = dests.find(name.constData());
     if (!d) return media;
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
+    cups_dinfo_t* info = cups->cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
     if (!info) return media;
     cups_size_t size{};
-    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &size) && size.width > 0 && size.length > 0) {
+    if (cups->cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &size) && size.width > 0 && size.length > 0) {
         // libcups gives hundredths of millimetres.
         media.sizeMm = QSizeF(size.width / 100.0, size.length / 100.0);
         media.marginsMm = QMarginsF(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
     }
-    cupsFreeDestInfo(info);
+    cups->cupsFreeDestInfo(info);
     return media;
 }
 
@@ -116,28 +125,31 @@ PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, cons
 PrintSubmission submitPdfFile(const QString& queue, const QString& pdfPath, const QString& title,
                               const std::vector<PrintJobOption>& options) {
     PrintSubmission r;
+    const CupsLibrary* cups = cupsLibrary(&r.reason);
+    if (!cups) return r;
     cups_option_t* list = nullptr;
     int count = 0;
-    for (const PrintJobOption& o : options) count = cupsAddOption(o.name.constData(), o.value.constData(), count, &list);
-    const int id = cupsPrintFile(queue.toUtf8().constData(), QFile::encodeName(pdfPath).constData(),
-                                 title.toUtf8().constData(), count, list);
-    cupsFreeOptions(count, list);
-    r.ok = id > 0 && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    for (const PrintJobOption& o : options)
+        count = cups->cupsAddOption(o.name.constData(), o.value.constData(), count, &list);
+    const int id = cups->cupsPrintFile(queue.toUtf8().constData(), QFile::encodeName(pdfPath).constData(),
+                                       title.toUtf8().constData(), count, list);
+    cups->cupsFreeOptions(count, list);
+    r.ok = id > 0 && cups->cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
     r.jobId = id;
-    if (!r.ok) r.reason = QString::fromUtf8(cupsLastErrorString());
+    if (!r.ok) r.reason = QString::fromUtf8(cups->cupsLastErrorString());
     return r;
 }
 
 namespace {
 
 // Lets a held job print.
-bool releaseJob(int jobId) {
-    ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
+bool releaseJob(const CupsLibrary& cups, int jobId) {
+    ipp_t* request = cups.ippNewRequest(IPP_OP_RELEASE_JOB);
     const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
-    return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    cups.ippDelete(cups.cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+    return cups.cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 // Creates the job held, sends the document in the chunks `next` gives (an
@@ -147,31 +159,34 @@ bool releaseJob(int jobId) {
 template <class Next>
 PrintSubmission submitRaw(const QString& queue, const QString& title, Next next) {
     PrintSubmission r;
+    const CupsLibrary* cups = cupsLibrary(&r.reason);
+    if (!cups) return r;
     const QByteArray name = queue.toUtf8();
     cups_option_t* hold = nullptr;
-    const int holdCount = cupsAddOption("job-hold-until", "indefinite", 0, &hold);
-    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.toUtf8().constData(), holdCount, hold);
-    cupsFreeOptions(holdCount, hold);
+    const int holdCount = cups->cupsAddOption("job-hold-until", "indefinite", 0, &hold);
+    const int id = cups->cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.toUtf8().constData(), holdCount, hold);
+    cups->cupsFreeOptions(holdCount, hold);
     if (id <= 0) {
-        r.reason = QString::fromUtf8(cupsLastErrorString());
+        r.reason = QString::fromUtf8(cups->cupsLastErrorString());
         return r;
     }
     r.jobId = id;
-    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, "raw", CUPS_FORMAT_RAW, 1) ==
+    bool sent = cups->cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, "raw", CUPS_FORMAT_RAW, 1) ==
                 HTTP_STATUS_CONTINUE;
     QString readError;
     while (sent) {
         const std::optional<QByteArray> chunk = next(&readError);
         if (!chunk) sent = false;
         if (!chunk || chunk->isEmpty()) break;
-        sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk->constData(), static_cast<size_t>(chunk->size())) ==
+        sent = cups->cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk->constData(), static_cast<size_t>(chunk->size())) ==
                HTTP_STATUS_CONTINUE;
     }
-    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-    r.ok = sent && finished && releaseJob(id);
+    const bool finished =
+        cups->cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    r.ok = sent && finished && releaseJob(*cups, id);
     if (!r.ok) {
-        r.reason = readError.isEmpty() ? QString::fromUtf8(cupsLastErrorString()) : readError;
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
+        r.reason = readError.isEmpty() ? QString::fromUtf8(cups->cupsLastErrorString()) : readError;
+        cups->cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
     }
     return r;
 }
@@ -209,18 +224,21 @@ PrintSubmission submitRawFile(const QString& queue, const QString& path, const Q
 }
 
 JobCancellation cancelPrintJob(const QString& queue, int jobId) {
+    // A job was handed over, so libcups is loaded.
+    const CupsLibrary* cups = cupsLibrary();
+    if (!cups) return JobCancellation::NotCancelled;
     const QByteArray name = queue.toUtf8();
     // A job that is over cannot be cancelled; one that is not is cancelled
     // whatever its state, and its record then tells whether the printer had
     // begun on it.
-    const bool cancelled = cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobId, 0) == IPP_STATUS_OK;
+    const bool cancelled = cups->cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobId, 0) == IPP_STATUS_OK;
     if (!cancelled) return JobCancellation::NotCancelled;
     cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
+    const int count = cups->cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
     bool begun = true;  // without its record, the printer may have begun
     for (int i = 0; i < count; ++i)
         if (jobs[i].id == jobId) begun = jobs[i].processing_time != 0;
-    cupsFreeJobs(count, jobs);
+    cups->cupsFreeJobs(count, jobs);
     return begun ? JobCancellation::PartlyPrinted : JobCancellation::NothingPrinted;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The print system (CUPS) without Qt's print support: finding a queue,
 // asking it for its paper, and handing it a finished PDF file, or a
-// printer's own language as raw data, as one job.
+// printer's own language as raw data, as one job. libcups is loaded on the
+// first of these calls (cups_library.h); when it cannot be, the call fails
+// with the reason in the user's words.
 // A job is handed over whole or not at all: the file is complete before the
 // print system sees it.
 
@@ -16,9 +18,10 @@
 namespace lk {
 
 struct PrintQueueLookup {
-    enum class Status { Found, NoPrinters, NoDefault, NotFound };
+    enum class Status { Found, NoPrinters, NoDefault, NotFound, NoLibrary };
     Status status = Status::NotFound;
-    QString name;  // the queue's name, when found
+    QString name;    // the queue's name, when found
+    QString reason;  // why the print system could not be asked (NoLibrary), in the user's words
 };
 
 // The queue of that name, or the default queue for "default".

@@ -21,8 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.com/larkspan")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's window-system plugins (loaded, not linked) and a font that covers Chinese.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+# Qt's window-system plugins and libcups (loaded, not linked) and a font
+# that covers Chinese.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcups2 (>= 2.2), fonts-wqy-microhei | fonts-noto-cjk")
 # Documents are converted by LibreOffice Writer and spreadsheet packing lists
 # by LibreOffice Calc; Qt's dialogs speak Chinese
 # with its translations; printing goes through a CUPS server.
