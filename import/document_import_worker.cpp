@@ -190,9 +190,12 @@ void ConvertDocumentPage(const QString& documentPath, const QString& outputFolde
         page = pages.objectMethod(dispid::kItem, itemArgs);
         const lk::Variant bits = page.invoke(dispid::kEnhMetaFileBits, lk::CallKind::PropertyGet);
 
-        // Bits that are not an array of bytes leave the page white.
+        // Bits that are not an array of bytes leave the page white; so does
+        // a PDF reader that cannot be loaded, which is said.
         lk::VectorPage metafile;
-        if (bits.kind() == lk::Variant::Kind::Bytes) metafile.setBits(bits.bytesValue());
+        QString readerError;
+        if (bits.kind() == lk::Variant::Kind::Bytes) metafile.setBits(bits.bytesValue(), &readerError);
+        if (!readerError.isEmpty()) showWorkerMessage(readerError);
 
         QImage bitmap(size, QImage::Format_RGB32);
         if (!bitmap.isNull()) {

@@ -7,8 +7,6 @@
 #include "private_folder.h"
 #include "vector_page.h"
 
-#include <poppler-qt6.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -224,13 +222,15 @@ std::shared_ptr<OpenedDocument> Session::open(const QString& path) {
     if (!pdf.open(QIODevice::ReadOnly)) failClean("文档已损坏或受密码保护，无法转换");
     doc->pdf = pdf.readAll();
     pdf.close();
-    quietPdfErrors();
-    std::unique_ptr<Poppler::Document> pd = Poppler::Document::loadFromData(doc->pdf);
-    if (!pd || pd->isLocked() || pd->numPages() < 1) failClean("文档已损坏或受密码保护，无法转换");
-    std::unique_ptr<Poppler::Page> first = pd->page(0);
-    if (!first || first->pageSizeF().isEmpty()) failClean("文档已损坏或受密码保护，无法转换");
-    doc->pageCount = pd->numPages();
-    doc->firstPageSize = first->pageSizeF();
+    VectorPage first;
+    QString readerError;
+    if (!first.setBits(doc->pdf, &readerError)) {
+        QDir(doc->folder).removeRecursively();
+        if (!readerError.isEmpty()) throw AutomationError(st::kException, readerError);
+        fail("文档已损坏或受密码保护，无法转换");
+    }
+    doc->pageCount = first.pageCount();
+    doc->firstPageSize = first.pageSize();
     // Only the PDF is needed from here on.
     for (const char* sub : {"profile", "home", "cache", "config", "tmp", "in"})
         QDir(doc->folder + QLatin1Char('/') + QLatin1String(sub)).removeRecursively();
