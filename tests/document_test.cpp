@@ -715,6 +715,7 @@ TEST(VectorPage, FillsTheTargetRectangleExactlyAtAnyShape) {
     EXPECT_TRUE(page.isNull());
     ASSERT_TRUE(page.setBits(markedPage(QSizeF(612, 792))));
     EXPECT_EQ(page.pageSize().toSize(), QSize(612, 792));
+    EXPECT_EQ(page.pageCount(), 1);
     for (QSize target : {QSize(300, 200), QSize(101, 999), QSize(2100, 2970)}) {
         QImage img(target + QSize(40, 40), QImage::Format_RGB32);
         img.fill(Qt::green);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -89,6 +90,29 @@ TEST_F(PrintCommandDocumentTest, ADocumentThatCannotBeOpenedIsNamedWithTheWindow
     EXPECT_EQ(r.err, QStringLiteral("larkspan-print: corrupt.DOCX: 无法打开文档：文件不是Word文档或已损坏！\n"));
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(QDir(runner->work()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("corrupt.DOCX")});
+}
+
+// The PDF reader is a module beside the program, loaded when a document is
+// first read: a program whose module is missing says so where it needs it,
+// and writes nothing.
+TEST_F(PrintCommandDocumentTest, AProgramWithoutItsPdfReaderSaysSoAndWritesNothing) {
+    ASSERT_FALSE(makeDocx(QStringLiteral("portrait_a4.fodt")).isEmpty());
+    const QString folder = base.filePath(QStringLiteral("alone/bin"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString alone = QFileInfo(base.filePath(QStringLiteral("alone"))).canonicalFilePath();
+    const QString program = folder + QStringLiteral("/larkspan-print");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LARKSPAN_PRINT_BINARY), program));
+    runner->setProgram(program);
+    const PrintCommandResult r =
+        runner->run({QStringLiteral("portrait_a4.docx"), QStringLiteral("--from"), QStringLiteral("1"),
+                     QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("larkspan-print: portrait_a4.docx: 无法打开文档：无法加载 PDF 读取模块 ") +
+                                 alone + QLatin1Char('/')))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("/vector-page.so："))) << r.err.toStdString();
+    EXPECT_EQ(QDir(runner->work()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("portrait_a4.docx")});
 }
 
 TEST_F(PrintCommandDocumentTest, CtrlCDuringAConversionEndsLibreOfficeAndLeavesNoFolder) {

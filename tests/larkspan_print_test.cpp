@@ -683,6 +683,28 @@ QByteArray bmpHeaderOnly(qint32 width, qint32 height) {
     return b;
 }
 
+// A run from a picture to a file never reads a PDF page nor asks the print
+// system: neither the PDF reader (poppler and what it brings) nor libcups is
+// loaded, in PDF or in ZPL.
+TEST_F(PrintCommandTest, ARunToAFileLoadsNeitherThePdfReaderNorThePrintSystem) {
+    runner->setEnvironment("LD_DEBUG", "files");
+    const QStringList outputs[] = {
+        {QStringLiteral("--output"), QStringLiteral("run.pdf")},
+        {QStringLiteral("--language"), QStringLiteral("zpl"), QStringLiteral("--dpi"), QStringLiteral("203"),
+         QStringLiteral("--output"), QStringLiteral("run.zpl")},
+    };
+    for (const QStringList& output : outputs) {
+        const PrintCommandResult r = runner->run(
+            QStringList{design, QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("3")} +
+            output);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        // The dynamic linker did report what it loaded.
+        ASSERT_TRUE(r.err.contains(QStringLiteral("file=libQt6Gui.so.6"))) << output.join(' ').toStdString();
+        for (const char* library : {"libpoppler", "vector-page.so", "libcups"})
+            EXPECT_FALSE(r.err.contains(QLatin1String(library))) << library << " " << output.join(' ').toStdString();
+    }
+}
+
 TEST_F(PrintCommandTest, UnreadableDesignsAndUnwritableFilesFailWithTheirStatus) {
     auto write = [&](const QString& name, const QByteArray& bytes) {
         QFile f(runner->workFile(name));

@@ -2,12 +2,14 @@
 // and paint order, posted messages, timers, pictures and picture files.
 
 #include "child_process.h"
+#include "cups_library.h"
 #include "decimal_text.h"
 #include "default_face.h"
 #include "dialogs.h"
 #include "fast_deflate.h"
 #include "font_description.h"
 #include "message_map.h"
+#include "pdf_reader.h"
 #include "picture.h"
 #include "picture_fixtures.h"
 #include "picture_file.h"
@@ -213,6 +215,43 @@ protected:
         return lk::routeMessage<RecordingWindow>(*this, map, m);
     }
 };
+
+// libcups and the PDF reader module are loaded on first use, once for the
+// whole program; a library that cannot be loaded, or is not the one
+// expected, is named with the reason in the user's words.
+TEST(LoadedLibraries, TheRealOnesLoadOnceAndOthersAreNamedWithTheReason) {
+    QString error;
+    const lk::CupsLibrary* cups = lk::cupsLibrary(&error);
+    ASSERT_NE(cups, nullptr) << error.toStdString();
+    EXPECT_EQ(lk::cupsLibrary(), cups);
+    const lk::PdfReaderCalls* reader = lk::pdfReader(&error);
+    ASSERT_NE(reader, nullptr) << error.toStdString();
+    EXPECT_EQ(lk::pdfReader(), reader);
+
+    struct Case {
+        const char* file;
+        const char* cups;    // what the print system's loader says after its file
+        const char* reader;  // what the PDF reader's loader says after its file
+    };
+    const Case cases[] = {
+        {"/nonexistent/libcups.so.2", "/nonexistent/libcups.so.2: cannot open", "/nonexistent/libcups.so.2: cannot open"},
+        // A library, but neither libcups nor the module.
+        {"libz.so.1", "缺少函数 cupsAddOption", "缺少入口 larkspan_pdf_reader_calls"},
+    };
+    for (const Case& c : cases) {
+        const QString file = QString::fromUtf8(c.file);
+        error.clear();
+        EXPECT_EQ(lk::loadCupsLibrary(c.file, &error), nullptr) << c.file;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("无法加载打印系统库 ") + file + QStringLiteral("：")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.cups))) << error.toStdString();
+        error.clear();
+        EXPECT_EQ(lk::loadPdfReader(file, &error), nullptr) << c.file;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("无法加载 PDF 读取模块 ") + file + QStringLiteral("：")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reader))) << error.toStdString();
+    }
+}
 
 TEST(DialogWindow, InvalidationErasesTheInvalidAreaThenPaintsAndDrawingOutsidePaintingStays) {
     RecordingWindow w;

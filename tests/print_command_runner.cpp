@@ -29,7 +29,7 @@ pid_t PrintCommandRunner::start(const QStringList& args) {
     ++runs_;
     outFile_ = logs_ + QStringLiteral("/out-%1.txt").arg(runs_);
     errFile_ = logs_ + QStringLiteral("/err-%1.txt").arg(runs_);
-    std::vector<QByteArray> argStore{QByteArrayLiteral(LARKSPAN_PRINT_BINARY)};
+    std::vector<QByteArray> argStore{QFile::encodeName(program_)};
     for (const QString& a : args) argStore.push_back(a.toUtf8());
     std::vector<QByteArray> envStore;
     for (char** e = environ; *e; ++e) {

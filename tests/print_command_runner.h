@@ -29,6 +29,9 @@ public:
     QString temp() const { return temp_; }
     QString workFile(const QString& name) const { return work_ + QLatin1Char('/') + name; }
 
+    // Runs that program instead of the built larkspan-print (a copy of it elsewhere).
+    void setProgram(const QString& path) { program_ = path; }
+
     // A variable the program gets in its environment (set, or replaced).
     void setEnvironment(const QByteArray& name, const QByteArray& value) { extra_.push_back(name + '=' + value); }
 
@@ -47,6 +50,7 @@ public:
 
 private:
     QString work_, temp_, logs_;
+    QString program_ = QStringLiteral(LARKSPAN_PRINT_BINARY);
     QList<QByteArray> extra_;
     int runs_ = 0;
     QString outFile_, errFile_;
