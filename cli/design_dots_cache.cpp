@@ -111,7 +111,7 @@ QString DesignDotsCache::userFolder() {
 DesignDotsCache::DesignDotsCache(QString folder) : folder_(std::move(folder)), build_(buildIdentity()) {}
 
 QByteArray DesignDotsCache::key(QByteArrayView kind, QByteArrayView design, QByteArrayView placement) const {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     const auto part = [&hash](QByteArrayView bytes) {
         // Each part with its length, so that no two lists of parts hash alike.
         char size[8];
