@@ -135,6 +135,8 @@ QString DesignDotsCache::entryPath(const QByteArray& key) const {
 
 std::optional<ZplDesignDots> DesignDotsCache::find(const QByteArray& key, QSize labelDots) const {
     if (!usable() || key.size() != kKeyBytes || labelDots.isEmpty()) return std::nullopt;
+    // Only a regular file is opened: a pipe in its place would block the run.
+    if (!QFileInfo(entryPath(key)).isFile()) return std::nullopt;
     QFile file(entryPath(key));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     char header[kHeaderBytes];
