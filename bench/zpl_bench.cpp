@@ -4,13 +4,17 @@
 // the carton's number), an SSCC with its text and a QR code. Prints the wall
 // and CPU time from start to exit, the output's size, the stored graphic's,
 // and what a label adds beyond it, for 1,000 labels at 203 and 300 dpi.
+// Each twice: cold, every run with an empty cache folder (the design decoded
+// and its dots kept), and warm, the design's dots read from the cache folder
+// the run before filled. The runs have a cache folder of their own
+// (XDG_CACHE_HOME), never the user's.
 //
 // Then, in the same run, the print system's own route for the first 20
 // labels: the PDF larkspan-print writes for the same mark, turned into ZPL
 // by cupsfilter with CUPS's Zebra driver (zebra.ppd, built from CUPS's
 // sample.drv by ppdc), as a queue with that driver would. Its CPU time
 // counts the filters it runs and waits for. Prints both routes' CPU time and
-// bytes a label, and the ratios.
+// bytes a label, and the ratios, warm and cold.
 //   zpl_bench [labels]   the ZPL run's labels (default 1000)
 
 #include "bench_design.h"
@@ -18,7 +22,9 @@
 #include "process_figures.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -44,6 +50,38 @@ QByteArray packingList(int cartons) {
     return csv;
 }
 
+// The cache folder the runs use, and what is in it.
+struct CacheFolder {
+    QString path;
+    void empty() const {
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+    }
+    // The size of the design's dots kept (the one entry of an emptied folder).
+    qint64 keptBytes() const {
+        QDirIterator it(path, {QStringLiteral("*.dots")}, QDir::Files, QDirIterator::Subdirectories);
+        qint64 bytes = 0;
+        while (it.hasNext()) bytes += QFileInfo(it.next()).size();
+        return bytes;
+    }
+};
+
+// As repeat(), each run with an empty cache folder.
+Figures repeatCold(int times, const CacheFolder& cache, const QStringList& args, const QString& output) {
+    std::vector<Figures> all;
+    for (int i = 0; i < times; ++i) {
+        cache.empty();
+        all.push_back(run(args, output));
+    }
+    std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
+    Figures f = all[all.size() / 2];
+    for (const Figures& g : all) {
+        f.peakKiB = std::max(f.peakKiB, g.peakKiB);
+        if (g.status != 0) f.status = g.status;
+    }
+    return f;
+}
+
 // The size of the stored graphic of what every label shares.
 qsizetype storedDesignBytes(const QString& zplFile) {
     QFile f(zplFile);
@@ -67,6 +105,8 @@ int main(int argc, char** argv) {
         std::printf("files in %s\n", qPrintable(dir.path()));
     }
     const int labels = argc > 1 ? std::max(20, QByteArray(argv[1]).toInt()) : 1000;
+    const CacheFolder cache{dir.filePath(QStringLiteral("cache"))};
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path));
 
     const QString design = dir.filePath(QStringLiteral("design.jpg"));
     writeDetailedDesign(design);
@@ -103,25 +143,35 @@ int main(int argc, char** argv) {
     std::printf("larkspan-print to ZPL, the whole process: %d labels of 100x150 mm, a detailed design, a frame, a rule, "
                 "4 field texts, an SSCC and a QR code\n",
                 labels);
-    std::printf("%-6s %6s %9s %9s %10s %13s %13s %16s %7s\n", "dpi", "runs", "seconds", "CPU s", "peak MiB",
-                "output bytes", "stored bytes", "bytes a label", "status");
-    std::map<int, Figures> ours20;
+    std::printf("%-6s %-5s %6s %9s %9s %10s %13s %13s %16s %12s %7s\n", "dpi", "cache", "runs", "seconds", "CPU s",
+                "peak MiB", "output bytes", "stored bytes", "bytes a label", "kept bytes", "status");
+    std::map<int, Figures> ours20, cold20;
     std::map<int, qsizetype> stored20;
+    const QStringList args{markFile, QStringLiteral("--output"), zpl};
+    const auto line = [&](int dpi, const char* kind, const Figures& f, int count) {
+        const qsizetype stored = storedDesignBytes(zpl);
+        std::printf("%-6d %-5s %6d %9.3f %9.3f %10.1f %13lld %13lld %16.0f %12lld %7d\n", dpi, kind, 5, f.seconds,
+                    f.cpuSeconds, f.peakKiB / 1024.0, static_cast<long long>(f.bytes), static_cast<long long>(stored),
+                    static_cast<double>(f.bytes - stored) / count, static_cast<long long>(cache.keptBytes()), f.status);
+    };
     for (const int dpi : {203, 300}) {
         mark.printer = LabelPrinter{PrinterLanguage::Zpl, dpi};
         mark.to = labels;
         if (!writeMarkFile(markFile, mark).isEmpty()) return 1;
-        run({markFile, QStringLiteral("--output"), zpl}, zpl);  // warm-up: the program in the page cache
-        const Figures f = repeat(5, {markFile, QStringLiteral("--output"), zpl}, zpl);
-        const qsizetype stored = storedDesignBytes(zpl);
-        std::printf("%-6d %6d %9.3f %9.3f %10.1f %13lld %13lld %16.0f %7d\n", dpi, 5, f.seconds, f.cpuSeconds,
-                    f.peakKiB / 1024.0, static_cast<long long>(f.bytes), static_cast<long long>(stored),
-                    static_cast<double>(f.bytes - stored) / labels, f.status);
+        run(args, zpl);  // warm-up: the program in the page cache
+        line(dpi, "cold", repeatCold(5, cache, args, zpl), labels);
+        line(dpi, "warm", repeat(5, args, zpl), labels);
         // The same 20 labels as the print system's route, for the comparison.
         mark.to = 20;
         if (!writeMarkFile(markFile, mark).isEmpty()) return 1;
-        ours20[dpi] = repeat(5, {markFile, QStringLiteral("--output"), zpl}, zpl);
+        cold20[dpi] = repeatCold(5, cache, args, zpl);
+        ours20[dpi] = repeat(5, args, zpl);
         stored20[dpi] = storedDesignBytes(zpl);
+    }
+    std::printf("20 labels:\n");
+    for (const int dpi : {203, 300}) {
+        std::printf("%-6d %-5s %6d %9.3f %9.3f\n", dpi, "cold", 5, cold20[dpi].seconds, cold20[dpi].cpuSeconds);
+        std::printf("%-6d %-5s %6d %9.3f %9.3f\n", dpi, "warm", 5, ours20[dpi].seconds, ours20[dpi].cpuSeconds);
     }
 
     // The print system's route: the PDF of the same 20 labels, then
@@ -145,8 +195,10 @@ int main(int argc, char** argv) {
     const QString pdf = dir.filePath(QStringLiteral("run.pdf"));
     const QString zebra = dir.filePath(QStringLiteral("run.zebra"));
     std::printf("\n20 labels, the print system's route (PDF, then cupsfilter with zebra.ppd) against ZPL:\n");
-    std::printf("%-6s %14s %14s %14s %14s %10s %14s %14s %10s\n", "dpi", "PDF CPU s", "filter CPU s",
-                "filter bytes", "ZPL CPU s", "CPU ratio", "filter B/label", "ZPL B/label", "B ratio");
+    std::printf("%-6s %14s %14s %14s %14s %10s %14s %14s %10s %14s %14s\n", "dpi", "PDF CPU s", "filter CPU s",
+                "filter bytes", "ZPL CPU s", "CPU ratio", "filter B/label", "ZPL B/label", "B ratio", "cold ZPL CPU s",
+                "cold ratio");
+    std::printf("(ZPL CPU s and CPU ratio: warm, the design's dots read from the cache; cold: with an empty cache)\n");
     for (const int dpi : {203, 300}) {
         mark.printer = LabelPrinter{PrinterLanguage::Pdf, dpi};
         mark.to = 20;
@@ -166,17 +218,19 @@ int main(int argc, char** argv) {
         // label: the job's bytes over its labels, the stored graphic with them.
         const double filterPerLabel = static_cast<double>(filter.bytes) / 20;
         const double zplPerLabel = static_cast<double>(ours.bytes) / 20;
-        std::printf("%-6d %14.3f %14.3f %14lld %14.3f %9.0fx %14.0f %14.0f %9.1fx%s\n", dpi, toPdf.cpuSeconds,
-                    filter.cpuSeconds, static_cast<long long>(filter.bytes), ours.cpuSeconds,
+        const Figures& cold = cold20[dpi];
+        std::printf("%-6d %14.3f %14.3f %14lld %14.3f %9.0fx %14.0f %14.0f %9.1fx %14.3f %13.0fx%s\n", dpi,
+                    toPdf.cpuSeconds, filter.cpuSeconds, static_cast<long long>(filter.bytes), ours.cpuSeconds,
                     (toPdf.cpuSeconds + filter.cpuSeconds) / std::max(ours.cpuSeconds, 1e-6), filterPerLabel,
-                    zplPerLabel, filterPerLabel / std::max(zplPerLabel, 1.0),
+                    zplPerLabel, filterPerLabel / std::max(zplPerLabel, 1.0), cold.cpuSeconds,
+                    (toPdf.cpuSeconds + filter.cpuSeconds) / std::max(cold.cpuSeconds, 1e-6),
                     filter.status != 0 ? "  (cupsfilter failed)" : "");
-        std::printf("%-6s %14s %14s %14s %14s %9.0fx %14s %14.0f %9.1fx   (filter alone; ZPL beyond its stored "
-                    "graphic of %lld bytes)\n",
+        std::printf("%-6s %14s %14s %14s %14s %9.0fx %14s %14.0f %9.1fx %14s %13.0fx   (filter alone; ZPL beyond "
+                    "its stored graphic of %lld bytes)\n",
                     "", "", "", "", "", filter.cpuSeconds / std::max(ours.cpuSeconds, 1e-6), "",
                     static_cast<double>(ours.bytes - stored20[dpi]) / 20,
-                    filterPerLabel / std::max(static_cast<double>(ours.bytes - stored20[dpi]) / 20, 1.0),
-                    static_cast<long long>(stored20[dpi]));
+                    filterPerLabel / std::max(static_cast<double>(ours.bytes - stored20[dpi]) / 20, 1.0), "",
+                    filter.cpuSeconds / std::max(cold.cpuSeconds, 1e-6), static_cast<long long>(stored20[dpi]));
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "command_line.h"
 #include "console_dialogs.h"
 #include "cups_queue.h"
+#include "design_dots_cache.h"
+#include "design_identity.h"
 #include "design_picture.h"
 #include "headless_application.h"
 #include "interruption.h"
@@ -16,6 +18,7 @@
 #include "sheet_output.h"
 #include "spreadsheet_table.h"
 #include "untrusted_text.h"
+#include "zpl_output.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +30,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -78,8 +82,17 @@ private:
     // A mark's page picture: embedded, or its design file imported; null
     // (and said) when it cannot be read. A blank label has none.
     QImage markPicture(const QByteArray& designJpeg, const QString& designFile);
+    // A mark's embedded page picture as a file of the run's folder, written
+    // once; empty when it cannot be written.
+    QString embeddedDesignFile(const QByteArray& designJpeg);
+    // The paper the job's sheets are drawn on (for a ZPL job, its label).
+    SheetPaper jobPaper(const PrintJobRecord& job);
+    // ZPL: looks for the design's dots kept by an earlier run of the same
+    // design and placement, before the design is decoded; the design is
+    // `file` (a mark's embedded page picture, or a picture design).
+    void findDesignDots(const PrintJobRecord& job, const SheetPaper& paper, const QString& file, bool embedded);
     bool prepareOutput(const PrintJobRecord& job, int copies, int* status);
-    int print(const LabelCanvas& canvas, const JobSettings& settings);
+    int print(const LabelCanvas& canvas, const JobSettings& settings, const SheetPaper& paper);
     int fail(int status, const QString& message) {
         dialogs_.say(message);
         return status;
@@ -95,6 +108,18 @@ private:
     // The PDF file asked for; a printer's job gets its own output.
     std::unique_ptr<JobOutput> file_;
     QString printerName_;
+    QString embeddedDesign_;
+    // The design's dots of a ZPL job kept between runs: found under the
+    // key (and the design then not decoded), or drawn by this run and kept
+    // under it afterwards. No key: nothing is looked for or kept.
+    struct DesignDots {
+        std::unique_ptr<DesignDotsCache> cache;
+        QByteArray key;
+        std::optional<DesignIdentity> identity;
+        QString file;
+        std::optional<ZplDesignDots> found;
+        ZplDesignDots drawn;
+    } dots_;
 };
 
 bool PrintRun::makePrivateFolder() {
@@ -143,14 +168,38 @@ std::shared_ptr<const lk::PackingList> PrintRun::readPackingList(const QString& 
     return std::make_shared<const lk::PackingList>(std::move(list.list));
 }
 
+QString PrintRun::embeddedDesignFile(const QByteArray& designJpeg) {
+    if (!embeddedDesign_.isEmpty()) return embeddedDesign_;
+    const QString path = private_->filePath(QStringLiteral("design.jpg"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(designJpeg) != designJpeg.size()) return QString();
+    file.close();
+    embeddedDesign_ = path;
+    return path;
+}
+
 QImage PrintRun::markPicture(const QByteArray& designJpeg, const QString& designFile) {
     if (designJpeg.isEmpty()) return loadDesignPicture(designFile, private_->path());
     // Loaded from a file as the window loads its page picture cache.
-    const QString path = private_->filePath(QStringLiteral("design.jpg"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(designJpeg) != designJpeg.size()) return QImage();
-    file.close();
-    return loadSheetPicture(path);
+    const QString path = embeddedDesignFile(designJpeg);
+    return path.isEmpty() ? QImage() : loadSheetPicture(path);
+}
+
+void PrintRun::findDesignDots(const PrintJobRecord& job, const SheetPaper& paper, const QString& file, bool embedded) {
+    // Only a page picture made from a picture is kept: a document's page
+    // comes from LibreOffice, which takes seconds beside which reading the
+    // design's dots gains nothing.
+    if (file.isEmpty() || (!embedded && designKind(file) != DesignKind::Picture)) return;
+    auto cache = std::make_unique<DesignDotsCache>(DesignDotsCache::userFolder());
+    if (!cache->usable()) return;
+    std::optional<DesignIdentity> id = embedded ? pagePictureIdentity(file) : pictureDesignIdentity(file);
+    if (!id) return;
+    const ZplDesignPlacement placement = zplDesignPlacement(job, id->canvas, zplLabelMm(paper));
+    dots_.key = cache->key(id->kind, id->digest, placement.bytes);
+    dots_.found = cache->find(dots_.key, placement.labelDots);
+    dots_.cache = std::move(cache);
+    dots_.identity = std::move(id);
+    dots_.file = file;
 }
 
 bool PrintRun::prepareOutput(const PrintJobRecord& job, int copies, int* status) {
@@ -193,7 +242,22 @@ bool PrintRun::prepareOutput(const PrintJobRecord& job, int copies, int* status)
     return true;
 }
 
-int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
+SheetPaper PrintRun::jobPaper(const PrintJobRecord& job) {
+    // A PDF file takes the mark's paper (A4 by default), without margins. A
+    // printer prints on the paper it holds, inside its margins; or, with a
+    // paper, the job asks for that paper and for its pages as they are, not
+    // scaled to fit: a label printer's label is the whole page. In ZPL the
+    // label is the whole paper, the mark's or the printer's.
+    SheetPaper paper = sheetPaper(job.paper ? job.paper->mm : QSizeF(210, 297));
+    if (!printerName_.isEmpty() && !job.paper) {
+        const lk::PrintQueueMedia media = lk::printQueueMedia(printerName_);
+        paper.layout = QPageLayout(QPageSize(media.sizeMm, QPageSize::Millimeter), QPageLayout::Portrait,
+                                   media.marginsMm, QPageLayout::Millimeter);
+    }
+    return paper;
+}
+
+int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, const SheetPaper& paper) {
     const PrintJobRecord& job = settings.job;
     // The sheets always become a file first (a PDF file, or the commands of
     // a label printer in ZPL): the output file itself, or for a printer a
@@ -204,20 +268,8 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
     const OutputFormat format = jobFormat(job);
     const bool zpl = format == OutputFormat::Zpl;
     const QString document = zpl ? QStringLiteral("ZPL文件") : QStringLiteral("PDF文件");
-    // A PDF file takes the mark's paper (A4 by default), without margins. A
-    // printer prints on the paper it holds, inside its margins; or, with a
-    // paper, the job asks for that paper and for its pages as they are, not
-    // scaled to fit: a label printer's label is the whole page. In ZPL the
-    // label is the whole paper, the mark's or the printer's.
-    SheetPaper paper = sheetPaper(job.paper ? job.paper->mm : QSizeF(210, 297));
     std::vector<lk::PrintJobOption> options;
-    if (toPrinter && job.paper) {
-        options = paperOptions(*job.paper);
-    } else if (toPrinter) {
-        const lk::PrintQueueMedia media = lk::printQueueMedia(printerName_);
-        paper.layout = QPageLayout(QPageSize(media.sizeMm, QPageSize::Millimeter), QPageLayout::Portrait,
-                                   media.marginsMm, QPageLayout::Millimeter);
-    }
+    if (toPrinter && job.paper) options = paperOptions(*job.paper);
     std::unique_ptr<JobOutput> queued;
     if (toPrinter)
         queued = std::make_unique<JobOutput>(
@@ -242,12 +294,17 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings) {
             refused = r.has_value();
             return r;
         });
+    // A ZPL job draws its design from the dots an earlier run kept, or
+    // keeps those it draws.
+    const bool keepDots = !dots_.found && !dots_.key.isEmpty();
+    output.setZplDesign({dots_.found ? &*dots_.found : nullptr, keepDots ? &dots_.drawn : nullptr});
     const SheetsWritten outcome =
         output.open()
             ? output.write(paper, canvas, job,
                            [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); },
                            [&refused] { return refused.load(); })
             : SheetsWritten::NotStarted;
+    if (keepDots && dots_.drawn.isValid()) dots_.cache->keep(dots_.key, std::exchange(dots_.drawn, ZplDesignDots()));
     const bool written = outcome == SheetsWritten::Complete;
     progress_.finish();
     if (check.valid()) {
@@ -364,22 +421,41 @@ int PrintRun::run() {
     int status = exit_status::kPrintFailed;
     if (!prepareOutput(settings.job, settings.copies, &status)) return status;
 
+    const SheetPaper paper = jobPaper(settings.job);
     // A blank label has no picture: its canvas is its paper's.
-    QImage picture;
+    LabelCanvas canvas = labelCanvas(QImage(), settings.job);
     if (!blank) {
         dialogs_.setSubject(line_.design);
         const int shownBefore = dialogs_.messagesShown();
-        picture = markFile ? markPicture(designJpeg, designFile) : loadDesignPicture(line_.design, private_->path());
-        if (picture.isNull()) {
-            // Every failure gets a word, also one the import passes over in silence.
-            if (dialogs_.messagesShown() == shownBefore)
-                dialogs_.say(designKind(line_.design) == DesignKind::Document ? QStringLiteral("无法转换文档的第一页")
-                                                                              : QStringLiteral("无法读取设计文件"));
-            return exit_status::kDesignUnreadable;
+        if (jobFormat(settings.job) == OutputFormat::Zpl) {
+            const bool embedded = markFile && !designJpeg.isEmpty();
+            findDesignDots(settings.job, paper,
+                           embedded ? embeddedDesignFile(designJpeg) : markFile ? designFile : line_.design, embedded);
+        }
+        if (dots_.found) {
+            // The dots stand in for the picture: only its size is needed.
+            canvas = LabelCanvas(QImage(), dots_.identity->canvas);
+        } else {
+            const QImage picture =
+                markFile ? markPicture(designJpeg, designFile) : loadDesignPicture(line_.design, private_->path());
+            if (picture.isNull()) {
+                // Every failure gets a word, also one the import passes over in silence.
+                if (dialogs_.messagesShown() == shownBefore)
+                    dialogs_.say(designKind(line_.design) == DesignKind::Document
+                                     ? QStringLiteral("无法转换文档的第一页")
+                                     : QStringLiteral("无法读取设计文件"));
+                return exit_status::kDesignUnreadable;
+            }
+            canvas = labelCanvas(picture, settings.job);
+            // Dots are kept only for the picture their key describes: a
+            // design changed while it was read is not kept under the old key.
+            if (!dots_.key.isEmpty() &&
+                (picture.size() != dots_.identity->canvas || designDigest(dots_.file) != dots_.identity->digest))
+                dots_.key.clear();
         }
         dialogs_.setSubject(QString());
     }
-    return print(labelCanvas(picture, settings.job), settings);
+    return print(canvas, settings, paper);
 }
 
 }  // namespace

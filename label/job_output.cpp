@@ -24,6 +24,8 @@ bool JobOutput::open() {
     return file_.create(target_);
 }
 
+QSizeF zplLabelMm(const SheetPaper& paper) { return paper.layout.fullRect(QPageLayout::Millimeter).size(); }
+
 SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canvas, const PrintJobRecord& job,
                                const SheetProgress& sheetDrawn, const SheetStop& stop,
                                const std::function<void()>& begun) {
@@ -33,8 +35,8 @@ SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canva
             return writeSheetsPdf(path(), paper, canvas, job, sheetDrawn, stop, begun, threads_, &error_);
         case OutputFormat::Zpl: {
             const int copies = queue_.queue.isEmpty() ? fileCopies_ : queue_.copies;
-            return writeZplJob(path(), paper.layout.fullRect(QPageLayout::Millimeter).size(), copies, canvas, job,
-                               sheetDrawn, stop, begun, &error_);
+            return writeZplJob(path(), zplLabelMm(paper), copies, canvas, job,
+                               sheetDrawn, stop, begun, &error_, -1, zplDesign_);
         }
     }
     return SheetsWritten::NotStarted;

@@ -19,6 +19,7 @@
 #include "cups_queue.h"
 #include "pdf_output_file.h"
 #include "sheet_output.h"
+#include "zpl_design_dots.h"
 
 #include <QString>
 
@@ -29,6 +30,9 @@ enum class OutputFormat { Pdf, Zpl };
 
 // The format a job goes out in: its printer's language.
 OutputFormat jobFormat(const PrintJobRecord& job);
+
+// A ZPL job's label on `paper`: the paper's whole size, in millimetres.
+QSizeF zplLabelMm(const SheetPaper& paper);
 
 // The print system's options that ask a queue for the paper itself, its
 // pages as they are: a label printer's label is the whole page.
@@ -81,6 +85,9 @@ public:
     // PDF: a long job drawn on several threads (sheet_output.h); by default
     // on the calling thread alone.
     void setPdfThreads(PdfThreads threads) { threads_ = std::move(threads); }
+    // ZPL: the design's dots of an earlier run to draw from, or where to
+    // leave those drawn (zpl_design_dots.h); both outlive write().
+    void setZplDesign(ZplDesignReuse design) { zplDesign_ = design; }
 
     // Puts the complete document in place, or hands it to the queue (a job
     // with no sheet hands nothing over). False with the reason in error().
@@ -98,5 +105,6 @@ private:
     int jobId_ = 0;
     int fileCopies_ = 1;
     PdfThreads threads_;
+    ZplDesignReuse zplDesign_;
     QString error_;
 };

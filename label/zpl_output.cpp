@@ -6,10 +6,12 @@
 #include "label_run.h"
 #include "sheet_layout.h"
 #include "zpl_barcode.h"
+#include "zpl_design_dots.h"
 #include "zpl_graphic.h"
 #include "zpl_ink.h"
 #include "zpl_ink_ahead.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -109,10 +111,40 @@ struct Carried {
     StoredPiece head, tail;
 };
 
+// Where a canvas of `canvas` pixels lies on a label of `labelMm`: the
+// label on the paper as a sheet of one label lays it, the calibration in
+// whole dots: ^LH takes what lies right of and below the paper's corner,
+// the fields the rest.
+struct ZplGeometry {
+    QSize labelDots;
+    QTransform toDots;  // canvas pixels to the label's dots
+    QRectF labelArea;   // the label in canvas pixels (empty: the whole canvas)
+    QPoint home;        // ^LH
+};
+
+ZplGeometry zplGeometry(const PrintJobRecord& job, QSize canvas, QSizeF labelMm) {
+    ZplGeometry g;
+    const int dotsPerMm = zplDotsPerMm(job.printer.dpi);
+    g.labelDots = QSize(std::max(1, static_cast<int>(std::lround(labelMm.width() * dotsPerMm))),
+                        std::max(1, static_cast<int>(std::lround(labelMm.height() * dotsPerMm))));
+    const SheetLook look = sheetLook(job);
+    const bool designOnly = look.designOnly && !look.designRect.isEmpty();
+    const bool kept = look.keepProportions || designOnly;
+    g.labelArea = designOnly ? labelArea(canvas, look.designRect, true) : QRectF();
+    const QPoint offset(static_cast<int>(std::lround(job.offsetXmm * dotsPerMm)),
+                        static_cast<int>(std::lround(job.offsetYmm * dotsPerMm)));
+    g.home = QPoint(std::max(0, offset.x()), std::max(0, offset.y()));
+    const QPoint below(std::min(0, offset.x()), std::min(0, offset.y()));
+    g.toDots = labelTransform(canvas, g.labelDots, 1, 0, kept, g.labelArea, kept) *
+               QTransform::fromTranslate(below.x(), below.y());
+    return g;
+}
+
 // The labels of a job in ZPL, one at a time.
 class ZplLabels {
 public:
-    ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSizeF labelMm, int copies);
+    ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSizeF labelMm, int copies,
+              ZplDesignReuse design);
 
     // The graphic every label recalls, stored: sent before the first label.
     QByteArray start();
@@ -156,6 +188,7 @@ private:
     const LabelCanvas& canvas_;
     int copies_ = 1;
     int dpi_ = 0;
+    ZplDesignReuse reuse_;
     LabelStyle style_;
     std::vector<ElementChange> changes_;
     QSize labelDots_;
@@ -183,27 +216,16 @@ private:
     QByteArray retired_;
 };
 
-ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSizeF labelMm, int copies)
-    : job_(job), canvas_(canvas), copies_(std::max(1, copies)), dpi_(job.printer.dpi) {
-    const int dotsPerMm = zplDotsPerMm(dpi_);
-    labelDots_ = QSize(std::max(1, static_cast<int>(std::lround(labelMm.width() * dotsPerMm))),
-                       std::max(1, static_cast<int>(std::lround(labelMm.height() * dotsPerMm))));
+ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSizeF labelMm, int copies,
+                     ZplDesignReuse design)
+    : job_(job), canvas_(canvas), copies_(std::max(1, copies)), dpi_(job.printer.dpi), reuse_(design) {
+    const ZplGeometry geometry = zplGeometry(job, canvas.size, labelMm);
+    labelDots_ = geometry.labelDots;
+    toDots_ = geometry.toDots;
+    labelArea_ = geometry.labelArea;
+    home_ = geometry.home;
     style_ = labelStyle(job, canvas.size.width(), canvas.size.height());
     for (std::size_t i = 0; i < style_.elements.size(); ++i) changes_.push_back(elementChange(style_, i));
-
-    // The label on the paper as a sheet of one label lays it, the
-    // calibration in whole dots: ^LH takes what lies right of and below the
-    // paper's corner, the fields the rest.
-    const SheetLook look = sheetLook(job);
-    const bool designOnly = look.designOnly && !look.designRect.isEmpty();
-    const bool kept = look.keepProportions || designOnly;
-    labelArea_ = designOnly ? labelArea(canvas.size, look.designRect, true) : QRectF();
-    const QPoint offset(static_cast<int>(std::lround(job.offsetXmm * dotsPerMm)),
-                        static_cast<int>(std::lround(job.offsetYmm * dotsPerMm)));
-    home_ = QPoint(std::max(0, offset.x()), std::max(0, offset.y()));
-    const QPoint below(std::min(0, offset.x()), std::min(0, offset.y()));
-    toDots_ = labelTransform(canvas.size, labelDots_, 1, 0, kept, labelArea_, kept) *
-              QTransform::fromTranslate(below.x(), below.y());
     place_ = ZplPlace{labelDots_, toDots_, labelArea_};
     turned_ = toDots_.m11() == 0 && toDots_.m12() > 0;
     header_ = "^XA^PW" + number(labelDots_.width()) + "^LL" + number(labelDots_.height()) + "^LH" + number(home_.x()) +
@@ -227,18 +249,41 @@ QByteArray ZplLabels::start() {
     whole.rowBytes = (whole.width + 7) / 8;
     whole.bits = QByteArray(whole.bytes(), '\0');
     const int anyCarton = job_.firstNumber;
+    // The picture's dots kept from an earlier run stand in for the picture;
+    // else, when asked, those the picture draws are kept. Either way the
+    // elements are drawn over the picture's dots as drawLabel draws them
+    // over the picture: the same transform and clip, on the same pixels.
+    const ZplDesignDots* drawn =
+        reuse_.drawn && reuse_.drawn->isValid() && reuse_.drawn->size == labelDots_ ? reuse_.drawn : nullptr;
+    std::optional<ZplDesignDotsRecorder> recorder;
+    if (!drawn && reuse_.keep && !canvas_.picture.isNull()) recorder.emplace(labelDots_);
+    LabelParts pictureOnly;
+    pictureOnly.element = [](std::size_t) { return false; };
+    LabelParts overPicture = parts;
+    overPicture.picture = false;
     for (int top = 0; top < labelDots_.height(); top += kStripRows) {
         const int rows = std::min(kStripRows, labelDots_.height() - top);
-        QImage strip(labelDots_.width(), rows, QImage::Format_RGB32);
-        strip.fill(Qt::white);
+        const QTransform toStrip = toDots_ * QTransform::fromTranslate(0, -top);
+        QImage strip;
+        if (drawn) {
+            strip = drawn->strip(top, rows);
+        } else {
+            strip = QImage(labelDots_.width(), rows, QImage::Format_RGB32);
+            strip.fill(Qt::white);
+        }
         {
             QPainter p(&strip);
-            drawLabel(p, canvas_, toDots_ * QTransform::fromTranslate(0, -top), style_, anyCarton, labelArea_, parts);
+            if (recorder) {
+                drawLabel(p, canvas_, toStrip, style_, anyCarton, labelArea_, pictureOnly);
+                recorder->add(strip);
+            }
+            drawLabel(p, canvas_, toStrip, style_, anyCarton, labelArea_, drawn || recorder ? overPicture : parts);
         }
         const lk::ZplBitmap bits = lk::zplBitmap(strip);
         std::memcpy(whole.bits.data() + static_cast<qsizetype>(top) * whole.rowBytes, bits.bits.constData(),
                     bits.bits.size());
     }
+    if (recorder) *reuse_.keep = recorder->finish();
     design_.bitmap = zplCutToInk(whole, &design_.at);
     if (design_.isEmpty()) return {};
     return lk::zplStoredGraphic(kDesignGraphic, design_.bitmap) + '\n';
@@ -525,6 +570,20 @@ int zplDotsPerMm(int dpi) {
     }
 }
 
+ZplDesignPlacement zplDesignPlacement(const PrintJobRecord& job, QSize canvas, QSizeF labelMm) {
+    const ZplGeometry g = zplGeometry(job, canvas, labelMm);
+    ZplDesignPlacement out;
+    out.labelDots = g.labelDots;
+    // Every number as its bits: a placement that differs anywhere is another.
+    QDataStream s(&out.bytes, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_4);
+    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    s << canvas << g.labelDots << g.labelArea << kStripRows;
+    s << g.toDots.m11() << g.toDots.m12() << g.toDots.m13() << g.toDots.m21() << g.toDots.m22() << g.toDots.m23()
+      << g.toDots.m31() << g.toDots.m32() << g.toDots.m33();
+    return out;
+}
+
 std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job) {
     const auto refuse = [&job](std::size_t index, const QString& what) {
         return JobRefusal{JobRefusal::Kind::Printer, static_cast<int>(index), 0,
@@ -575,7 +634,8 @@ std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job) {
 
 SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const LabelCanvas& canvas,
                           const PrintJobRecord& job, const SheetProgress& labelDone, const SheetStop& stop,
-                          const std::function<void()>& begun, QString* refusal, int drawingThreads) {
+                          const std::function<void()>& begun, QString* refusal, int drawingThreads,
+                          ZplDesignReuse design) {
     const LabelRun run(job);
     const long long labels = run.sheets();
     if (labels == 0) {
@@ -587,7 +647,7 @@ SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return SheetsWritten::NotStarted;
     if (begun) begun();
-    ZplLabels zpl(job, canvas, labelMm, copies);
+    ZplLabels zpl(job, canvas, labelMm, copies, design);
     // The labels' texts are drawn ahead on every core, from before the
     // shared graphic is drawn, while this thread writes the labels in
     // order. Declared after `zpl` and `run`: its threads end before either

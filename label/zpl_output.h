@@ -27,6 +27,7 @@
 #include "label_render.h"
 #include "print_job_record.h"
 #include "sheet_output.h"
+#include "zpl_design_dots.h"
 
 #include <QSizeF>
 #include <QString>
@@ -37,6 +38,17 @@
 // A thermal printer's dots a millimetre: 8, 12 and 24 for those sold as
 // 203, 300 and 600 dpi (their heads are laid out in millimetres).
 int zplDotsPerMm(int dpi);
+
+// Where the design picture of a canvas of `canvas` pixels lies on the
+// job's labels of `labelMm`, as the stored graphic draws it: the label's
+// dots, and in `bytes` everything that places the picture's dots (the
+// canvas, the transform to the label's dots, the clip, the strips). Two jobs
+// of the same picture and the same bytes draw the same design dots.
+struct ZplDesignPlacement {
+    QSize labelDots;
+    QByteArray bytes;
+};
+ZplDesignPlacement zplDesignPlacement(const PrintJobRecord& job, QSize canvas, QSizeF labelMm);
 
 // Why the job cannot go to a label printer in ZPL, whatever the label's
 // size; nothing when it can. A label printer prints one label a page, and
@@ -55,8 +67,10 @@ std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job);
 // handed anywhere. Otherwise as writeSheetsPdf (sheet_output.h).
 // The labels' texts are drawn ahead of the writing on `drawingThreads`
 // threads (-1: one a core; 0: none, the writer draws them), which changes
-// nothing in the output.
+// nothing in the output. `design` gives the design's dots of an earlier run
+// in place of the canvas's picture, or asks for the dots this run draws
+// (zpl_design_dots.h); the output is the same either way.
 SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const LabelCanvas& canvas,
                           const PrintJobRecord& job, const SheetProgress& labelDone = {}, const SheetStop& stop = {},
                           const std::function<void()>& begun = {}, QString* refusal = nullptr,
-                          int drawingThreads = -1);
+                          int drawingThreads = -1, ZplDesignReuse design = {});

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,8 +20,11 @@
 extern char** environ;
 
 PrintCommandRunner::PrintCommandRunner(const QString& base)
-    : work_(base + QStringLiteral("/work")), temp_(base + QStringLiteral("/tmp")), logs_(base + QStringLiteral("/logs")) {
-    for (const QString& d : {work_, temp_, logs_}) QDir().mkpath(d);
+    : work_(base + QStringLiteral("/work")),
+      temp_(base + QStringLiteral("/tmp")),
+      cache_(base + QStringLiteral("/cache")),
+      logs_(base + QStringLiteral("/logs")) {
+    for (const QString& d : {work_, temp_, cache_, logs_}) QDir().mkpath(d);
     // Standard input: an empty file of the test's own, not the machine's null device.
     QFile(logs_ + QStringLiteral("/stdin")).open(QIODevice::WriteOnly);
 }
@@ -35,12 +39,17 @@ pid_t PrintCommandRunner::start(const QStringList& args) {
     for (char** e = environ; *e; ++e) {
         const QByteArray entry(*e);
         const QByteArray name = entry.left(entry.indexOf('='));
-        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == "TMPDIR") continue;
+        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == "TMPDIR" ||
+            name == "XDG_CACHE_HOME")
+            continue;
         bool replaced = false;
         for (const QByteArray& x : extra_) replaced = replaced || x.startsWith(name + '=');
         if (!replaced) envStore.push_back(entry);
     }
     envStore.push_back("TMPDIR=" + QFile::encodeName(temp_));
+    // The test's own cache folder, unless the test gives another.
+    if (std::none_of(extra_.begin(), extra_.end(), [](const QByteArray& x) { return x.startsWith("XDG_CACHE_HOME="); }))
+        envStore.push_back("XDG_CACHE_HOME=" + QFile::encodeName(cache_));
     for (const QByteArray& x : extra_) envStore.push_back(x);
     std::vector<char*> argv, envp;
     for (QByteArray& a : argStore) argv.push_back(a.data());

@@ -2,8 +2,9 @@
 // Runs larkspan-print as a script would: a child process without a display
 // (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), in a work folder of the
 // test's own, with a temporary folder of its own (TMPDIR) so that the test
-// sees whatever it leaves behind. Standard output and error go to files in a
-// third folder.
+// sees whatever it leaves behind, and a cache folder of its own
+// (XDG_CACHE_HOME): no test reads or fills the user's cache. Standard output
+// and error go to files in a fourth folder.
 
 #include <QByteArray>
 #include <QList>
@@ -23,17 +24,22 @@ struct PrintCommandResult {
 class PrintCommandRunner {
 public:
     // Makes the folders "work" (the child's current directory), "tmp" (its
-    // TMPDIR) and "logs" under base.
+    // TMPDIR), "cache" (its XDG_CACHE_HOME) and "logs" under base.
     explicit PrintCommandRunner(const QString& base);
     QString work() const { return work_; }
     QString temp() const { return temp_; }
+    QString cache() const { return cache_; }
     QString workFile(const QString& name) const { return work_ + QLatin1Char('/') + name; }
 
     // Runs that program instead of the built larkspan-print (a copy of it elsewhere).
     void setProgram(const QString& path) { program_ = path; }
 
-    // A variable the program gets in its environment (set, or replaced).
-    void setEnvironment(const QByteArray& name, const QByteArray& value) { extra_.push_back(name + '=' + value); }
+    // A variable the program gets in its environment (set, or replaced;
+    // the last value given for it counts).
+    void setEnvironment(const QByteArray& name, const QByteArray& value) {
+        extra_.removeIf([&name](const QByteArray& x) { return x.startsWith(name + '='); });
+        extra_.push_back(name + '=' + value);
+    }
 
     // Starts the program; -1 when it cannot start.
     pid_t start(const QStringList& args);
@@ -49,7 +55,7 @@ public:
     QStringList leftInTempFolder() const;
 
 private:
-    QString work_, temp_, logs_;
+    QString work_, temp_, cache_, logs_;
     QString program_ = QStringLiteral(LARKSPAN_PRINT_BINARY);
     QList<QByteArray> extra_;
     int runs_ = 0;

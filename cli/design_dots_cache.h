@@ -1,0 +1,63 @@
+#pragma once
+// The design's dots of ZPL runs (zpl_design_dots.h), kept between runs in
+// the user's cache folder, so that a run of a design seen before does not
+// decode it again.
+//
+// An entry is found by a key that hashes all that decides its dots: the
+// entry format, this build of the program and the Qt it runs on (a new
+// build never reads an old entry), the design's kind and its whole content
+// (not its name or date), and the design's placement on the label's dots
+// (zplDesignPlacement). An entry is one file, "design-<key>.dots": a header
+// (its magic, format, key, size, dot format, and a checksum of the dots)
+// and the dots, raw. It is written to a hidden file and renamed into place;
+// it is read strictly, and anything wrong with it (cut short, damaged, of
+// another key or size) makes it a miss, which the run writes anew. The
+// folder keeps a few entries (the most recently used; kMaxEntries, at most
+// kMaxBytes together); only the files named as this cache names them are
+// ever removed. No failure of the cache (no folder, a full disk, a home
+// that cannot be written) is more than a miss: the run draws the design as
+// it would without the cache.
+
+#include "zpl_design_dots.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class DesignDotsCache {
+public:
+    static constexpr int kMaxEntries = 6;
+    static constexpr qint64 kMaxBytes = qint64(160) << 20;
+
+    // The folder of the user's cache of this program (its CacheLocation),
+    // "design-dots" in it; empty when there is none.
+    static QString userFolder();
+
+    // A cache in `folder`, made when it is first written; an empty folder
+    // keeps nothing. A build without an identity (no build-id) keeps
+    // nothing either: its entries could not be told from another build's.
+    explicit DesignDotsCache(QString folder);
+    bool usable() const { return !folder_.isEmpty() && !build_.isEmpty(); }
+
+    // The key of the dots of a design of `kind` (a short name of how its
+    // page picture is made) and content `design`, placed by `placement`.
+    QByteArray key(QByteArrayView kind, QByteArrayView design, QByteArrayView placement) const;
+
+    // The dots kept under `key`, of `labelDots`; none when there is no such
+    // entry or it is not whole. A found entry is marked as used now.
+    std::optional<ZplDesignDots> find(const QByteArray& key, QSize labelDots) const;
+    // Keeps `dots` under `key`, replacing any entry of that key, then
+    // removes the entries past the folder's bounds. Silent on failure.
+    void keep(const QByteArray& key, const ZplDesignDots& dots) const;
+
+    // The path of the entry of `key` (for tests and the benchmark).
+    QString entryPath(const QByteArray& key) const;
+
+private:
+    void prune() const;
+
+    QString folder_;
+    QByteArray build_;
+};
