@@ -501,7 +501,10 @@ void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext&
                 } else if constexpr (std::is_same_v<T, BarcodeElementStyle>) {
                     const QString data = barcodeElementData(e, carton);
                     if (data.isEmpty()) return;
-                    const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, e.symbology, data);
+                    // Its text alone needs only the symbol's size.
+                    const BarcodeEncoding encoding =
+                        cachedBarcode(style.barcodeCache, e.symbology, data,
+                                      parts.barcodeSymbols ? BarcodeNeed::Modules : BarcodeNeed::Size);
                     if (encoding.ok()) drawBarcode(p, e, *encoding.symbol, style.barcodeDpi, parts, runs);
                 } else if constexpr (std::is_same_v<T, LineElementStyle>) {
                     drawLine(p, e);

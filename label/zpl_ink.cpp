@@ -107,7 +107,7 @@ ZplInk zplFieldInk(const LabelCanvas& canvas, const ZplPlace& place, const Label
         // The text line at the box's foot alone.
         const auto& barcode = std::get<BarcodeElementStyle>(style.elements[index]);
         const BarcodeEncoding encoding =
-            cachedBarcode(style.barcodeCache, barcode.symbology, barcodeElementData(barcode, context));
+            cachedBarcode(style.barcodeCache, barcode.symbology, barcodeElementData(barcode, context), BarcodeNeed::Size);
         if (!encoding.ok()) return {};
         const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol);
         if (layout.textCell <= 0) return {};
