@@ -35,6 +35,8 @@ constexpr qsizetype kStoredTextBudget = qsizetype(1) << 20;
 // The design is drawn in strips of this many rows, so that a large label at
 // 600 dpi needs no picture of its whole size.
 constexpr int kStripRows = 512;
+// A thread drawing texts ahead of the writer for each this many labels.
+constexpr long long kLabelsForAThread = 100;
 // What is written to the file at once.
 constexpr qsizetype kWriteChunk = qsizetype(256) << 10;
 
@@ -598,9 +600,13 @@ SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const
     // The labels' texts are drawn ahead on every core, from before the
     // shared graphic is drawn, while this thread writes the labels in
     // order. Declared after `zpl` and `run`: its threads end before either
-    // goes.
-    const int threads =
-        drawingThreads >= 0 ? drawingThreads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // goes. A thread drawing ahead loads its own fonts, which costs as much
+    // as drawing a few dozen labels: a short run is drawn by the writer
+    // alone, a longer one by a thread for each so many labels.
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = drawingThreads >= 0
+                            ? drawingThreads
+                            : static_cast<int>(std::min<long long>(cores, labels / kLabelsForAThread));
     ZplInkAhead ahead(labels, threads, zpl.aheadDrawer(run));
     QByteArray pending = zpl.start();
     bool written = true;
