@@ -109,7 +109,7 @@ ZplInk zplFieldInk(const LabelCanvas& canvas, const ZplPlace& place, const Label
         const BarcodeEncoding encoding =
             cachedBarcode(style.barcodeCache, barcode.symbology, barcodeElementData(barcode, context), BarcodeNeed::Size);
         if (!encoding.ok()) return {};
-        const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol);
+        const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol, style.textRuns.get());
         if (layout.textCell <= 0) return {};
         box = QRectF(box.left(), layout.textAt.y(), box.width(), layout.textCell);
     }

@@ -455,7 +455,7 @@ bool ZplLabels::addBarcode(std::size_t index, int carton, const lk::CartonContex
                                  encoding.ok() ? QStringLiteral("条码内容为空") : encoding.error});
         return false;
     }
-    const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol);
+    const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol, style_.textRuns.get());
     const QRectF onLabel = toDots_.mapRect(layout.symbol);
     const auto dot = [](double v) { return static_cast<int>(std::lround(v)); };
     const QRect box(QPoint(dot(onLabel.left()), dot(onLabel.top())),
