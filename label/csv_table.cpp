@@ -247,7 +247,14 @@ template <typename Text>
 char16_t findSeparator(const Text& in, qsizetype from) {
     char16_t best = u',';
     qsizetype bestRows = rowsOfOneWidth(in, from, best).first;
+    const Text start = in.mid(from, 64 * 1024);
     for (char16_t candidate : {u'\t', u';'}) {
+        // Without the character every row is one cell: nothing to part.
+        if constexpr (std::is_same_v<Text, QByteArray>) {
+            if (!start.contains(static_cast<char>(candidate))) continue;
+        } else {
+            if (!start.contains(QChar(candidate))) continue;
+        }
         const auto [rows, all] = rowsOfOneWidth(in, from, candidate);
         if (rows > bestRows && rows >= 2 && 2 * rows >= all) {
             best = candidate;
