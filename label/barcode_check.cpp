@@ -24,6 +24,9 @@ std::optional<std::pair<std::size_t, BarcodeRefusal>> firstRefused(const PrintJo
                                                                    std::atomic<std::size_t>& stop) {
     const BarcodeElement& element = std::get<BarcodeElement>(job.elements[static_cast<std::size_t>(index)]);
     const BarcodeElementStyle& barcode = std::get<BarcodeElementStyle>(style.elements[static_cast<std::size_t>(index)]);
+    // A label printer draws a 2-D symbol itself from its command: the job
+    // needs to know only that it encodes, and how large it is.
+    const BarcodeNeed need = job.printer.language == PrinterLanguage::Zpl ? BarcodeNeed::Size : BarcodeNeed::Modules;
     // The last data found good: the cartons of a row often share theirs.
     QString good;
     for (std::size_t i = begin; i < end && i < stop.load(std::memory_order_relaxed); ++i) {
@@ -35,7 +38,7 @@ std::optional<std::pair<std::size_t, BarcodeRefusal>> firstRefused(const PrintJo
         }
         const QString data = barcodeElementData(barcode, cartonContext(style, carton));
         if (!good.isNull() && data == good) continue;
-        const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, element.symbology, data);
+        const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, element.symbology, data, need);
         if (!encoding.ok()) return std::pair{i, BarcodeRefusal{index, carton, encoding.error}};
         good = data;
     }

@@ -139,7 +139,7 @@ QString barcodeSymbologyName(BarcodeSymbology symbology) {
     return {};
 }
 
-BarcodeEncoding encodeBarcode(BarcodeSymbology symbology, const QString& data) {
+BarcodeEncoding encodeBarcode(BarcodeSymbology symbology, const QString& data, BarcodeNeed need) {
     BarcodeEncoding out;
     if (data.isEmpty()) {
         out.error = QStringLiteral("条码数据为空");
@@ -156,6 +156,7 @@ BarcodeEncoding encodeBarcode(BarcodeSymbology symbology, const QString& data) {
     s.show_hrt = 0;  // the renderer writes the text in the label's face
     s.output_options = BARCODE_QUIET_ZONES;
     const bool linear = symbology == BarcodeSymbology::Code128 || symbology == BarcodeSymbology::Gs1_128;
+    const bool anyMask = need == BarcodeNeed::Size && symbology == BarcodeSymbology::Qr;
     switch (symbology) {
         case BarcodeSymbology::Code128:
             s.symbology = BARCODE_CODE128;
@@ -172,6 +173,9 @@ BarcodeEncoding encodeBarcode(BarcodeSymbology symbology, const QString& data) {
             // UTF-8 said outright: libzint would otherwise pick ECI 26 itself, with a warning.
             if (!onlyAscii(data)) s.eci = 26;
             if (symbology == BarcodeSymbology::DataMatrix) s.option_3 = DM_SQUARE;
+            // The first mask, taken as it is: choosing among the eight is
+            // nine tenths of a QR code's encoding.
+            if (anyMask) s.option_3 = (0 + 1) << 8;
             break;
     }
     const QByteArray bytes = data.toUtf8();
@@ -183,6 +187,7 @@ BarcodeEncoding encodeBarcode(BarcodeSymbology symbology, const QString& data) {
     }
     auto symbol = std::make_shared<BarcodeSymbol>();
     symbol->linear = linear;
+    symbol->drawable = !anyMask;
     symbol->columns = static_cast<int>(std::lround(s.vector->width));
     symbol->rows = linear ? 1 : static_cast<int>(std::lround(s.vector->height));
     const std::size_t modules = static_cast<std::size_t>(symbol->columns) * static_cast<std::size_t>(symbol->rows);

@@ -21,6 +21,10 @@ struct BarcodeSymbol {
     int rows = 0;        // modules down, quiet zones included; 1 for a linear code
     std::vector<std::uint8_t> bits;  // row by row, eight modules a byte, the first in the high bit
     QString text;        // a linear code's human-readable text (GS1-128 with its AIs in brackets)
+    // False for a symbol encoded for its size alone (BarcodeNeed::Size): its
+    // size, quiet zones and finder patterns are libzint's, but its modules
+    // may be laid out otherwise than libzint would draw them.
+    bool drawable = true;
 
     bool dark(int column, int row) const;
     // The dark modules as rectangles in module units: neighbouring modules
@@ -39,12 +43,25 @@ struct BarcodeEncoding {
     bool ok() const { return symbol != nullptr; }
 };
 
+// What an encoding is for. A symbol a printer draws from its own command (a
+// label printer's QR code) need only be known to encode and how large it is;
+// that takes libzint a tenth of the time for a QR code, which then does not
+// try its eight masks, none of which changes the symbol's size. Data
+// Matrix and the linear codes have no such choice: their symbols are the
+// same either way.
+enum class BarcodeNeed {
+    Modules,  // every module, as drawn on a page or in a picture
+    Size,     // whether it encodes, and the symbol's size in modules
+};
+
 // Encodes `data` through libzint's vector output. Every warning is a
 // refusal: a scanner at the customer's dock must never see a symbol that
 // libzint only accepted with a warning. GS1-128 data is in bracket form,
 // "(00)069012340000000078". QR and Data Matrix carry text beyond ASCII as
 // UTF-8, marked as such (ECI 26).
-BarcodeEncoding encodeBarcode(BarcodeSymbology symbology, const QString& data);
+// With BarcodeNeed::Size the refusals are the same, and so is the size.
+BarcodeEncoding encodeBarcode(BarcodeSymbology symbology, const QString& data,
+                              BarcodeNeed need = BarcodeNeed::Modules);
 
 // The symbology's name as the window and the messages show it.
 QString barcodeSymbologyName(BarcodeSymbology symbology);

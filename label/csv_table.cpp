@@ -87,6 +87,10 @@ inline const unsigned char* unitsOf(const QByteArray& b) { return reinterpret_ca
 inline const char16_t* unitsOf(const QString& s) { return reinterpret_cast<const char16_t*>(s.constData()); }
 inline void appendUnit(QByteArray& b, char16_t u) { b.append(static_cast<char>(u)); }
 inline void appendUnit(QString& s, char16_t u) { s.append(QChar(u)); }
+inline void appendUnits(QByteArray& b, const unsigned char* u, qsizetype n) {
+    b.append(reinterpret_cast<const char*>(u), n);
+}
+inline void appendUnits(QString& s, const char16_t* u, qsizetype n) { s.append(reinterpret_cast<const QChar*>(u), n); }
 
 // Whether a line inside a quoted cell reads as a row of cartons: parted by
 // the separator about as often as the rows before it, with a cell that is
@@ -199,7 +203,12 @@ QString splitCsv(const Text& in, qsizetype from, char16_t separator, const Table
             if (c == u'\r' && i + 1 < size && p[i + 1] == u'\n') ++i;
             if (!endRow()) return error;
         } else {
-            appendUnit(cell, c);
+            // The cell's text up to the next separator or line break, at
+            // once: a quote inside a cell is text.
+            qsizetype end = i + 1;
+            while (end < size && p[end] != separator && p[end] != u'\n' && p[end] != u'\r') ++end;
+            appendUnits(cell, p + i, end - i);
+            i = end - 1;
             rowOpen = true;
             if (cell.size() > cellUnits) return cellTooLong(record, limits);
         }
@@ -247,7 +256,14 @@ template <typename Text>
 char16_t findSeparator(const Text& in, qsizetype from) {
     char16_t best = u',';
     qsizetype bestRows = rowsOfOneWidth(in, from, best).first;
+    const Text start = in.mid(from, 64 * 1024);
     for (char16_t candidate : {u'\t', u';'}) {
+        // Without the character every row is one cell: nothing to part.
+        if constexpr (std::is_same_v<Text, QByteArray>) {
+            if (!start.contains(static_cast<char>(candidate))) continue;
+        } else {
+            if (!start.contains(QChar(candidate))) continue;
+        }
         const auto [rows, all] = rowsOfOneWidth(in, from, candidate);
         if (rows > bestRows && rows >= 2 && 2 * rows >= all) {
             best = candidate;

@@ -88,7 +88,8 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
     s.packingList = job.packingList.get();
     s.total = jobTotal(job);
     s.barcodeCache = job.barcodeCache;
-    if (use == StyleUse::Print) s.textRuns = std::make_shared<TextRunCache>();
+    // Measuring keeps its fonts there too: the checks measure every carton's texts.
+    if (use != StyleUse::Fields) s.textRuns = std::make_shared<TextRunCache>();
     s.barcodeDpi = job.printer.dpi;
     const lk::AvailableFields fields = jobFields(job);
     // Millimetres on the label's paper, in label pixels.
@@ -209,16 +210,16 @@ QStringList textElementLines(const TextElementStyle& text, const lk::CartonConte
     return lk::FieldTemplate::lines(text.text.expand(carton));
 }
 
-BarcodeLayout barcodeLayout(const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol) {
+BarcodeLayout barcodeLayout(const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol, TextRunCache* fonts) {
     BarcodeLayout out;
     out.symbol = barcode.box;
     if (!symbol.linear || !barcode.humanReadable || symbol.text.isEmpty()) return out;
     const QRectF& box = barcode.box;
     int cell = static_cast<int>(box.height() / 5);
-    double width = cell > 0 ? numberTextExtent(barcode.textFace, symbol.text, cell).width() : 0;
+    double width = cell > 0 ? numberTextExtent(barcode.textFace, symbol.text, cell, fonts).width() : 0;
     if (width > box.width()) {
         cell = static_cast<int>(cell * box.width() / width);
-        width = cell > 0 ? numberTextExtent(barcode.textFace, symbol.text, cell).width() : 0;
+        width = cell > 0 ? numberTextExtent(barcode.textFace, symbol.text, cell, fonts).width() : 0;
     }
     if (cell <= 0) return out;
     out.text = symbol.text;
@@ -333,7 +334,7 @@ bool drawOnDots(QPainter& p, BarcodeSymbology symbology, const BarcodeSymbol& sy
 void drawBarcode(QPainter& p, const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol, int dpi,
                  const LabelParts& parts, TextRunCache* runs) {
     if (symbol.columns <= 0 || symbol.rows <= 0 || barcode.box.isEmpty()) return;
-    const BarcodeLayout layout = barcodeLayout(barcode, symbol);
+    const BarcodeLayout layout = barcodeLayout(barcode, symbol, runs);
     if (parts.barcodeSymbols) {
         const QRectF box = layout.symbol;
         const QTransform before = p.transform();
@@ -442,9 +443,10 @@ lk::PreparedFont preparedFont(const Style& style) {
 // A text's line is its cell high; a number's is its font's measured height,
 // as the window measures the number it shows.
 QRectF textBox(const lk::FontDescription& font, double lineHeight, QPointF topLeft, int direction,
-               const QStringList& lines) {
+               const QStringList& lines, TextRunCache* fonts) {
     int widest = 0;
-    for (const QString& line : lines) widest = std::max(widest, numberTextExtent(font.face, line, font.cellHeight).width());
+    for (const QString& line : lines)
+        widest = std::max(widest, numberTextExtent(font.face, line, font.cellHeight, fonts).width());
     const QSizeF upright(widest, lineHeight * std::max<qsizetype>(1, lines.size()));
     return QRectF(topLeft, direction == 1 ? upright.transposed() : upright);
 }
@@ -452,14 +454,15 @@ QRectF textBox(const lk::FontDescription& font, double lineHeight, QPointF topLe
 }  // namespace
 
 QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonContext& carton) {
+    TextRunCache* fonts = style.textRuns.get();
     return std::visit(
         [&](const auto& e) -> QRectF {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, NumberElementStyle>) {
-                const int height = numberTextExtent(e.font.face, QString(), e.font.cellHeight).height();
-                return textBox(e.font, height, e.topLeft, e.direction, {carton.numberText});
+                const int height = numberTextExtent(e.font.face, QString(), e.font.cellHeight, fonts).height();
+                return textBox(e.font, height, e.topLeft, e.direction, {carton.numberText}, fonts);
             } else if constexpr (std::is_same_v<T, TextElementStyle>) {
-                return textBox(e.font, e.font.cellHeight, e.topLeft, e.direction, textElementLines(e, carton));
+                return textBox(e.font, e.font.cellHeight, e.topLeft, e.direction, textElementLines(e, carton), fonts);
             } else if constexpr (std::is_same_v<T, LineElementStyle>) {
                 // The stroke's four corners: square ends on the points, half
                 // the width on either side.
@@ -501,7 +504,10 @@ void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext&
                 } else if constexpr (std::is_same_v<T, BarcodeElementStyle>) {
                     const QString data = barcodeElementData(e, carton);
                     if (data.isEmpty()) return;
-                    const BarcodeEncoding encoding = cachedBarcode(style.barcodeCache, e.symbology, data);
+                    // Its text alone needs only the symbol's size.
+                    const BarcodeEncoding encoding =
+                        cachedBarcode(style.barcodeCache, e.symbology, data,
+                                      parts.barcodeSymbols ? BarcodeNeed::Modules : BarcodeNeed::Size);
                     if (encoding.ok()) drawBarcode(p, e, *encoding.symbol, style.barcodeDpi, parts, runs);
                 } else if constexpr (std::is_same_v<T, LineElementStyle>) {
                     drawLine(p, e);

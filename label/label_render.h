@@ -148,7 +148,8 @@ struct LabelStyle {
     const lk::PackingList* packingList = nullptr;  // the job's, which outlives the style
     std::shared_ptr<BarcodeCache> barcodeCache;    // the job's
     // Print: the texts laid out once, on the thread that made the style
-    // (text_runs.h); none for a style that measures.
+    // (text_runs.h); Print and Measure: the fonts texts are measured with,
+    // made once. None for a style of the fields alone.
     std::shared_ptr<TextRunCache> textRuns;
     // The printer's resolution the barcodes are laid out for; 0: none, each
     // symbol fills its box.
@@ -190,7 +191,9 @@ struct BarcodeLayout {
     int textCell = 0;
     QPointF textAt;  // the text cell's top-left corner
 };
-BarcodeLayout barcodeLayout(const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol);
+// The text is measured with the fonts kept in `fonts` (none: made afresh).
+BarcodeLayout barcodeLayout(const BarcodeElementStyle& barcode, const BarcodeSymbol& symbol,
+                            TextRunCache* fonts = nullptr);
 
 // How an element changes from one label of a run to the next: not at all
 // (a frame, a fixed text: the same on every label), with the packing list's

@@ -18,6 +18,11 @@ QSize numberTextExtent(const QString& face, const QString& text, int cellHeight)
     return lk::textExtent(numberFont(face, cellHeight, 0), text);
 }
 
+QSize numberTextExtent(const QString& face, const QString& text, int cellHeight, TextRunCache* fonts) {
+    if (!fonts) return numberTextExtent(face, text, cellHeight);
+    return fonts->extent(numberFont(face, cellHeight, 0), text);
+}
+
 QPointF numberReference(int direction, double left, double top, double textHeight) {
     return direction == 1 ? QPointF(left + textHeight, top) : QPointF(left, top);
 }

@@ -20,6 +20,8 @@ lk::FontDescription numberFont(const QString& face, int cellHeight, int directio
 // the face and cell height: what sizes the number rectangle and, divided by
 // the preview's height, the printed number's height.
 QSize numberTextExtent(const QString& face, const QString& text, int cellHeight);
+// The same with the fonts kept in `fonts` (none: made afresh).
+QSize numberTextExtent(const QString& face, const QString& text, int cellHeight, TextRunCache* fonts);
 
 // The top-left corner of the text's cell for a number rectangle whose
 // top-left corner is (left, top) and whose text is textHeight tall. Turned

@@ -22,6 +22,11 @@ lk::PreparedFont TextRunCache::font(const lk::FontDescription& d) {
     return *fonts_.insert(key, lk::prepareFont(d));
 }
 
+QSize TextRunCache::extent(const lk::FontDescription& d, const QString& text) {
+    if (std::this_thread::get_id() != owner_) return lk::textExtent(d, text);
+    return lk::textExtent(font(d).font, text);
+}
+
 const TextRunCache::Laid* TextRunCache::laidOut(const lk::PreparedFont& font, const QString& text) {
     const lk::FontDescription& d = font.description;
     // The escapement turns the text; it lays it out no differently.

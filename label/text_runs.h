@@ -39,6 +39,9 @@ public:
     void draw(QPainter& p, const lk::PreparedFont& font, QPointF reference, const QString& text);
     // The font of a description, made once.
     lk::PreparedFont font(const lk::FontDescription& d);
+    // lk::textExtent, with the font made once on the thread that made the
+    // cache (on another, made afresh).
+    QSize extent(const lk::FontDescription& d, const QString& text);
 
 private:
     struct Key {

@@ -2,9 +2,13 @@
 
 #include <QtGlobal>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,6 +58,51 @@ void appendRow(QByteArray& out, const uchar* row, int rowBytes) {
 }
 
 QByteArray number(int n) { return QByteArray::number(n); }
+
+// A zlib stream kept for the life of its thread and reset for each graphic:
+// a fresh stream allocates and clears some 256 KB, more than deflating a
+// label's small graphic takes. The bytes are those zlib's compress2() makes
+// at the same level.
+class Deflater {
+public:
+    explicit Deflater(int level) {
+        ready_ = deflateInit2(&stream_, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater() {
+        if (ready_) deflateEnd(&stream_);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The zlib stream of `data`; null when zlib fails.
+    QByteArray deflated(const QByteArray& data) {
+        if (!ready_ || deflateReset(&stream_) != Z_OK) return {};
+        QByteArray out(static_cast<qsizetype>(deflateBound(&stream_, static_cast<uLong>(data.size()))), Qt::Uninitialized);
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        stream_.avail_in = static_cast<uInt>(data.size());
+        stream_.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream_.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return {};
+        out.truncate(static_cast<qsizetype>(stream_.total_out));
+        return out;
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+// The zlib stream of `data` at `level` (6 or 9).
+QByteArray deflated(const QByteArray& data, int level) {
+    thread_local Deflater tightest(9);
+    thread_local Deflater standard(6);
+    // Beyond what one call takes, the stream goes in pieces: qCompress does that.
+    constexpr qsizetype kLargestAtOnce = qsizetype(1) << 30;
+    QByteArray out;
+    if (data.size() < kLargestAtOnce) out = (level == 9 ? tightest : standard).deflated(data);
+    // qCompress puts the length before the zlib stream; ZPL wants the stream alone.
+    return out.isNull() ? qCompress(data, level).mid(4) : out;
+}
 
 // Whether an opaque pixel is darker than mid-grey: qGray(p) < 128, where
 // qGray is (11 r + 16 g + 5 b) / 32 rounded down.
@@ -172,7 +221,10 @@ ZplBitmap zplBitmap(const QImage& image) {
     return out;
 }
 
-QByteArray zplAsciiHex(const ZplBitmap& bitmap) {
+namespace {
+
+// The ASCII hex of the bitmap, or null once it is longer than `limit` characters.
+QByteArray asciiHexUpTo(const ZplBitmap& bitmap, qsizetype limit) {
     QByteArray out;
     if (bitmap.isEmpty()) return out;
     const auto* bits = reinterpret_cast<const uchar*>(bitmap.bits.constData());
@@ -182,17 +234,37 @@ QByteArray zplAsciiHex(const ZplBitmap& bitmap) {
             out.append(':');
         else
             appendRow(out, row, bitmap.rowBytes);
+        if (out.size() > limit) return {};
     }
     return out;
 }
 
-std::uint16_t zplCrc16(QByteArrayView data) {
-    std::uint16_t crc = 0;
-    for (const char c : data) {
-        crc ^= static_cast<std::uint16_t>(static_cast<uchar>(c) << 8);
+}  // namespace
+
+QByteArray zplAsciiHex(const ZplBitmap& bitmap) {
+    return asciiHexUpTo(bitmap, std::numeric_limits<qsizetype>::max());
+}
+
+namespace {
+
+// The CRC-16 of each byte value alone, for taking a byte at a time.
+constexpr std::array<std::uint16_t, 256> kCrcOfByte = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        auto crc = static_cast<std::uint16_t>(byte << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+        table[static_cast<std::size_t>(byte)] = crc;
     }
+    return table;
+}();
+
+}  // namespace
+
+std::uint16_t zplCrc16(QByteArrayView data) {
+    std::uint16_t crc = 0;
+    for (const char c : data)
+        crc = static_cast<std::uint16_t>(crc << 8 ^ kCrcOfByte[(crc >> 8 ^ static_cast<uchar>(c)) & 0xFF]);
     return crc;
 }
 
@@ -205,15 +277,15 @@ QByteArray zplZ64(const ZplBitmap& bitmap) {
     // crawl.
     constexpr qsizetype kTightest = qsizetype(16) << 10;
     const int level = bitmap.bits.size() <= kTightest ? 9 : 6;
-    // qCompress puts the length before the zlib stream; ZPL wants the stream alone.
-    const QByteArray base64 = qCompress(bitmap.bits, level).mid(4).toBase64();
+    const QByteArray base64 = deflated(bitmap.bits, level).toBase64();
     return ":Z64:" + base64 + ':' + QByteArray::number(zplCrc16(base64), 16).toUpper().rightJustified(4, '0');
 }
 
 QByteArray zplGraphicData(const ZplBitmap& bitmap) {
-    QByteArray hex = zplAsciiHex(bitmap);
+    // The hex is written only as far as it could still be the shorter.
     QByteArray z64 = zplZ64(bitmap);
-    return z64.size() < hex.size() ? z64 : hex;
+    QByteArray hex = asciiHexUpTo(bitmap, z64.size());
+    return hex.isNull() || z64.size() < hex.size() ? z64 : hex;
 }
 
 QByteArray zplGraphicField(QPoint origin, const ZplBitmap& bitmap) {

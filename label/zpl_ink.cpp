@@ -107,9 +107,9 @@ ZplInk zplFieldInk(const LabelCanvas& canvas, const ZplPlace& place, const Label
         // The text line at the box's foot alone.
         const auto& barcode = std::get<BarcodeElementStyle>(style.elements[index]);
         const BarcodeEncoding encoding =
-            cachedBarcode(style.barcodeCache, barcode.symbology, barcodeElementData(barcode, context));
+            cachedBarcode(style.barcodeCache, barcode.symbology, barcodeElementData(barcode, context), BarcodeNeed::Size);
         if (!encoding.ok()) return {};
-        const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol);
+        const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol, style.textRuns.get());
         if (layout.textCell <= 0) return {};
         box = QRectF(box.left(), layout.textAt.y(), box.width(), layout.textCell);
     }

@@ -37,6 +37,8 @@ constexpr qsizetype kStoredTextBudget = qsizetype(1) << 20;
 // The design is drawn in strips of this many rows, so that a large label at
 // 600 dpi needs no picture of its whole size.
 constexpr int kStripRows = 512;
+// A thread drawing texts ahead of the writer for each this many labels.
+constexpr long long kLabelsForAThread = 100;
 // What is written to the file at once.
 constexpr qsizetype kWriteChunk = qsizetype(256) << 10;
 
@@ -487,7 +489,9 @@ bool ZplLabels::addBarcode(std::size_t index, int carton, const lk::CartonContex
                            QByteArray& body, QString* refusal) {
     const auto& barcode = std::get<BarcodeElementStyle>(style_.elements[index]);
     const QString data = barcodeElementData(barcode, context);
-    const BarcodeEncoding encoding = cachedBarcode(style_.barcodeCache, barcode.symbology, data);
+    // The printer draws the symbol from its command: its size is enough,
+    // unless it goes as a picture of its modules (below).
+    BarcodeEncoding encoding = cachedBarcode(style_.barcodeCache, barcode.symbology, data, BarcodeNeed::Size);
     if (data.isEmpty() || !encoding.ok()) {
         // The check before printing refuses such a job; said here too, so
         // that no label goes without its barcode.
@@ -496,15 +500,20 @@ bool ZplLabels::addBarcode(std::size_t index, int carton, const lk::CartonContex
                                  encoding.ok() ? QStringLiteral("条码内容为空") : encoding.error});
         return false;
     }
-    const BarcodeSymbol& symbol = *encoding.symbol;
-    const BarcodeLayout layout = barcodeLayout(barcode, symbol);
+    const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol, style_.textRuns.get());
     const QRectF onLabel = toDots_.mapRect(layout.symbol);
     const auto dot = [](double v) { return static_cast<int>(std::lround(v)); };
     const QRect box(QPoint(dot(onLabel.left()), dot(onLabel.top())),
                     QPoint(dot(onLabel.right()) - 1, dot(onLabel.bottom()) - 1));
-    const int module = lk::symbolModuleDots(barcode.symbology, symbol, lk::symbolFrame(box, turned_).size(), dpi_);
-    const lk::ZplBarcodeField field = lk::zplBarcodeField(barcode.symbology, data, symbol, box, module,
-                                                          turned_ ? lk::ZplTurn::Quarter : lk::ZplTurn::None);
+    const int module =
+        lk::symbolModuleDots(barcode.symbology, *encoding.symbol, lk::symbolFrame(box, turned_).size(), dpi_);
+    const lk::ZplTurn turn = turned_ ? lk::ZplTurn::Quarter : lk::ZplTurn::None;
+    lk::ZplBarcodeField field = lk::zplBarcodeField(barcode.symbology, data, *encoding.symbol, box, module, turn);
+    if (field.asPicture && !encoding.symbol->drawable) {
+        // A picture takes libzint's own modules: the same size and place.
+        encoding = cachedBarcode(style_.barcodeCache, barcode.symbology, data, BarcodeNeed::Modules);
+        if (encoding.ok()) field = lk::zplBarcodeField(barcode.symbology, data, *encoding.symbol, box, module, turn);
+    }
     if (field.commands.isEmpty() || !QRect(QPoint(0, 0), labelDots_).contains(field.symbolDots)) {
         *refusal = barcodeMessage(index, carton);
         return false;
@@ -651,9 +660,13 @@ SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const
     // The labels' texts are drawn ahead on every core, from before the
     // shared graphic is drawn, while this thread writes the labels in
     // order. Declared after `zpl` and `run`: its threads end before either
-    // goes.
-    const int threads =
-        drawingThreads >= 0 ? drawingThreads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // goes. A thread drawing ahead loads its own fonts, which costs as much
+    // as drawing a few dozen labels: a short run is drawn by the writer
+    // alone, a longer one by a thread for each so many labels.
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = drawingThreads >= 0
+                            ? drawingThreads
+                            : static_cast<int>(std::min<long long>(cores, labels / kLabelsForAThread));
     ZplInkAhead ahead(labels, threads, zpl.aheadDrawer(run));
     QByteArray pending = zpl.start();
     bool written = true;

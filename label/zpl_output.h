@@ -66,10 +66,11 @@ std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job);
 // the writing with Refused and the reason in `*refusal`, before the job is
 // handed anywhere. Otherwise as writeSheetsPdf (sheet_output.h).
 // The labels' texts are drawn ahead of the writing on `drawingThreads`
-// threads (-1: one a core; 0: none, the writer draws them), which changes
-// nothing in the output. `design` gives the design's dots of an earlier run
-// in place of the canvas's picture, or asks for the dots this run draws
-// (zpl_design_dots.h); the output is the same either way.
+// threads (-1: as many as the run is worth, one a core at most; 0: none,
+// the writer draws them), which changes nothing in the output. `design`
+// gives the design's dots of an earlier run in place of the canvas's
+// picture, or asks for the dots this run draws (zpl_design_dots.h); the
+// output is the same either way.
 SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const LabelCanvas& canvas,
                           const PrintJobRecord& job, const SheetProgress& labelDone = {}, const SheetStop& stop = {},
                           const std::function<void()>& begun = {}, QString* refusal = nullptr,

@@ -75,8 +75,10 @@ int pixelSizeFor(const FontDescription& d) {
 
 QFont makeFont(const FontDescription& d) { return baseFont(d, pixelSizeFor(d)); }
 
-QSize textExtent(const FontDescription& d, const QString& text) {
-    const QFontMetrics fm(makeFont(d));
+QSize textExtent(const FontDescription& d, const QString& text) { return textExtent(makeFont(d), text); }
+
+QSize textExtent(const QFont& font, const QString& text) {
+    const QFontMetrics fm(font);
     return QSize(fm.horizontalAdvance(text), fm.ascent() + fm.descent());
 }
 

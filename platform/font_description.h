@@ -35,6 +35,9 @@ QFont makeFont(const FontDescription& d);
 
 // Advance width of the text by the font's cell height, measured as drawn.
 QSize textExtent(const FontDescription& d, const QString& text);
+// The same with the description's font made already (makeFont), which
+// spares finding its face again.
+QSize textExtent(const QFont& font, const QString& text);
 
 // Draws the text with the top-left corner of its cell at the reference point
 // (in the painter's current coordinates), turned by the escapement.

@@ -2,6 +2,8 @@
 // elements prints: each names the element and, where it depends on one, the
 // carton.
 
+#include "barcode_cache.h"
+#include "barcode_dots.h"
 #include "barcode_symbol.h"
 #include "csv_table.h"
 #include "job_refusal.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -129,6 +133,83 @@ TEST(BarcodeSymbol, WhatTheSymbologyCannotTakeIsRefusedWithAWarningCountedAsRefu
         EXPECT_FALSE(e.ok());
         EXPECT_TRUE(e.error.startsWith(QString::fromUtf8(c.says))) << e.error.toStdString();
     }
+}
+
+// A symbol a label printer draws itself is encoded for its size alone: it is
+// refused for the same reasons, and has the drawn symbol's size, quiet zones
+// and ink. Only a QR code's modules may differ (its mask is not chosen).
+TEST(BarcodeSymbol, ASymbolForItsSizeIsRefusedAndSizedAsTheDrawnOne) {
+    struct Case {
+        BarcodeSymbology symbology;
+        QString data;
+    };
+    const Case cases[] = {
+        {BarcodeSymbology::Qr, QStringLiteral("PO 4500012345 C/NO. 7/250")},
+        {BarcodeSymbology::Qr, QStringLiteral("PO 订单-二 C/NO. 2/3")},
+        {BarcodeSymbology::Qr, QString(600, QLatin1Char('7')) + QStringLiteral("收货人 ABC")},
+        {BarcodeSymbology::Qr, QString(8000, QLatin1Char('A'))},
+        {BarcodeSymbology::Qr, QString()},
+        {BarcodeSymbology::DataMatrix, QStringLiteral("CTN0000123PO4500012345")},
+        {BarcodeSymbology::Gs1_128, QStringLiteral("(00)069012340000000078")},
+        {BarcodeSymbology::Gs1_128, QStringLiteral("(00)069012340000000079")},
+        {BarcodeSymbology::Code128, QStringLiteral("订单 7")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.left(30).toStdString());
+        const BarcodeEncoding drawn = encodeBarcode(c.symbology, c.data);
+        const BarcodeEncoding sized = encodeBarcode(c.symbology, c.data, BarcodeNeed::Size);
+        ASSERT_EQ(sized.ok(), drawn.ok());
+        EXPECT_EQ(sized.error, drawn.error);
+        if (!drawn.ok()) continue;
+        const BarcodeSymbol& d = *drawn.symbol;
+        const BarcodeSymbol& s = *sized.symbol;
+        EXPECT_TRUE(d.drawable);
+        EXPECT_EQ(s.linear, d.linear);
+        EXPECT_EQ(s.columns, d.columns);
+        EXPECT_EQ(s.rows, d.rows);
+        EXPECT_EQ(s.text, d.text);
+        EXPECT_EQ(lk::symbolInkModules(s), lk::symbolInkModules(d));
+        if (c.symbology == BarcodeSymbology::Qr) {
+            EXPECT_FALSE(s.drawable);
+        } else {
+            EXPECT_TRUE(s.drawable);
+            EXPECT_EQ(s.bits, d.bits);
+        }
+    }
+}
+
+// A run's cache hands a symbol made for its size only to those who need no
+// more; the modules, once asked for, serve everyone. Threads asking for the
+// same symbols at once get one encoding of each.
+TEST(BarcodeCache, ModulesAreEncodedWhenOnlyTheSizeWasAndEachSymbolOnce) {
+    BarcodeCache cache;
+    const QString data = QStringLiteral("PO 4500012345 C/NO. 7/250");
+    const BarcodeEncoding sized = cache.encoding(BarcodeSymbology::Qr, data, BarcodeNeed::Size);
+    ASSERT_TRUE(sized.ok());
+    EXPECT_EQ(cache.encoding(BarcodeSymbology::Qr, data, BarcodeNeed::Size).symbol, sized.symbol);
+    const BarcodeEncoding drawn = cache.encoding(BarcodeSymbology::Qr, data, BarcodeNeed::Modules);
+    ASSERT_TRUE(drawn.ok());
+    EXPECT_TRUE(drawn.symbol->drawable);
+    EXPECT_EQ(drawn.symbol->bits, encodeBarcode(BarcodeSymbology::Qr, data).symbol->bits);
+    EXPECT_EQ(cache.encoding(BarcodeSymbology::Qr, data, BarcodeNeed::Size).symbol, drawn.symbol);
+    // A refusal is a refusal whatever the need.
+    const QString tooLong(8000, QLatin1Char('A'));
+    EXPECT_FALSE(cache.encoding(BarcodeSymbology::Qr, tooLong, BarcodeNeed::Size).ok());
+    EXPECT_FALSE(cache.encoding(BarcodeSymbology::Qr, tooLong, BarcodeNeed::Modules).ok());
+
+    constexpr int kThreads = 6;
+    constexpr int kSymbols = 40;
+    std::vector<std::vector<std::shared_ptr<const BarcodeSymbol>>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&cache, &got, t] {
+            for (int n = 0; n < kSymbols; ++n)
+                got[t].push_back(
+                    cache.encoding(BarcodeSymbology::Qr, QStringLiteral("C/NO. %1").arg(n), BarcodeNeed::Size).symbol);
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 1; t < kThreads; ++t)
+        for (int n = 0; n < kSymbols; ++n) EXPECT_EQ(got[t][n], got[0][n]) << "thread " << t << ", symbol " << n;
 }
 
 // A job of cartons `from` to `to` with one barcode element.

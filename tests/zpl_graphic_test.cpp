@@ -91,6 +91,27 @@ TEST(ZplGraphic, PixelsDarkerThanMidGreyOverWhitePaperAreInk) {
 }
 
 // Both text forms, every way a row can be compressed, on one label.
+// ":Z64:" carries zlib's own stream of the bytes at the level for their
+// size, whatever was packed before on the thread; a graphic goes in the
+// shorter form, the hex on a tie.
+TEST(ZplGraphic, Z64IsZlibsStreamAndTheShorterFormIsTaken) {
+    std::string noise;
+    for (int i = 0; i < 400; ++i) noise += (i * 7919 % 13) < 6 ? '#' : '.';
+    std::vector<std::string> large(200, noise);  // 10 KB: the tightest level
+    std::vector<std::string> larger(400, noise);  // 20 KB: the standard level
+    for (int i = 0; i < 400; i += 3) larger[static_cast<std::size_t>(i)] = std::string(400, '.');
+    const ZplBitmap bitmaps[] = {bitmapOf({"#"}), bitmapOf(large), bitmapOf(larger), bitmapOf({"#"}),
+                                 bitmapOf({std::string(200, '#'), std::string(200, '.')}), bitmapOf(large)};
+    for (const ZplBitmap& b : bitmaps) {
+        SCOPED_TRACE(b.bytes());
+        const QByteArray z64 = lk::zplZ64(b);
+        const QByteArray base64 = z64.mid(5, z64.lastIndexOf(':') - 5);
+        EXPECT_EQ(QByteArray::fromBase64(base64), qCompress(b.bits, b.bytes() <= 16 << 10 ? 9 : 6).mid(4));
+        const QByteArray hex = lk::zplAsciiHex(b);
+        EXPECT_EQ(lk::zplGraphicData(b), z64.size() < hex.size() ? z64 : hex);
+    }
+}
+
 TEST(ZplGraphic, BothFormsComeBackDotForDot) {
     SKIP_WITHOUT_RENDERER();
     struct Case {

@@ -4,6 +4,8 @@
 // writer drew every text itself. A text's columns, which the writer compares
 // from label to label, are its dots turned column by column.
 
+#include "barcode_cache.h"
+#include "barcode_check.h"
 #include "csv_table.h"
 #include "job_assembly.h"
 #include "label_paper.h"
@@ -168,6 +170,51 @@ TEST(ZplOutput, TextsDrawnAheadMakeTheSameJobAsTheWriterAloneAtBothResolutions) 
         EXPECT_EQ(written[0].count("^XA^PW"), 40);
         EXPECT_TRUE(written[0] == written[1]) << written[0].size() << " bytes alone, " << written[1].size() << " ahead";
     }
+}
+
+// A QR code too near the label's top for the printer's own command goes as a
+// picture of libzint's modules, even after the check before printing has
+// encoded the run's symbols for their size alone.
+TEST(ZplOutput, AQrCodeGoingAsAPictureHasLibzintsModulesAfterTheCheck) {
+    Mark mark;
+    mark.paper = paperFromText(QStringLiteral("100x150mm"));
+    mark.printer = LabelPrinter{PrinterLanguage::Zpl, 203};
+    mark.from = 1;
+    mark.to = 12;
+    // 60 dots square at the top: 2-dot modules, the symbol 8 dots down.
+    mark.elements = {BarcodeElement{BarcodeSymbology::Qr, QStringLiteral("CTN {n}"), std::nullopt, 0.1, 0, 0.075, 0.05,
+                                    false}};
+    const PrintJobRecord checked = assembleJob(mark, {});
+    const PrintJobRecord drawn = assembleJob(mark, {});
+    ASSERT_FALSE(barcodeRefusal(checked).has_value());
+    // The other job's cache holds the symbols as libzint draws them.
+    const LabelStyle style = labelStyle(drawn, 1, 1, StyleUse::Fields);
+    const auto& barcode = std::get<BarcodeElementStyle>(style.elements[0]);
+    bool masksDiffer = false;
+    for (int n = 1; n <= 12; ++n) {
+        const QString data = barcodeElementData(barcode, cartonContext(style, n));
+        const BarcodeEncoding e = drawn.barcodeCache->encoding(BarcodeSymbology::Qr, data, BarcodeNeed::Modules);
+        ASSERT_TRUE(e.ok());
+        const BarcodeEncoding sized = encodeBarcode(BarcodeSymbology::Qr, data, BarcodeNeed::Size);
+        masksDiffer = masksDiffer || sized.symbol->bits != e.symbol->bits;
+    }
+    ASSERT_TRUE(masksDiffer) << "no carton shows whether the picture takes the drawn modules";
+    QTemporaryDir dir;
+    QByteArray written[2];
+    for (int i = 0; i < 2; ++i) {
+        const PrintJobRecord& job = i ? drawn : checked;
+        const QString path = dir.filePath(QStringLiteral("job%1.zpl").arg(i));
+        QString refusal;
+        ASSERT_EQ(writeZplJob(path, QSizeF(100, 150), 1, labelCanvas(QImage(), job), job, {}, {}, {}, &refusal, 0),
+                  SheetsWritten::Complete)
+            << refusal.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        written[i] = f.readAll();
+    }
+    EXPECT_EQ(written[0].count("^GFA"), 12);
+    EXPECT_EQ(written[0].count("^BQ"), 0);
+    EXPECT_TRUE(written[0] == written[1]);
 }
 
 }  // namespace
