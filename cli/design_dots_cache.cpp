@@ -25,10 +25,13 @@ namespace {
 // The entry format: its magic and version; a new version when anything of
 // the entry or of the dots it holds changes meaning.
 constexpr char kMagic[8] = {'L', 'K', 'D', 'O', 'T', 'S', '\r', '\n'};
-constexpr quint32 kFormat = 1;
+constexpr quint32 kFormat = 2;
 constexpr qsizetype kKeyBytes = 32;
 // magic, format, key, width, height, bytes a dot, checksum, dots' bytes
 constexpr qsizetype kHeaderBytes = 8 + 4 + kKeyBytes + 4 + 4 + 4 + 4 + 8;
+// After the dots, the stored graphic kept with them: its width, height and
+// data's bytes, then its bits and its data (all zero: none kept).
+constexpr qsizetype kGraphicHeaderBytes = 4 + 4 + 8;
 // No label printer's label comes near this many dots a side.
 constexpr int kMaxSide = 1 << 15;
 // A hidden file a killed run left is removed once it is this old.
@@ -96,9 +99,42 @@ void putU64(char* at, quint64 v) { qToLittleEndian(v, at); }
 quint32 getU32(const char* at) { return qFromLittleEndian<quint32>(at); }
 quint64 getU64(const char* at) { return qFromLittleEndian<quint64>(at); }
 
-quint32 checksum(const QByteArray& bytes) {
-    return static_cast<quint32>(
-        crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<z_size_t>(bytes.size())));
+// The checksum of the dots and what follows them.
+quint32 checksum(const QByteArray& dots, const QByteArray& graphic) {
+    uLong sum = crc32_z(0, nullptr, 0);
+    for (const QByteArray* bytes : {&dots, &graphic})
+        sum = crc32_z(sum, reinterpret_cast<const Bytef*>(bytes->constData()), static_cast<z_size_t>(bytes->size()));
+    return static_cast<quint32>(sum);
+}
+
+// The stored graphic kept with the dots, as the entry holds it.
+QByteArray graphicSection(const ZplDesignDots& dots) {
+    const lk::ZplBitmap& g = dots.graphic;
+    const bool kept = !g.isEmpty() && !dots.graphicData.isEmpty() && g.rowBytes == (g.width + 7) / 8 &&
+                      g.bits.size() == g.bytes();
+    QByteArray out(kGraphicHeaderBytes, '\0');
+    if (!kept) return out;
+    putU32(out.data(), static_cast<quint32>(g.width));
+    putU32(out.data() + 4, static_cast<quint32>(g.height));
+    putU64(out.data() + 8, static_cast<quint64>(dots.graphicData.size()));
+    return out + g.bits + dots.graphicData;
+}
+
+// Reads the graphic section into `dots`; false when it is not whole.
+bool readGraphicSection(const QByteArray& section, ZplDesignDots& dots) {
+    if (section.size() < kGraphicHeaderBytes) return false;
+    const quint32 width = getU32(section.constData()), height = getU32(section.constData() + 4);
+    const quint64 dataBytes = getU64(section.constData() + 8);
+    if (width == 0 && height == 0 && dataBytes == 0) return section.size() == kGraphicHeaderBytes;
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || dataBytes == 0) return false;
+    const qint64 bitsBytes = qint64((width + 7) / 8) * height;
+    if (static_cast<quint64>(section.size() - kGraphicHeaderBytes - bitsBytes) != dataBytes) return false;
+    dots.graphic.width = static_cast<int>(width);
+    dots.graphic.height = static_cast<int>(height);
+    dots.graphic.rowBytes = static_cast<int>((width + 7) / 8);
+    dots.graphic.bits = section.mid(kGraphicHeaderBytes, bitsBytes);
+    dots.graphicData = section.mid(kGraphicHeaderBytes + bitsBytes);
+    return true;
 }
 
 }  // namespace
@@ -153,12 +189,17 @@ std::optional<ZplDesignDots> DesignDotsCache::find(const QByteArray& key, QSize 
     ZplDesignDots dots;
     dots.size = QSize(static_cast<int>(width), static_cast<int>(height));
     dots.grey = perDot == 1;
+    // The graphic after the dots is at most the label's bits and twice
+    // that in data (its hex form), with its own header.
+    const qint64 graphicMost = kGraphicHeaderBytes + 3 * (qint64(width + 7) / 8 * height) + 64;
     if (dots.size != labelDots || bytes != static_cast<quint64>(dots.expectedBytes()) ||
-        file.size() != kHeaderBytes + static_cast<qint64>(bytes))
+        file.size() < kHeaderBytes + static_cast<qint64>(bytes) + kGraphicHeaderBytes ||
+        file.size() > kHeaderBytes + static_cast<qint64>(bytes) + graphicMost)
         return std::nullopt;
     dots.pixels = QByteArray(static_cast<qsizetype>(bytes), Qt::Uninitialized);
     if (file.read(dots.pixels.data(), dots.pixels.size()) != dots.pixels.size()) return std::nullopt;
-    if (checksum(dots.pixels) != sum) return std::nullopt;
+    const QByteArray graphic = file.readAll();
+    if (checksum(dots.pixels, graphic) != sum || !readGraphicSection(graphic, dots)) return std::nullopt;
     // The oldest entries go first: a used one is new again.
     file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     return dots;
@@ -185,10 +226,12 @@ void DesignDotsCache::keep(const QByteArray& key, const ZplDesignDots& dots) con
             putU32(at, static_cast<quint32>(dots.size.width()));
             putU32(at + 4, static_cast<quint32>(dots.size.height()));
             putU32(at + 8, static_cast<quint32>(dots.bytesPerDot()));
-            putU32(at + 12, checksum(dots.pixels));
+            const QByteArray graphic = graphicSection(dots);
+            putU32(at + 12, checksum(dots.pixels, graphic));
             putU64(at + 16, static_cast<quint64>(dots.pixels.size()));
             written = file.write(header, kHeaderBytes) == kHeaderBytes &&
-                      file.write(dots.pixels) == dots.pixels.size() && file.flush();
+                      file.write(dots.pixels) == dots.pixels.size() && file.write(graphic) == graphic.size() &&
+                      file.flush();
             file.close();
             written = written && file.error() == QFileDevice::NoError;
         }

@@ -8,8 +8,9 @@
 // build never reads an old entry), the design's kind and its whole content
 // (not its name or date), and the design's placement on the label's dots
 // (zplDesignPlacement). An entry is one file, "design-<key>.dots": a header
-// (its magic, format, key, size, dot format, and a checksum of the dots)
-// and the dots, raw. It is written to a hidden file and renamed into place;
+// (its magic, format, key, size, dot format, and a checksum of all after
+// it), the dots, raw, and the stored graphic the run made over them with
+// its data (zpl_design_dots.h). It is written to a hidden file and renamed into place;
 // it is read strictly, and anything wrong with it (cut short, damaged, of
 // another key or size) makes it a miss, which the run writes anew. The
 // folder keeps a few entries (the most recently used; kMaxEntries, at most

@@ -21,6 +21,13 @@ QImage ZplDesignDots::strip(int top, int rows) const {
     return out;
 }
 
+QByteArray ZplDesignDots::graphicDataOf(const lk::ZplBitmap& bitmap) const {
+    const bool same = !graphicData.isEmpty() && !bitmap.isEmpty() && graphic.width == bitmap.width &&
+                      graphic.height == bitmap.height && graphic.rowBytes == bitmap.rowBytes &&
+                      graphic.bits == bitmap.bits;
+    return same ? graphicData : QByteArray();
+}
+
 ZplDesignDotsRecorder::ZplDesignDotsRecorder(QSize labelDots) {
     dots_.size = labelDots;
     dots_.pixels.reserve(dots_.expectedBytes());

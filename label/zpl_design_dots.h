@@ -7,6 +7,8 @@
 // the elements are drawn over them as over the picture, so the graphic is
 // the same dot for dot.
 
+#include "zpl_graphic.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -17,12 +19,22 @@ struct ZplDesignDots {
     QSize size;          // the label's dots
     bool grey = false;   // one byte a dot (red, green and blue alike); else three: red, green, blue
     QByteArray pixels;   // rows from the top, without padding
+    // The one-bit graphic the run that kept the dots stored (the dots with
+    // the fixed elements over them, cut to their ink), and its data as the
+    // job carries it. A later run whose graphic is the same, bit for bit,
+    // sends that data again instead of compressing it anew; one whose fixed
+    // elements came out otherwise compresses its own. Empty: none kept.
+    lk::ZplBitmap graphic;
+    QByteArray graphicData;
 
     int bytesPerDot() const { return grey ? 1 : 3; }
     qsizetype expectedBytes() const {
         return size.isEmpty() ? 0 : static_cast<qsizetype>(size.width()) * size.height() * bytesPerDot();
     }
     bool isValid() const { return !size.isEmpty() && pixels.size() == expectedBytes(); }
+
+    // The kept graphic's data when `bitmap` is that graphic; else empty.
+    QByteArray graphicDataOf(const lk::ZplBitmap& bitmap) const;
 
     // Rows [top, top + rows) as an opaque RGB32 strip, as the picture drew them.
     QImage strip(int top, int rows) const;

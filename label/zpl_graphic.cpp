@@ -302,8 +302,12 @@ bool isZplGraphicName(QByteArrayView name) {
 
 QByteArray zplStoredGraphic(QByteArrayView name, const ZplBitmap& bitmap) {
     if (!isZplGraphicName(name) || bitmap.isEmpty()) return {};
-    return "~DGR:" + name.toByteArray() + ".GRF," + number(bitmap.bytes()) + ',' + number(bitmap.rowBytes) + ',' +
-           zplGraphicData(bitmap);
+    return zplStoredGraphic(name, bitmap, zplGraphicData(bitmap));
+}
+
+QByteArray zplStoredGraphic(QByteArrayView name, const ZplBitmap& bitmap, const QByteArray& data) {
+    if (!isZplGraphicName(name) || bitmap.isEmpty()) return {};
+    return "~DGR:" + name.toByteArray() + ".GRF," + number(bitmap.bytes()) + ',' + number(bitmap.rowBytes) + ',' + data;
 }
 
 QByteArray zplRecalledGraphic(QPoint origin, QByteArrayView name) {

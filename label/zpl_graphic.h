@@ -59,6 +59,8 @@ bool isZplGraphicName(QByteArrayView name);
 // "~DGR:NAME.GRF,total,row bytes,data". Empty for a bad name or an empty
 // bitmap.
 QByteArray zplStoredGraphic(QByteArrayView name, const ZplBitmap& bitmap);
+// The same with the bitmap's data already made (zplGraphicData of it).
+QByteArray zplStoredGraphic(QByteArrayView name, const ZplBitmap& bitmap, const QByteArray& data);
 // Prints the stored graphic with its top-left dot at `origin`:
 // "^FOx,y^XGR:NAME.GRF,1,1^FS".
 QByteArray zplRecalledGraphic(QPoint origin, QByteArrayView name);

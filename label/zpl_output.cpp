@@ -288,7 +288,15 @@ QByteArray ZplLabels::start() {
     if (recorder) *reuse_.keep = recorder->finish();
     design_.bitmap = zplCutToInk(whole, &design_.at);
     if (design_.isEmpty()) return {};
-    return lk::zplStoredGraphic(kDesignGraphic, design_.bitmap) + '\n';
+    // Compressing the graphic is most of what is left of a run from kept
+    // dots: the data kept with them serves when the graphic is the same.
+    QByteArray data = drawn ? drawn->graphicDataOf(design_.bitmap) : QByteArray();
+    if (data.isEmpty()) data = lk::zplGraphicData(design_.bitmap);
+    if (recorder && reuse_.keep->isValid()) {
+        reuse_.keep->graphic = design_.bitmap;
+        reuse_.keep->graphicData = data;
+    }
+    return lk::zplStoredGraphic(kDesignGraphic, design_.bitmap, data) + '\n';
 }
 
 void ZplLabels::countRecurring() {

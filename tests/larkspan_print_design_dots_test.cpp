@@ -116,8 +116,9 @@ TEST_F(DesignDotsTest, AWarmRunDrawsTheKeptDotsIntoTheSameFileAsAColdRunAndARunW
         const QStringList kept = entries();
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(cacheFiles(), kept);  // no hidden file left beside it
-        EXPECT_EQ(QFileInfo(kept.front()).size(),
-                  68 + qint64(kLabelDots.width()) * kLabelDots.height() * (colour ? 3 : 1));
+        // The header, the dots, and the stored graphic with its data.
+        const qint64 dotBytes = qint64(kLabelDots.width()) * kLabelDots.height() * (colour ? 3 : 1);
+        EXPECT_GT(QFileInfo(kept.front()).size(), 68 + dotBytes + 16);
         const QByteArray entry = readAll(kept.front());
         EXPECT_EQ(zpl(), without);  // warm
         EXPECT_EQ(entries(), kept);
@@ -133,6 +134,14 @@ TEST_F(DesignDotsTest, AWarmRunDrawsTheKeptDotsIntoTheSameFileAsAColdRunAndARunW
     const QByteArray key = QByteArray::fromHex(QFileInfo(path).completeBaseName().mid(7).toLatin1());
     const std::optional<ZplDesignDots> dots = cache.find(key, kLabelDots);
     ASSERT_TRUE(dots);
+    // The graphic's data kept with the dots is sent again as it is, for
+    // the same graphic: here data marked as kept shows it was not made anew.
+    ASSERT_FALSE(dots->graphicData.isEmpty());
+    EXPECT_TRUE(expected.contains("," + dots->graphicData + "\n"));
+    ZplDesignDots marked = *dots;
+    marked.graphicData = "KEPT" + dots->graphicData;
+    cache.keep(key, marked);
+    EXPECT_TRUE(zpl().contains(",KEPT" + dots->graphicData + "\n"));
     ZplDesignDots white = *dots;
     white.pixels.fill('\xFF');
     cache.keep(key, white);
@@ -156,7 +165,8 @@ TEST_F(DesignDotsTest, ADamagedEntryIsIgnoredAndWrittenAnew) {
         {"only its header", good.left(68)},
         {"empty", QByteArray()},
         {"one byte longer", good + 'x'},
-        {"a dot changed", QByteArray(good).replace(good.size() - 500, 1, QByteArray(1, char(good[good.size() - 500] ^ 0x40)))},
+        {"a dot changed", QByteArray(good).replace(68 + 500, 1, QByteArray(1, char(good[68 + 500] ^ 0x40)))},
+        {"its graphic's data changed", QByteArray(good).replace(good.size() - 5, 1, QByteArray(1, char(good[good.size() - 5] ^ 0x01)))},
         {"another magic", QByteArray(good).replace(0, 1, "X")},
         {"another format", QByteArray(good).replace(8, 1, QByteArray(1, char(good[8] + 1)))},
         {"another key", QByteArray(good).replace(12, 1, QByteArray(1, char(good[12] ^ 1)))},
