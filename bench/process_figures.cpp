@@ -53,9 +53,12 @@ Figures runProgram(const QString& program, const QStringList& args, const QStrin
     return f;
 }
 
-Figures repeat(int times, const QStringList& args, const QString& output) {
+Figures repeat(int times, const QStringList& args, const QString& output, const std::function<void()>& beforeEach) {
     std::vector<Figures> all;
-    for (int i = 0; i < times; ++i) all.push_back(run(args, output));
+    for (int i = 0; i < times; ++i) {
+        if (beforeEach) beforeEach();
+        all.push_back(run(args, output));
+    }
     std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
     Figures f = all[all.size() / 2];
     for (const Figures& g : all) {

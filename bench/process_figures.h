@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct Figures {
     double seconds = 0;
     long peakKiB = 0;
@@ -23,5 +25,7 @@ Figures run(const QStringList& args, const QString& output);
 Figures runProgram(const QString& program, const QStringList& args, const QString& output,
                    const QString& standardOut = QString());
 
-// The median time and the highest peak of several runs.
-Figures repeat(int times, const QStringList& args, const QString& output);
+// The median time and the highest peak of several runs; `beforeEach`, when
+// given, runs before each of them (outside the figures).
+Figures repeat(int times, const QStringList& args, const QString& output,
+               const std::function<void()>& beforeEach = {});

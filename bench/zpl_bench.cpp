@@ -66,22 +66,6 @@ struct CacheFolder {
     }
 };
 
-// As repeat(), each run with an empty cache folder.
-Figures repeatCold(int times, const CacheFolder& cache, const QStringList& args, const QString& output) {
-    std::vector<Figures> all;
-    for (int i = 0; i < times; ++i) {
-        cache.empty();
-        all.push_back(run(args, output));
-    }
-    std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
-    Figures f = all[all.size() / 2];
-    for (const Figures& g : all) {
-        f.peakKiB = std::max(f.peakKiB, g.peakKiB);
-        if (g.status != 0) f.status = g.status;
-    }
-    return f;
-}
-
 // The size of the stored graphic of what every label shares.
 qsizetype storedDesignBytes(const QString& zplFile) {
     QFile f(zplFile);
@@ -159,12 +143,12 @@ int main(int argc, char** argv) {
         mark.to = labels;
         if (!writeMarkFile(markFile, mark).isEmpty()) return 1;
         run(args, zpl);  // warm-up: the program in the page cache
-        line(dpi, "cold", repeatCold(5, cache, args, zpl), labels);
+        line(dpi, "cold", repeat(5, args, zpl, [&cache] { cache.empty(); }), labels);
         line(dpi, "warm", repeat(5, args, zpl), labels);
         // The same 20 labels as the print system's route, for the comparison.
         mark.to = 20;
         if (!writeMarkFile(markFile, mark).isEmpty()) return 1;
-        cold20[dpi] = repeatCold(5, cache, args, zpl);
+        cold20[dpi] = repeat(5, args, zpl, [&cache] { cache.empty(); });
         ours20[dpi] = repeat(5, args, zpl);
         stored20[dpi] = storedDesignBytes(zpl);
     }
