@@ -19,7 +19,9 @@
 
 namespace lk {
 
-QString mapFaceName(const QString& face) {
+namespace {
+
+QString mapFaceNameUncached(const QString& face) {
     static const QStringList kForeign = {
         QStringLiteral("MS Shell Dlg"), QStringLiteral("MS Shell Dlg 2"), QStringLiteral("微软雅黑"),
         QStringLiteral("Microsoft YaHei"), QStringLiteral("宋体"), QStringLiteral("SimSun"),
@@ -32,6 +34,25 @@ QString mapFaceName(const QString& face) {
     for (const QString& f : kChinese)
         if (QFontDatabase::hasFamily(f)) return f;
     return face;
+}
+
+}  // namespace
+
+// Each answer asks the font system to resolve a family or two, which costs
+// more than the text it names; the process's font database does not change
+// while it runs, so each face is resolved once.
+QString mapFaceName(const QString& face) {
+    static std::mutex mutex;
+    static QHash<QString, QString> mapped;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = mapped.constFind(face);
+        if (it != mapped.constEnd()) return *it;
+    }
+    QString answer = mapFaceNameUncached(face);
+    std::lock_guard lock(mutex);
+    mapped.insert(face, answer);
+    return answer;
 }
 
 namespace {
