@@ -18,14 +18,14 @@
 #include <link.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 
 // The entry format: its magic and version; a new version when anything of
-// the entry or of the dots it holds changes meaning.
+// the entry or of the dots it holds changes meaning (3: the checksum is
+// XXH64's low half, no longer CRC-32).
 constexpr char kMagic[8] = {'L', 'K', 'D', 'O', 'T', 'S', '\r', '\n'};
-constexpr quint32 kFormat = 2;
+constexpr quint32 kFormat = 3;
 constexpr qsizetype kKeyBytes = 32;
 // magic, format, key, width, height, bytes a dot, checksum, dots' bytes
 constexpr qsizetype kHeaderBytes = 8 + 4 + kKeyBytes + 4 + 4 + 4 + 4 + 8;
@@ -99,12 +99,51 @@ void putU64(char* at, quint64 v) { qToLittleEndian(v, at); }
 quint32 getU32(const char* at) { return qFromLittleEndian<quint32>(at); }
 quint64 getU64(const char* at) { return qFromLittleEndian<quint64>(at); }
 
+// XXH64 (Yann Collet's 64-bit hash, as its format description gives it):
+// megabytes of dots are checked at several bytes a cycle, where CRC-32 took
+// most of the time a run from kept dots spends on the entry. The checksum
+// finds a damaged or cut entry; the key, not the checksum, says whose it is.
+constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full, kPrime3 = 0x165667B19E3779F9ull,
+                  kPrime4 = 0x85EBCA77C2B2AE63ull, kPrime5 = 0x27D4EB2F165667C5ull;
+
+constexpr quint64 rotl(quint64 v, int by) { return (v << by) | (v >> (64 - by)); }
+constexpr quint64 round64(quint64 acc, quint64 input) { return rotl(acc + input * kPrime2, 31) * kPrime1; }
+constexpr quint64 merge64(quint64 acc, quint64 v) { return (acc ^ round64(0, v)) * kPrime1 + kPrime4; }
+
+quint64 xxh64(QByteArrayView bytes, quint64 seed) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    quint64 h;
+    if (bytes.size() >= 32) {
+        quint64 v1 = seed + kPrime1 + kPrime2, v2 = seed + kPrime2, v3 = seed, v4 = seed - kPrime1;
+        for (; end - p >= 32; p += 32) {
+            v1 = round64(v1, qFromLittleEndian<quint64>(p));
+            v2 = round64(v2, qFromLittleEndian<quint64>(p + 8));
+            v3 = round64(v3, qFromLittleEndian<quint64>(p + 16));
+            v4 = round64(v4, qFromLittleEndian<quint64>(p + 24));
+        }
+        h = rotl(v1, 1) + rotl(v2, 7) + rotl(v3, 12) + rotl(v4, 18);
+        h = merge64(merge64(merge64(merge64(h, v1), v2), v3), v4);
+    } else {
+        h = seed + kPrime5;
+    }
+    h += static_cast<quint64>(bytes.size());
+    for (; end - p >= 8; p += 8) h = rotl(h ^ round64(0, qFromLittleEndian<quint64>(p)), 27) * kPrime1 + kPrime4;
+    if (end - p >= 4) {
+        h = rotl(h ^ (quint64(qFromLittleEndian<quint32>(p)) * kPrime1), 23) * kPrime2 + kPrime3;
+        p += 4;
+    }
+    for (; p < end; ++p) h = rotl(h ^ (*p * kPrime5), 11) * kPrime1;
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime3;
+    return h ^ (h >> 32);
+}
+
 // The checksum of the dots and what follows them.
 quint32 checksum(const QByteArray& dots, const QByteArray& graphic) {
-    uLong sum = crc32_z(0, nullptr, 0);
-    for (const QByteArray* bytes : {&dots, &graphic})
-        sum = crc32_z(sum, reinterpret_cast<const Bytef*>(bytes->constData()), static_cast<z_size_t>(bytes->size()));
-    return static_cast<quint32>(sum);
+    return static_cast<quint32>(xxh64(graphic, xxh64(dots, 0)));
 }
 
 // The stored graphic kept with the dots, as the entry holds it.

@@ -3,22 +3,16 @@
 #include <cstring>
 
 QImage ZplDesignDots::strip(int top, int rows) const {
-    QImage out(size.width(), rows, QImage::Format_RGB32);
-    if (out.isNull() || !isValid() || top < 0 || rows <= 0 || top + rows > size.height()) return QImage();
+    if (!isValid() || top < 0 || rows <= 0 || top + rows > size.height()) return QImage();
     const int width = size.width();
     const auto* from = reinterpret_cast<const uchar*>(pixels.constData()) +
                        static_cast<qsizetype>(top) * width * bytesPerDot();
-    for (int y = 0; y < rows; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        if (grey) {
-            for (int x = 0; x < width; ++x) line[x] = 0xFF000000u | (0x010101u * from[x]);
-            from += width;
-        } else {
-            for (int x = 0; x < width; ++x, from += 3)
-                line[x] = 0xFF000000u | (QRgb(from[0]) << 16) | (QRgb(from[1]) << 8) | from[2];
-        }
-    }
-    return out;
+    // The kept rows as they lie, converted by Qt's own converters: red, green
+    // and blue bytes, or one grey byte, to opaque RGB32 (each value kept).
+    const QImage kept(from, width, rows, static_cast<qsizetype>(width) * bytesPerDot(),
+                      grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    QImage out = kept.convertToFormat(QImage::Format_RGB32);
+    return out.isNull() ? QImage() : out;
 }
 
 QByteArray ZplDesignDots::graphicDataOf(const lk::ZplBitmap& bitmap) const {
