@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <cstring>
 #include <vector>
 
 namespace lk {
@@ -24,11 +25,18 @@ QString readString(const QByteArray& json, qsizetype& i, bool decode) {
     auto flush = [&](qsizetype end) {
         if (decode && end > run) out += QString::fromUtf8(json.constData() + run, end - run);
     };
-    while (i < n && json[i] != '"') {
-        if (json[i] != '\\') {
-            ++i;
-            continue;
+    const char* const data = json.constData();
+    while (i < n) {
+        // The run up to the next quote or escape, found a block at a time: a
+        // mark's design is a megabyte of one string.
+        const auto* quote = static_cast<const char*>(std::memchr(data + i, '"', static_cast<std::size_t>(n - i)));
+        const qsizetype end = quote ? quote - data : n;
+        const auto* escape = static_cast<const char*>(std::memchr(data + i, '\\', static_cast<std::size_t>(end - i)));
+        if (!escape) {
+            i = end;
+            break;
         }
+        i = escape - data;
         flush(i);
         const char e = i + 1 < n ? json[i + 1] : '\0';
         i += 2;

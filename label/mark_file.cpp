@@ -1,5 +1,6 @@
 #include "mark_file.h"
 
+#include "base64_text.h"
 #include "carton_list.h"
 #include "design_rect.h"
 #include "json_keys.h"
@@ -450,12 +451,12 @@ void readPicture(Reader& r, const QJsonObject& e, const QString& key, const QDir
         k = sub(key, png ? "png" : "jpeg");
         const auto text = r.string(e, QLatin1String(png ? "png" : "jpeg"), k);
         if (!text) return;
-        const auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        std::optional<QByteArray> decoded = decodeBase64(*text);
         if (!decoded) {
             r.fail(k, QStringLiteral("不是 base64 编码的图片"));
             return;
         }
-        bytes = decoded.decoded;
+        bytes = std::move(*decoded);
         const bool isPng = bytes.startsWith("\x89PNG");
         if (png != isPng || (!png && !bytes.startsWith("\xFF\xD8"))) {
             r.fail(k, png ? QStringLiteral("不是 PNG 图片") : QStringLiteral("不是 JPEG 图片"));
@@ -542,12 +543,12 @@ void readDesign(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m)
     if (design->contains(QStringLiteral("jpeg"))) {
         const auto text = r.string(*design, QStringLiteral("jpeg"), QStringLiteral("design.jpeg"));
         if (!text) return;
-        const auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || !decoded.decoded.startsWith("\xFF\xD8")) {
+        std::optional<QByteArray> decoded = decodeBase64(*text);
+        if (!decoded || !decoded->startsWith("\xFF\xD8")) {
             r.fail(QStringLiteral("design.jpeg"), QStringLiteral("不是 base64 编码的 JPEG 图片"));
             return;
         }
-        m.designJpeg = decoded.decoded;
+        m.designJpeg = std::move(*decoded);
         return;
     }
     const auto file = r.string(*design, QStringLiteral("file"), QStringLiteral("design.file"));

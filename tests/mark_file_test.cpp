@@ -1,6 +1,7 @@
 // Mark files: what is written comes back, and what is not a valid mark is
 // refused with a message that names its key, never misread.
 
+#include "base64_text.h"
 #include "mark_file.h"
 #include "mark_fixtures.h"
 
@@ -422,6 +423,9 @@ TEST(MarkFileVersion2, WhatAStrangersMarkCannotCarryIsRefusedNamingTheKey) {
         {file(R"({"type": "text", "x": 0.1, "x": 0.9, "y": 0.1}, {"type": "text", "x": 0.1, "y": 0.1, "y": 0.2})"),
          "“elements[0].x”重复"},
         {file(R"({"type": "text", "x": 0.1, "y": 0.1, "t\u0065xt": "a", "text": "b"})"), "“elements[0].text”重复"},
+        // Escaped quotes and backslashes inside a text do not end it.
+        {file(R"({"type": "text", "x": 0.1, "y": 0.1, "text": "a\" \\\"x\": 1, \"text\\", "y": 0.2})"),
+         "“elements[0].y”重复"},
         {file(many), "“elements”有 1001 个元素，最多 1000 个"},
         {file(longText), "“elements[0].text”过长：10001 个字符（最多 10000 个）"},
         {file(R"({"type": "text", "x": 0.1, "y": 0.1, "text": "PO: \u202e12345"})"),
@@ -543,3 +547,38 @@ TEST(MarkFileVersion2, AMarkOfThePreviousReleaseOpensAsItWasAndSavesBackToTheSam
 }
 
 }  // namespace
+
+// The design and pictures of a mark are base64 text; the quick reading of
+// the text encoders write and Qt's reading of anything else agree, byte for
+// byte and in what they refuse.
+TEST(MarkFileBase64, ReadsWhatQtReadsAndRefusesWhatItRefuses) {
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i) bytes += char(i * 37 + 11);
+    const QString padded1 = QString::fromLatin1(bytes.left(299).toBase64());  // ends "x="
+    const QString padded2 = QString::fromLatin1(bytes.left(298).toBase64());  // ends "=="
+    const QStringList cases = {
+        QString::fromLatin1(bytes.toBase64()),  // whole groups, no padding
+        padded1,
+        padded2,
+        QString(),
+        padded2.left(padded2.size() - 2),       // padding left off
+        padded1.left(padded1.size() - 1) + QStringLiteral("=="),  // too much padding
+        QStringLiteral("QUJD=ERG"),             // padding inside
+        QStringLiteral("===="),
+        QStringLiteral("QUJ\u00e9"),           // a Latin-1 letter outside the alphabet
+        QStringLiteral("QUJD\u4e2dRUZH"),     // a character outside Latin-1
+        QStringLiteral("QUJD RUZH"),            // a space
+        QStringLiteral("QUJD\nRUZH"),          // a line break
+        QStringLiteral("QR=="),                 // bits left over past the last byte
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        const auto qt = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const std::optional<QByteArray> ours = decodeBase64(text);
+        ASSERT_EQ(ours.has_value(), bool(qt));
+        if (ours) {
+            EXPECT_EQ(*ours, qt.decoded);
+        }
+    }
+    EXPECT_EQ(decodeBase64(QString::fromLatin1(bytes.toBase64())), bytes);
+}
