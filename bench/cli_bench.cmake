@@ -20,4 +20,4 @@ target_compile_definitions(blank_label_bench PRIVATE LARKSPAN_PRINT_BINARY="$<TA
 # ZPL for a thermal label printer: 1,000 labels, and the print system's own
 # Zebra route for 20 of them.
 add_executable(zpl_bench zpl_bench.cpp)
-target_link_libraries(zpl_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_label larkspan_process_figures)
+target_link_libraries(zpl_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_import larkspan_label larkspan_process_figures)

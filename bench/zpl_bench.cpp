@@ -9,6 +9,10 @@
 // the run before filled. The runs have a cache folder of their own
 // (XDG_CACHE_HOME), never the user's.
 //
+// The 20-label runs also print the same mark as the window saves it, its
+// page picture (the design placed on its page, as the import writes it) in
+// the mark file: a run of it decodes that picture alone.
+//
 // Then, in the same run, the print system's own route for the first 20
 // labels: the PDF larkspan-print writes for the same mark, turned into ZPL
 // by cupsfilter with CUPS's Zebra driver (zebra.ppd, built from CUPS's
@@ -18,6 +22,7 @@
 //   zpl_bench [labels]   the ZPL run's labels (default 1000)
 
 #include "bench_design.h"
+#include "image_import_worker.h"
 #include "mark_file.h"
 #include "process_figures.h"
 
@@ -82,6 +87,14 @@ qsizetype storedDesignBytes(const QString& zplFile) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // zpl_bench --page-picture DESIGN OUT: the page picture of DESIGN as the
+    // import writes it, and the design's place on it.
+    if (argc == 4 && QByteArray(argv[1]) == "--page-picture") {
+        QRectF rect;
+        if (!SavePagePicture(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), &rect)) return 1;
+        std::printf("%.17g %.17g %.17g %.17g\n", rect.x(), rect.y(), rect.width(), rect.height());
+        return 0;
+    }
     QTemporaryDir dir;
     // LARKSPAN_BENCH_KEEP: leave the mark, the packing list and the outputs, to run them again by hand.
     if (!qEnvironmentVariableIsEmpty("LARKSPAN_BENCH_KEEP")) {
@@ -129,7 +142,31 @@ int main(int argc, char** argv) {
                 labels);
     std::printf("%-6s %-5s %6s %9s %9s %10s %13s %13s %16s %12s %7s\n", "dpi", "cache", "runs", "seconds", "CPU s",
                 "peak MiB", "output bytes", "stored bytes", "bytes a label", "kept bytes", "status");
-    std::map<int, Figures> ours20, cold20;
+    std::map<int, Figures> ours20, cold20, savedOurs20, savedCold20;
+    // The page picture the window keeps in the marks it saves, made by a
+    // process of its own: the decoded design would stay in this one's memory
+    // and count in the peak of every run it starts.
+    const QString pagePicture = dir.filePath(QStringLiteral("page.jpg"));
+    QRectF pageRect;
+    {
+        QProcess maker;
+        maker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--page-picture"), design, pagePicture});
+        maker.waitForFinished(120000);
+        const QList<QByteArray> rect = maker.readAllStandardOutput().trimmed().split(' ');
+        if (maker.exitCode() != 0 || rect.size() != 4) return 1;
+        pageRect = QRectF(rect[0].toDouble(), rect[1].toDouble(), rect[2].toDouble(), rect[3].toDouble());
+    }
+    const QString savedFile = dir.filePath(QStringLiteral("saved.larkspan"));
+    const auto writeSaved = [&](const Mark& from) {
+        Mark saved = from;
+        QFile page(pagePicture);
+        if (!page.open(QIODevice::ReadOnly)) return false;
+        saved.designJpeg = page.readAll();
+        saved.designFile.clear();
+        saved.designRect = pageRect;
+        return writeMarkFile(savedFile, saved).isEmpty();
+    };
+    const QStringList savedArgs{savedFile, QStringLiteral("--output"), zpl};
     std::map<int, qsizetype> stored20;
     const QStringList args{markFile, QStringLiteral("--output"), zpl};
     const auto line = [&](int dpi, const char* kind, const Figures& f, int count) {
@@ -151,11 +188,18 @@ int main(int argc, char** argv) {
         cold20[dpi] = repeat(5, args, zpl, [&cache] { cache.empty(); });
         ours20[dpi] = repeat(5, args, zpl);
         stored20[dpi] = storedDesignBytes(zpl);
+        if (!writeSaved(mark)) return 1;
+        savedCold20[dpi] = repeat(5, savedArgs, zpl, [&cache] { cache.empty(); });
+        savedOurs20[dpi] = repeat(5, savedArgs, zpl);
     }
     std::printf("20 labels:\n");
     for (const int dpi : {203, 300}) {
         std::printf("%-6d %-5s %6d %9.3f %9.3f\n", dpi, "cold", 5, cold20[dpi].seconds, cold20[dpi].cpuSeconds);
         std::printf("%-6d %-5s %6d %9.3f %9.3f\n", dpi, "warm", 5, ours20[dpi].seconds, ours20[dpi].cpuSeconds);
+        std::printf("%-6d %-5s %6d %9.3f %9.3f   (the mark as the window saves it)\n", dpi, "cold", 5,
+                    savedCold20[dpi].seconds, savedCold20[dpi].cpuSeconds);
+        std::printf("%-6d %-5s %6d %9.3f %9.3f   (the mark as the window saves it)\n", dpi, "warm", 5,
+                    savedOurs20[dpi].seconds, savedOurs20[dpi].cpuSeconds);
     }
 
     // The print system's route: the PDF of the same 20 labels, then
@@ -215,6 +259,15 @@ int main(int argc, char** argv) {
                     static_cast<double>(ours.bytes - stored20[dpi]) / 20,
                     filterPerLabel / std::max(static_cast<double>(ours.bytes - stored20[dpi]) / 20, 1.0), "",
                     filter.cpuSeconds / std::max(cold.cpuSeconds, 1e-6), static_cast<long long>(stored20[dpi]));
+        // The mark as the window saves it: its PDF, then the same filter.
+        if (!writeSaved(mark)) return 1;
+        const Figures savedPdf = repeat(3, {savedFile, QStringLiteral("--output"), pdf}, pdf);
+        const double savedRoute = savedPdf.cpuSeconds + filter.cpuSeconds;
+        std::printf("%-6s %14.3f %14s %14s %14.3f %9.0fx %14s %14s %10s %14.3f %13.0fx   (the mark as the window "
+                    "saves it)\n",
+                    "", savedPdf.cpuSeconds, "", "", savedOurs20[dpi].cpuSeconds,
+                    savedRoute / std::max(savedOurs20[dpi].cpuSeconds, 1e-6), "", "", "", savedCold20[dpi].cpuSeconds,
+                    savedRoute / std::max(savedCold20[dpi].cpuSeconds, 1e-6));
     }
     return 0;
 }
