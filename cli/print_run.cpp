@@ -295,8 +295,8 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
             return r;
         });
     // A ZPL job draws its design from the dots an earlier run kept, or
-    // keeps those it draws.
-    const bool keepDots = !dots_.found && !dots_.key.isEmpty();
+    // keeps those it draws (and kept ones again whose graphic it made anew).
+    const bool keepDots = !dots_.key.isEmpty();
     output.setZplDesign({dots_.found ? &*dots_.found : nullptr, keepDots ? &dots_.drawn : nullptr});
     const SheetsWritten outcome =
         output.open()

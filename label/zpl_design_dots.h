@@ -62,6 +62,7 @@ struct ZplDesignReuse {
     // Dots of an earlier run for the same design and placement: the strips
     // start from them and the canvas's picture is not drawn (it may be null).
     const ZplDesignDots* drawn = nullptr;
-    // Drawn from the picture: the dots are left here, for later runs.
+    // Drawn from the picture: the dots are left here, for later runs; and
+    // kept dots whose stored graphic came out otherwise, with this run's.
     ZplDesignDots* keep = nullptr;
 };

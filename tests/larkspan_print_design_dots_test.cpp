@@ -142,6 +142,18 @@ TEST_F(DesignDotsTest, AWarmRunDrawsTheKeptDotsIntoTheSameFileAsAColdRunAndARunW
     marked.graphicData = "KEPT" + dots->graphicData;
     cache.keep(key, marked);
     EXPECT_TRUE(zpl().contains(",KEPT" + dots->graphicData + "\n"));
+    // A kept graphic the run's no longer matches (the fixed elements came
+    // out otherwise) is not sent; the run's own is, and is kept in its place.
+    ZplDesignDots stale = *dots;
+    stale.graphic.bits[0] = static_cast<char>(stale.graphic.bits[0] ^ 1);
+    stale.graphicData = "STALE" + dots->graphicData;
+    cache.keep(key, stale);
+    EXPECT_EQ(zpl(), expected);
+    const std::optional<ZplDesignDots> refreshed = cache.find(key, kLabelDots);
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(refreshed->graphicData, dots->graphicData);
+    EXPECT_EQ(refreshed->graphic.bits, dots->graphic.bits);
+    EXPECT_EQ(refreshed->pixels, dots->pixels);
     ZplDesignDots white = *dots;
     white.pixels.fill('\xFF');
     cache.keep(key, white);
