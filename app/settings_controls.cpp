@@ -157,12 +157,13 @@ void CLarkspanDlg::OnBnClickedMoreSettings() {
     // The button is locked in preview mode: the preview shows the first number.
     m_numberText = FirstNumberText();
     // A number that the new format makes wider stays on the label: it moves
-    // in as far as a drag would hold it.
+    // in as far as a drag would hold it. One that still fits keeps its place
+    // as the mark has it, which need not be a whole preview pixel.
     if (const NumberElement* n = Number()) {
         MeasureNumberText(n->fontFace, m_numberText, n->size);
         const lk::Rect r = NumberRect();
         const lk::Rect held = NumberRectInPreview(r.left, r.top);
-        PlaceNumber(held.left, held.top);
+        if (held.left != r.left || held.top != r.top) PlaceNumber(held.left, held.top);
     }
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
 

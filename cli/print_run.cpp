@@ -194,7 +194,7 @@ void PrintRun::findDesignDots(const PrintJobRecord& job, const SheetPaper& paper
     if (!cache->usable()) return;
     std::optional<DesignIdentity> id = embedded ? pagePictureIdentity(file) : pictureDesignIdentity(file);
     if (!id) return;
-    const ZplDesignPlacement placement = zplDesignPlacement(job, id->canvas, zplLabelMm(paper));
+    const ZplDesignPlacement placement = zplDesignPlacement(job, id->canvas, zplLabelMm(paper, job));
     dots_.key = cache->key(id->kind, id->digest, placement.bytes);
     dots_.found = cache->find(dots_.key, placement.labelDots);
     dots_.cache = std::move(cache);

@@ -3,6 +3,8 @@
 #include "label_run.h"
 #include "zpl_output.h"
 
+#include <cmath>
+
 std::vector<lk::PrintJobOption> paperOptions(const LabelPaper& paper) {
     return {{"media", paper.media.toUtf8()}, {"print-scaling", "none"}};
 }
@@ -24,7 +26,15 @@ bool JobOutput::open() {
     return file_.create(target_);
 }
 
-QSizeF zplLabelMm(const SheetPaper& paper) { return paper.layout.fullRect(QPageLayout::Millimeter).size(); }
+QSizeF zplLabelMm(const SheetPaper& paper, const PrintJobRecord& job) {
+    const QSizeF page = paper.layout.fullRect(QPageLayout::Millimeter).size();
+    if (!job.paper) return page;
+    constexpr double kPointMm = 25.4 / 72;
+    const QSizeF mark = job.paper->mm;
+    const bool markPaper =
+        std::abs(page.width() - mark.width()) <= kPointMm && std::abs(page.height() - mark.height()) <= kPointMm;
+    return markPaper ? mark : page;
+}
 
 SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canvas, const PrintJobRecord& job,
                                const SheetProgress& sheetDrawn, const SheetStop& stop,
@@ -35,7 +45,7 @@ SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canva
             return writeSheetsPdf(path(), paper, canvas, job, sheetDrawn, stop, begun, threads_, &error_);
         case OutputFormat::Zpl: {
             const int copies = queue_.queue.isEmpty() ? fileCopies_ : queue_.copies;
-            return writeZplJob(path(), zplLabelMm(paper), copies, canvas, job,
+            return writeZplJob(path(), zplLabelMm(paper, job), copies, canvas, job,
                                sheetDrawn, stop, begun, &error_, -1, zplDesign_);
         }
     }

@@ -33,3 +33,10 @@ set_tests_properties(larkspan_print_zpl_tests PROPERTIES TIMEOUT 600)
 # The design's dots a ZPL run keeps in the user's cache folder for later runs.
 larkspan_add_test(larkspan_print_design_dots_tests larkspan_print_design_dots_test.cpp)
 target_link_libraries(larkspan_print_design_dots_tests PRIVATE larkspan_print_command_support)
+
+# The window's print in ZPL: chosen in 更多设置, printed to a file and to a
+# private scheduler's raw queue, refused, and cancelled.
+larkspan_add_test(window_zpl_tests window_zpl_test.cpp raw_printer.cpp raw_printer.h)
+target_link_libraries(window_zpl_tests PRIVATE larkspan_print_command_support larkspan_zpl_render_support
+  larkspan_private_cups)
+set_tests_properties(window_zpl_tests PROPERTIES TIMEOUT 600)
