@@ -84,19 +84,6 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// What zbarimg reads on the picture, sorted.
-QStringList decoded(const QImage& picture, const QString& folder) {
-    const QString path = folder + QStringLiteral("/decode.png");
-    if (!picture.save(path)) return {};
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    zbar.waitForFinished(60000);
-    QFile::remove(path);
-    QStringList symbols = QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    symbols.sort();
-    return symbols;
-}
-
 // The ink of the picture, black on white, one bit a pixel, inside `size`.
 QImage inkOf(const QImage& picture, QSize size) {
     QImage ink(size, QImage::Format_Grayscale8);

@@ -66,19 +66,6 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// What zbarimg reads on the picture, sorted.
-QStringList decoded(const QImage& picture, const QString& folder) {
-    const QString path = folder + QStringLiteral("/decode.png");
-    if (!picture.save(path)) return {};
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    zbar.waitForFinished(60000);
-    QFile::remove(path);
-    QStringList symbols = QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    symbols.sort();
-    return symbols;
-}
-
 bool cancelShown(const CLarkspanDlg& d) { return d.control(ctl::kCancelPrint)->isVisibleTo(&d); }
 
 // The files the window's queue jobs are written into before the hand-over.

@@ -50,3 +50,15 @@ ZplRendering renderZpl(const QByteArray& zpl, QSize labelDots, int dotsPerMm) {
 }
 
 bool printed(const QImage& picture, int x, int y) { return qGray(picture.pixel(x, y)) < 128; }
+
+QStringList decoded(const QImage& picture, const QString& folder) {
+    const QString path = folder + QStringLiteral("/decode.png");
+    if (!picture.save(path)) return {};
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    zbar.waitForFinished(60000);
+    QFile::remove(path);
+    QStringList symbols = QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    symbols.sort();
+    return symbols;
+}

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -25,3 +26,7 @@ ZplRendering renderZpl(const QByteArray& zpl, QSize labelDots, int dotsPerMm = 8
 
 // A picture's ink as the printer would print it: the dark pixels, black on white.
 bool printed(const QImage& picture, int x, int y);
+
+// What zbarimg reads on a rendered label, sorted; the picture is written
+// into `folder` for it and removed again.
+QStringList decoded(const QImage& picture, const QString& folder);
