@@ -340,11 +340,7 @@ TEST_F(ZplPrintTest, ARawQueueReceivesTheJobByteForByte) {
     ASSERT_TRUE(queueStarted());
     RawPrinter printer;
     ASSERT_TRUE(printer.listening());
-    QProcess lpadmin;
-    lpadmin.start(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("LarkspanZebra"), QStringLiteral("-E"),
-                                              QStringLiteral("-v"), printer.deviceUri()});
-    ASSERT_TRUE(lpadmin.waitForFinished(30000));
-    ASSERT_EQ(lpadmin.exitCode(), 0) << lpadmin.readAllStandardError().toStdString();
+    ASSERT_EQ(printer.addQueue(QStringLiteral("LarkspanZebra")), QString());
 
     writeFile(QStringLiteral("zpl.larkspan"), everyKindMark(QStringLiteral(R"("printer": {"language": "zpl", "dpi": 203},)")));
     const QStringList options{QStringLiteral("--copies"), QStringLiteral("3")};

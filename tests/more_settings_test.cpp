@@ -18,30 +18,9 @@ namespace {
 
 class MoreSettingsTest : public MainWindowTest {
 protected:
-    // Clicks "更多设置" and lets `act` do what a person would in the dialog
-    // while it runs; a dialog that `act` leaves open is cancelled and fails
-    // the test.
-    void inDialog(const std::function<void(CMoreSettingsDlg&)>& act) {
-        bool seen = false, stuck = false;
-        QTimer::singleShot(0, [&] {
-            auto* more = qobject_cast<CMoreSettingsDlg*>(QApplication::activeModalWidget());
-            if (!more) return;
-            seen = more->isVisible() && more->parentWidget() == dlg.get();
-            more->activateWindow();
-            waitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000);
-            act(*more);
-            if (!more->ended()) {
-                stuck = true;
-                more->endDialog(lk::kIdCancel);
-            }
-        });
-        dlg->button(ctl::kMoreSettings)->click();
-        EXPECT_TRUE(seen);
-        EXPECT_FALSE(stuck);
-    }
     // Sets the dialog's fields and confirms it.
     void confirm(const CartonNumberFormat& f, double dx = 0, double dy = 0, bool remember = false) {
-        inDialog([&](CMoreSettingsDlg& d) {
+        inMoreSettings([&](CMoreSettingsDlg& d) {
             d.setControlText(more::kPrefix, f.prefix);
             d.setControlValue(more::kMinDigits, f.minDigits);
             d.setControlText(more::kSuffix, f.suffix);
@@ -80,7 +59,7 @@ TEST_F(MoreSettingsTest, TheButtonSitsBetweenTheGroupsAfterTheLastNumberInTabOrd
 }
 
 TEST_F(MoreSettingsTest, TheDialogShowsItsDefaultsAndTabsThroughItsFieldsInOrder) {
-    inDialog([&](CMoreSettingsDlg& d) {
+    inMoreSettings([&](CMoreSettingsDlg& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("更多设置"));
         EXPECT_EQ(d.controlText(more::kPrefix), QString());
         EXPECT_EQ(d.controlValue(more::kMinDigits), 1);
@@ -134,11 +113,11 @@ TEST_F(MoreSettingsTest, CancelAndEscapeChangeNothingReturnConfirms) {
         d.setControlValue(more::kOffsetX, 4.5);
         d.setChecked(more::kRemember, true);
     };
-    inDialog([&](CMoreSettingsDlg& d) {
+    inMoreSettings([&](CMoreSettingsDlg& d) {
         typeAll(d);
         d.button(lk::kIdCancel)->click();
     });
-    inDialog([&](CMoreSettingsDlg& d) {
+    inMoreSettings([&](CMoreSettingsDlg& d) {
         typeAll(d);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });
@@ -150,12 +129,12 @@ TEST_F(MoreSettingsTest, CancelAndEscapeChangeNothingReturnConfirms) {
     EXPECT_EQ(previewArea(), before);
 
     // OK with every field as it was: the preview stays as it is.
-    inDialog([&](CMoreSettingsDlg&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+    inMoreSettings([&](CMoreSettingsDlg&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
     repaint();
     EXPECT_EQ(previewArea(), before);
 
     // Return in a field confirms what was typed.
-    inDialog([&](CMoreSettingsDlg& d) {
+    inMoreSettings([&](CMoreSettingsDlg& d) {
         typeAll(d);
         QTest::keyClick(d.control(more::kOffsetX), Qt::Key_Return);
     });
@@ -178,7 +157,7 @@ TEST_F(MoreSettingsTest, TheCalibrationLeavesThePreviewWhereItIs) {
     EXPECT_EQ(dlg->NumberRect(), rect);
     EXPECT_EQ(previewArea(), before);
     // The dialog shows them again as they were confirmed.
-    inDialog([&](CMoreSettingsDlg& d) {
+    inMoreSettings([&](CMoreSettingsDlg& d) {
         EXPECT_EQ(d.controlText(more::kOffsetX), QStringLiteral("5.0"));
         EXPECT_EQ(d.controlText(more::kOffsetY), QStringLiteral("-3.5"));
         d.endDialog(lk::kIdCancel);
@@ -196,7 +175,7 @@ TEST_F(MoreSettingsTest, APrefixOrSuffixThatCannotBePrintedIsRefusedAndTheDialog
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();
-        inDialog([&](CMoreSettingsDlg& d) {
+        inMoreSettings([&](CMoreSettingsDlg& d) {
             d.setControlText(more::kPrefix, QStringLiteral("No."));
             d.setControlText(c.field, c.text);
             d.button(lk::kIdOk)->click();
@@ -379,7 +358,7 @@ TEST_F(MoreSettingsTest, TheStockSettingsReachTheJobAndTheRadioButtonsKeepOneAnd
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        inDialog([&](CMoreSettingsDlg& d) {
+        inMoreSettings([&](CMoreSettingsDlg& d) {
             d.setListSelection(more::kLabelsPerSheet, c.perSheetEntry);
             d.setChecked(more::kCutLines, c.cut);
             d.setChecked(more::kKeepProportions, c.keep);
@@ -398,7 +377,7 @@ TEST_F(MoreSettingsTest, TheStockSettingsReachTheJobAndTheRadioButtonsKeepOneAnd
         EXPECT_EQ(dlg->isChecked(ctl::kOnePerSheet), c.one);
         EXPECT_EQ(dlg->isChecked(ctl::kTwoPerSheet), c.two);
         // Opened again, the dialog shows what was confirmed.
-        inDialog([&](CMoreSettingsDlg& d) {
+        inMoreSettings([&](CMoreSettingsDlg& d) {
             EXPECT_EQ(d.listSelection(more::kLabelsPerSheet), c.perSheetEntry);
             EXPECT_EQ(d.isChecked(more::kCutLines), c.cut);
             EXPECT_EQ(d.controlText(more::kReprint), c.reprint);
@@ -408,21 +387,21 @@ TEST_F(MoreSettingsTest, TheStockSettingsReachTheJobAndTheRadioButtonsKeepOneAnd
     }
 
     // Eight a sheet, then a radio button: the radio button's count.
-    inDialog([&](CMoreSettingsDlg& d) {
+    inMoreSettings([&](CMoreSettingsDlg& d) {
         d.setListSelection(more::kLabelsPerSheet, 3);
         d.button(lk::kIdOk)->click();
     });
     EXPECT_EQ(dlg->LabelJob().labelsPerSheet, 8);
     dlg->button(ctl::kTwoPerSheet)->click();
     EXPECT_EQ(dlg->LabelJob().labelsPerSheet, 2);
-    inDialog([&](CMoreSettingsDlg& d) {
+    inMoreSettings([&](CMoreSettingsDlg& d) {
         EXPECT_EQ(d.listSelection(more::kLabelsPerSheet), 1);
         d.endDialog(lk::kIdCancel);
     });
 }
 
 TEST_F(MoreSettingsTest, TheStockControlsShowTheirTextsAndDefaultsClearOfEachOther) {
-    inDialog([&](CMoreSettingsDlg& d) {
+    inMoreSettings([&](CMoreSettingsDlg& d) {
         for (const std::string& overlap : dialogOverlaps(d)) ADD_FAILURE() << overlap;
         EXPECT_EQ(d.controlText(more::kCutLines), QStringLiteral("打印裁切线"));
         EXPECT_EQ(d.controlText(more::kKeepProportions), QStringLiteral("保持设计比例"));

@@ -7,7 +7,6 @@
 #include "raw_printer.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,12 +25,7 @@ protected:
     }
     // A queue printing to the listener, with the driver's PPD when one is given.
     void addQueue(const QString& name, const QString& ppd = QString()) {
-        QStringList args{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), printer_.deviceUri()};
-        if (!ppd.isEmpty()) args << QStringLiteral("-P") << ppd;
-        QProcess lpadmin;
-        lpadmin.start(QStringLiteral("lpadmin"), args);
-        ASSERT_TRUE(lpadmin.waitForFinished(30000));
-        ASSERT_EQ(lpadmin.exitCode(), 0) << lpadmin.readAllStandardError().toStdString();
+        ASSERT_EQ(printer_.addQueue(name, ppd), QString());
     }
     RawPrinter printer_;
 };

@@ -1,6 +1,8 @@
 #include "raw_printer.h"
 
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringList>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -56,4 +58,15 @@ std::optional<QByteArray> RawPrinter::nextJob(int timeoutMs, qsizetype limit) {
     ::close(connection);
     if (!closed || job.size() > limit) return std::nullopt;
     return job;
+}
+
+QString RawPrinter::addQueue(const QString& name, const QString& ppd) const {
+    QStringList args{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), deviceUri()};
+    if (!ppd.isEmpty()) args << QStringLiteral("-P") << ppd;
+    QProcess lpadmin;
+    lpadmin.start(QStringLiteral("lpadmin"), args);
+    if (!lpadmin.waitForFinished(30000)) return QStringLiteral("lpadmin did not finish");
+    if (lpadmin.exitStatus() != QProcess::NormalExit || lpadmin.exitCode() != 0)
+        return QStringLiteral("lpadmin failed: ") + QString::fromLocal8Bit(lpadmin.readAllStandardError());
+    return QString();
 }

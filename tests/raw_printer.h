@@ -18,6 +18,9 @@ public:
     bool listening() const { return fd_ >= 0; }
     // The device of a queue that prints here.
     QString deviceUri() const;
+    // Adds the queue `name` of the running scheduler, printing here, with
+    // the driver's PPD when one is given; lpadmin's complaint, or empty.
+    QString addQueue(const QString& name, const QString& ppd = QString()) const;
     // The bytes of the next connection, read until the sender closes it;
     // nothing when none came within the time or it sent more than `limit`.
     std::optional<QByteArray> nextJob(int timeoutMs = 60000, qsizetype limit = 64 * 1024 * 1024);

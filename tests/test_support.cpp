@@ -1,9 +1,12 @@
 #include "test_support.h"
 
 #include "import_request.h"
+#include "more_settings_dlg.h"
 #include "saved_settings.h"
 #include "worker_thread.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +20,7 @@
 #include <QStyleOption>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <map>
 #include <set>
@@ -117,6 +121,25 @@ void MainWindowTest::TearDown() {
 void MainWindowTest::repaint() {
     QCoreApplication::sendPostedEvents();
     dlg->updateNow();
+}
+
+void MainWindowTest::inMoreSettings(const std::function<void(CMoreSettingsDlg&)>& act) {
+    bool seen = false, stuck = false;
+    QTimer::singleShot(0, [&] {
+        auto* more = qobject_cast<CMoreSettingsDlg*>(QApplication::activeModalWidget());
+        if (!more) return;
+        seen = more->isVisible() && more->parentWidget() == dlg.get();
+        more->activateWindow();
+        waitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000);
+        act(*more);
+        if (!more->ended()) {
+            stuck = true;
+            more->endDialog(lk::kIdCancel);
+        }
+    });
+    dlg->button(ctl::kMoreSettings)->click();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(stuck);
 }
 
 void MainWindowInFolderTest::SetUp() {

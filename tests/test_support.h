@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+class CMoreSettingsDlg;
+
 // Answers every dialog from queues the test fills; records what was asked.
 class ScriptedDialogs : public lk::UserDialogs {
 public:
@@ -73,6 +75,10 @@ protected:
     void TearDown() override;
     // Runs pending erase and paint now.
     void repaint();
+    // Clicks "更多设置" and lets `act` do what a person would in the dialog
+    // while it runs; a dialog that `act` leaves open is cancelled and fails
+    // the test.
+    void inMoreSettings(const std::function<void(CMoreSettingsDlg&)>& act);
     ScriptedDialogs dialogs;
     std::unique_ptr<CLarkspanDlg> dlg;
 };

@@ -26,7 +26,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
-#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -95,24 +94,6 @@ protected:
         dialogs.messages.clear();
     }
 
-    // Clicks "更多设置" and lets `act` do what a person would in the
-    // dialog; a dialog `act` leaves open is cancelled and fails the test.
-    void inMoreSettings(const std::function<void(CMoreSettingsDlg&)>& act) {
-        bool seen = false, stuck = false;
-        QTimer::singleShot(0, [&] {
-            auto* more = qobject_cast<CMoreSettingsDlg*>(QApplication::activeModalWidget());
-            if (!more) return;
-            seen = true;
-            act(*more);
-            if (!more->ended()) {
-                stuck = true;
-                more->endDialog(lk::kIdCancel);
-            }
-        });
-        dlg->button(ctl::kMoreSettings)->click();
-        EXPECT_TRUE(seen);
-        EXPECT_FALSE(stuck);
-    }
     // Chooses the language and resolution entries and confirms.
     void choosePrinter(int languageEntry, int dpiEntry) {
         inMoreSettings([&](CMoreSettingsDlg& d) {
@@ -272,11 +253,7 @@ TEST_F(WindowZplTest, APrintToARawQueueSendsTheZplByteForByte) {
     ASSERT_TRUE(queueStarted());
     RawPrinter printer;
     ASSERT_TRUE(printer.listening());
-    QProcess lpadmin;
-    lpadmin.start(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("LarkspanZebra"), QStringLiteral("-E"),
-                                              QStringLiteral("-v"), printer.deviceUri()});
-    ASSERT_TRUE(lpadmin.waitForFinished(30000));
-    ASSERT_EQ(lpadmin.exitCode(), 0) << lpadmin.readAllStandardError().toStdString();
+    ASSERT_EQ(printer.addQueue(QStringLiteral("LarkspanZebra")), QString());
 
     ASSERT_NO_FATAL_FAILURE(open(markOn()));
     choosePrinter(1, 1);
