@@ -142,24 +142,37 @@ TEST_F(DesignDotsTest, AWarmRunDrawsTheKeptDotsIntoTheSameFileAsAColdRunAndARunW
     marked.graphicData = "KEPT" + dots->graphicData;
     cache.keep(key, marked);
     EXPECT_TRUE(zpl().contains(",KEPT" + dots->graphicData + "\n"));
-    // A kept graphic the run's no longer matches (the fixed elements came
-    // out otherwise) is not sent; the run's own is, and is kept in its place.
-    ZplDesignDots stale = *dots;
-    stale.graphic.bits[0] = static_cast<char>(stale.graphic.bits[0] ^ 1);
-    stale.graphicData = "STALE" + dots->graphicData;
-    cache.keep(key, stale);
-    EXPECT_EQ(zpl(), expected);
-    const std::optional<ZplDesignDots> refreshed = cache.find(key, kLabelDots);
-    ASSERT_TRUE(refreshed);
-    EXPECT_EQ(refreshed->graphicData, dots->graphicData);
-    EXPECT_EQ(refreshed->graphic.bits, dots->graphic.bits);
-    EXPECT_EQ(refreshed->pixels, dots->pixels);
     ZplDesignDots white = *dots;
     white.pixels.fill('\xFF');
     cache.keep(key, white);
     const QByteArray fromWhite = zpl();
     EXPECT_NE(fromWhite, expected);
     EXPECT_LT(fromWhite.size(), expected.size());
+}
+
+// A kept graphic that the run's no longer matches (the fixed elements came
+// out otherwise, in a face that changed) is not sent; the run's own is, and
+// is kept in its place for the runs after it.
+TEST_F(DesignDotsTest, AKeptGraphicThatNoLongerMatchesIsReplacedByTheRunsOwn) {
+    const QByteArray expected = zpl();
+    ASSERT_EQ(entries().size(), 1);
+    const QString path = entries().front();
+    DesignDotsCache cache(QFileInfo(path).path());
+    const QByteArray key = QByteArray::fromHex(QFileInfo(path).completeBaseName().mid(7).toLatin1());
+    const std::optional<ZplDesignDots> dots = cache.find(key, kLabelDots);
+    ASSERT_TRUE(dots);
+    ASSERT_FALSE(dots->graphic.bits.isEmpty());
+    ZplDesignDots stale = *dots;
+    stale.graphic.bits[0] = static_cast<char>(stale.graphic.bits[0] ^ 1);
+    stale.graphicData = "STALE" + dots->graphicData;
+    cache.keep(key, stale);
+
+    EXPECT_EQ(zpl(), expected);
+    const std::optional<ZplDesignDots> refreshed = cache.find(key, kLabelDots);
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(refreshed->graphicData, dots->graphicData);
+    EXPECT_EQ(refreshed->graphic.bits, dots->graphic.bits);
+    EXPECT_EQ(refreshed->pixels, dots->pixels);
 }
 
 TEST_F(DesignDotsTest, ADamagedEntryIsIgnoredAndWrittenAnew) {

@@ -423,9 +423,6 @@ TEST(MarkFileVersion2, WhatAStrangersMarkCannotCarryIsRefusedNamingTheKey) {
         {file(R"({"type": "text", "x": 0.1, "x": 0.9, "y": 0.1}, {"type": "text", "x": 0.1, "y": 0.1, "y": 0.2})"),
          "“elements[0].x”重复"},
         {file(R"({"type": "text", "x": 0.1, "y": 0.1, "t\u0065xt": "a", "text": "b"})"), "“elements[0].text”重复"},
-        // Escaped quotes and backslashes inside a text do not end it.
-        {file(R"({"type": "text", "x": 0.1, "y": 0.1, "text": "a\" \\\"x\": 1, \"text\\", "y": 0.2})"),
-         "“elements[0].y”重复"},
         {file(many), "“elements”有 1001 个元素，最多 1000 个"},
         {file(longText), "“elements[0].text”过长：10001 个字符（最多 10000 个）"},
         {file(R"({"type": "text", "x": 0.1, "y": 0.1, "text": "PO: \u202e12345"})"),
@@ -581,4 +578,17 @@ TEST(MarkFileBase64, ReadsWhatQtReadsAndRefusesWhatItRefuses) {
         }
     }
     EXPECT_EQ(decodeBase64(QString::fromLatin1(bytes.toBase64())), bytes);
+}
+
+// The check for keys given twice skips through texts to their closing quote:
+// escaped quotes and backslashes inside a text do not end it, and a key
+// after the text is still seen.
+TEST(MarkFileVersion2, AKeyGivenTwiceAfterATextWithEscapesIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("twice.larkspan"));
+    writeText(path, R"({"larkspan": 2, "elements": [)"
+                    R"({"type": "text", "x": 0.1, "y": 0.1, "text": "a\" \\\"x\": 1, \"text\\", "y": 0.2}]})");
+    const MarkReadResult read = readMarkFile(path);
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.error.contains(QStringLiteral("“elements[0].y”重复"))) << read.error.toStdString();
 }
