@@ -11,8 +11,7 @@ QImage ZplDesignDots::strip(int top, int rows) const {
     // and blue bytes, or one grey byte, to opaque RGB32 (each value kept).
     const QImage kept(from, width, rows, static_cast<qsizetype>(width) * bytesPerDot(),
                       grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    QImage out = kept.convertToFormat(QImage::Format_RGB32);
-    return out.isNull() ? QImage() : out;
+    return kept.convertToFormat(QImage::Format_RGB32);
 }
 
 QByteArray ZplDesignDots::graphicDataOf(const lk::ZplBitmap& bitmap) const {

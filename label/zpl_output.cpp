@@ -291,18 +291,13 @@ QByteArray ZplLabels::start() {
     // Compressing the graphic is most of what is left of a run from kept
     // dots: the data kept with them serves when the graphic is the same.
     QByteArray data = drawn ? drawn->graphicDataOf(design_.bitmap) : QByteArray();
-    const bool keptDataServed = !data.isEmpty();
-    if (data.isEmpty()) data = lk::zplGraphicData(design_.bitmap);
-    if (recorder && reuse_.keep->isValid()) {
-        reuse_.keep->graphic = design_.bitmap;
-        reuse_.keep->graphicData = data;
-    }
     // Kept dots whose graphic came out otherwise this time (the fixed
-    // elements drawn in a face that has changed since): they are left to be
-    // kept again with this run's graphic, which the next run then sends as
-    // it is instead of compressing it again.
-    if (drawn && !keptDataServed && reuse_.keep) {
-        *reuse_.keep = *drawn;
+    // elements drawn in a face that has changed since) are left to be kept
+    // again with this run's graphic, which the next run then sends as it is.
+    const bool refresh = drawn && data.isEmpty() && reuse_.keep;
+    if (data.isEmpty()) data = lk::zplGraphicData(design_.bitmap);
+    if (refresh) *reuse_.keep = *drawn;
+    if ((recorder || refresh) && reuse_.keep->isValid()) {
         reuse_.keep->graphic = design_.bitmap;
         reuse_.keep->graphicData = data;
     }
