@@ -53,7 +53,7 @@ void ZplDesignDotsRecorder::add(const QImage& strip) {
     rows_ += strip.height();
 }
 
-ZplDesignDots ZplDesignDotsRecorder::finish() {
+ZplDesignDots ZplDesignDotsRecorder::takeDots() {
     ZplDesignDots out = std::move(dots_);
     dots_ = ZplDesignDots();
     if (!keepable_ || rows_ != out.size.height()) return ZplDesignDots();

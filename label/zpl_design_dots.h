@@ -49,7 +49,7 @@ public:
     void add(const QImage& strip);
     // The dots, grey when every dot is; invalid when a strip could not be kept
     // or the strips do not cover the label.
-    ZplDesignDots finish();
+    ZplDesignDots takeDots();
 
 private:
     ZplDesignDots dots_;

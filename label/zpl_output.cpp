@@ -149,7 +149,7 @@ public:
               ZplDesignReuse design);
 
     // The graphic every label recalls, stored: sent before the first label.
-    QByteArray start();
+    QByteArray storedDesign();
     // Label `k` of the run, for `carton`, with the graphics stored for it
     // before and those no longer needed removed after. False, with the
     // reason in *refusal, when a barcode cannot be placed.
@@ -238,7 +238,7 @@ ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSize
     recurrence_ = std::make_shared<const std::vector<QHash<QString, Recurring>>>(recurring_);
 }
 
-QByteArray ZplLabels::start() {
+QByteArray ZplLabels::storedDesign() {
     // What every label shares: the picture and the elements that never
     // change, barcodes aside (the printer draws those).
     LabelParts parts;
@@ -285,7 +285,7 @@ QByteArray ZplLabels::start() {
         std::memcpy(whole.bits.data() + static_cast<qsizetype>(top) * whole.rowBytes, bits.bits.constData(),
                     bits.bits.size());
     }
-    if (recorder) *reuse_.keep = recorder->finish();
+    if (recorder) *reuse_.keep = recorder->takeDots();
     design_.bitmap = zplCutToInk(whole, &design_.at);
     if (design_.isEmpty()) return {};
     // Compressing the graphic is most of what is left of a run from kept
@@ -681,7 +681,7 @@ SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const
                             ? drawingThreads
                             : static_cast<int>(std::min<long long>(cores, labels / kLabelsForAThread));
     ZplInkAhead ahead(labels, threads, zpl.aheadDrawer(run));
-    QByteArray pending = zpl.start();
+    QByteArray pending = zpl.storedDesign();
     bool written = true;
     const auto flush = [&](bool all) {
         if (pending.size() < kWriteChunk && !all) return;
