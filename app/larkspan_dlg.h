@@ -391,6 +391,8 @@ public:
     void OnBnClickedSheetPreview();
     void OnTimer(unsigned timerId);
     long OnPrintDone(const lk::WindowMessage& m);
+    // Keeps where a print went in the mark, for its next print dialog.
+    void RememberDestination(const QString& queue, bool toFile);
     long OnPrintProgress(std::uintptr_t drawn, std::intptr_t sheets);
     void OnBnClickedCancelPrint();
 

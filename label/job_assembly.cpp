@@ -34,6 +34,7 @@ PrintJobRecord assembleJob(const Mark& mark, const JobChoices& choices) {
     job.offsetXmm = mark.offsetXmm;
     job.offsetYmm = mark.offsetYmm;
     job.printer = mark.printer;
+    job.lastPrinter = mark.lastPrinter;
     job.startAt = mark.startAt;
     job.paper = mark.paper;
     job.blankLabel = !mark.hasDesign();

@@ -27,13 +27,10 @@ bool JobOutput::open() {
 }
 
 QSizeF zplLabelMm(const SheetPaper& paper, const PrintJobRecord& job) {
-    const QSizeF page = paper.layout.fullRect(QPageLayout::Millimeter).size();
-    if (!job.paper) return page;
-    constexpr double kPointMm = 25.4 / 72;
-    const QSizeF mark = job.paper->mm;
-    const bool markPaper =
-        std::abs(page.width() - mark.width()) <= kPointMm && std::abs(page.height() - mark.height()) <= kPointMm;
-    return markPaper ? mark : page;
+    // A label printer's label is the mark's, whatever page a print dialog
+    // or a queue's default offers.
+    if (job.paper) return job.paper->mm;
+    return paper.layout.fullRect(QPageLayout::Millimeter).size();
 }
 
 SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canvas, const PrintJobRecord& job,

@@ -31,11 +31,10 @@ enum class OutputFormat { Pdf, Zpl };
 // The format a job goes out in: its printer's language.
 OutputFormat jobFormat(const PrintJobRecord& job);
 
-// A ZPL job's label on `paper`: the paper's whole size, in millimetres. A
-// print system keeps a page size in whole points, so a printer given the
-// mark's paper may hold it up to a point larger or smaller (100 × 150 mm as
-// 283 × 425 points, 799 × 1199 dots at 8 a millimetre): a page that close
-// to the job's paper is that paper, and the label its exact size.
+// A ZPL job's label, in millimetres: the mark's paper, exactly, whatever
+// page the print dialog or the queue holds (a print system keeps page sizes
+// in whole points, and a dialog may offer its locale's default); without a
+// paper, the page's whole size.
 QSizeF zplLabelMm(const SheetPaper& paper, const PrintJobRecord& job);
 
 // The print system's options that ask a queue for the paper itself, its

@@ -1,5 +1,6 @@
 #include "label_paper.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -26,4 +27,10 @@ QString paperTextRule() {
 QSize blankLabelCanvas(QSizeF paperMm) {
     return QSize(static_cast<int>(std::lround(paperMm.width() * kBlankLabelDpi / 25.4)),
                  static_cast<int>(std::lround(paperMm.height() * kBlankLabelDpi / 25.4)));
+}
+
+QString paperDisplayName(const LabelPaper& paper) {
+    if (!paper.text.contains(QLatin1Char('x'), Qt::CaseInsensitive)) return paper.text.toUpper();
+    const auto millimetres = [](double mm) { return QLocale::c().toString(mm, 'g', 6); };
+    return QStringLiteral("%1 × %2 mm").arg(millimetres(paper.mm.width()), millimetres(paper.mm.height()));
 }

@@ -26,6 +26,10 @@ struct LabelPaper {
 // The paper a text names, in any letter case; nothing for anything else.
 std::optional<LabelPaper> paperFromText(const QString& text);
 
+// The paper as a clerk names it: A4, A5, A6 by name, a label stock by its
+// size ("100 × 150 mm").
+QString paperDisplayName(const LabelPaper& paper);
+
 // What paperFromText takes, for messages.
 QString paperTextRule();
 

@@ -12,6 +12,8 @@
 // bar by a dot. ZPL needs the resolution; a PDF does without one, and its
 // barcodes then fill their boxes as they always did.
 
+#include <QString>
+
 enum class PrinterLanguage { Pdf, Zpl };
 
 struct LabelPrinter {
@@ -20,6 +22,17 @@ struct LabelPrinter {
 
     bool isDefault() const { return language == PrinterLanguage::Pdf && dpi == 0; }
     bool operator==(const LabelPrinter&) const = default;
+};
+
+// Where the window last printed a mark, proposed by its print dialog the
+// next time: a print queue by its name, or a file; neither: the print
+// system's default printer.
+struct LastPrinter {
+    QString queue;
+    bool toFile = false;
+
+    bool isDefault() const { return queue.isEmpty() && !toFile; }
+    bool operator==(const LastPrinter&) const = default;
 };
 
 // The resolutions of label printers: 203, 300 and 600 dots per inch.

@@ -38,6 +38,7 @@ struct Mark {
     // The printer the labels are made for: the language of its jobs and its
     // resolution (label_printer.h).
     LabelPrinter printer;
+    LastPrinter lastPrinter;
 
     // The design: its page picture embedded as a JPEG, or a design file (an
     // absolute path) to import; neither: a blank white label of the paper's

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,8 @@ constexpr int kMaxCarton = 999999;
 constexpr double kOffsetLimitMm = 20.0;
 // The problems a message lists; the rest are counted.
 constexpr int kProblemsShown = 10;
+// CUPS takes a queue name of up to 127 characters.
+constexpr qsizetype kQueueNameLength = 127;
 
 // Reading goes on past a fault, so that one message can say every problem
 // of the file; each names its key.
@@ -518,7 +521,7 @@ void readStock(Reader& r, const QJsonObject& root, Mark& m) {
 void readPrinter(Reader& r, const QJsonObject& root, Mark& m) {
     const auto printer = r.object(root, QStringLiteral("printer"), QStringLiteral("printer"));
     if (!printer) return;
-    r.onlyKeys(*printer, QStringLiteral("printer."), {"language", "dpi"});
+    r.onlyKeys(*printer, QStringLiteral("printer."), {"language", "dpi", "queue", "file"});
     if (printer->contains(QStringLiteral("language"))) {
         if (const auto language = r.string(*printer, QStringLiteral("language"), QStringLiteral("printer.language"))) {
             if (*language == QLatin1String("zpl")) m.printer.language = PrinterLanguage::Zpl;
@@ -532,6 +535,25 @@ void readPrinter(Reader& r, const QJsonObject& root, Mark& m) {
         else if (dpi) m.printer.dpi = *dpi;
     } else if (m.printer.language == PrinterLanguage::Zpl) {
         r.fail(QStringLiteral("printer.dpi"), QStringLiteral("缺少：ZPL 需要打印机的分辨率（203、300 或 600）"));
+    }
+    // Where the window printed it last: a queue's name (as CUPS allows one:
+    // printable, no space, "/" or "#"), or a file.
+    if (printer->contains(QStringLiteral("queue"))) {
+        if (const auto queue = r.string(*printer, QStringLiteral("queue"), QStringLiteral("printer.queue"))) {
+            const bool valid = !queue->isEmpty() && queue->size() <= kQueueNameLength &&
+                               std::all_of(queue->begin(), queue->end(), [](QChar c) {
+                                   return c.isPrint() && !c.isSpace() && c != QLatin1Char('/') && c != QLatin1Char('#');
+                               });
+            if (valid) m.lastPrinter.queue = *queue;
+            else r.fail(QStringLiteral("printer.queue"), QStringLiteral("应为打印机的名称"));
+        }
+    }
+    if (printer->contains(QStringLiteral("file"))) {
+        if (const auto file = r.boolean(*printer, QStringLiteral("file"), QStringLiteral("printer.file"))) {
+            if (*file && !m.lastPrinter.queue.isEmpty())
+                r.fail(QStringLiteral("printer.file"), QStringLiteral("不能与 printer.queue 同时使用"));
+            else m.lastPrinter.toFile = *file;
+        }
     }
 }
 
@@ -754,7 +776,9 @@ MarkReadResult readMarkFile(const QString& path) {
 }
 
 int markFileVersion(const Mark& m) {
-    if (m.paper || !m.hasDesign() || !m.cartonsGiven || !m.printer.isDefault() || !m.cartonColumn.isEmpty()) return 2;
+    if (m.paper || !m.hasDesign() || !m.cartonsGiven || !m.printer.isDefault() || !m.lastPrinter.isDefault() ||
+        !m.cartonColumn.isEmpty())
+        return 2;
     if (m.elements.empty() || elementKind(m.elements.front()) != ElementKind::Number) return 2;
     // Then the texts, then the barcodes, and nothing else.
     ElementKind last = ElementKind::Text;
@@ -833,11 +857,13 @@ QString writeMarkFile(const QString& path, const Mark& m) {
     if (version >= 2) {
         root.insert(QStringLiteral("format"), formatObject(m.numberFormat));
         if (m.paper) root.insert(QStringLiteral("paper"), m.paper->text);
-        if (!m.printer.isDefault()) {
+        if (!m.printer.isDefault() || !m.lastPrinter.isDefault()) {
             QJsonObject printer{{QStringLiteral("language"), m.printer.language == PrinterLanguage::Zpl
                                                                  ? QStringLiteral("zpl")
                                                                  : QStringLiteral("pdf")}};
             if (m.printer.dpi > 0) printer.insert(QStringLiteral("dpi"), m.printer.dpi);
+            if (!m.lastPrinter.queue.isEmpty()) printer.insert(QStringLiteral("queue"), m.lastPrinter.queue);
+            else if (m.lastPrinter.toFile) printer.insert(QStringLiteral("file"), true);
             root.insert(QStringLiteral("printer"), printer);
         }
     }

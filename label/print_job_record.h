@@ -36,6 +36,8 @@ struct PrintJobRecord {
     // The printer: the language the job goes in, and with a resolution its
     // barcodes on the printer's dots (label_printer.h).
     LabelPrinter printer;
+    // Where the mark was printed last (the window's print dialog proposes it).
+    LastPrinter lastPrinter;
 
     // The packing list whose rows fill the templates' fields. With a packing
     // list the run is its cartons from firstNumber to lastNumber, in the

@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "dialog_window.h"
+#include "print_dialog_paper.h"
 #include "window_handle.h"
 
 namespace lk {
@@ -105,9 +106,14 @@ public:
             if (auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("filename")))
                 field->setText(QDir::toNativeSeparators(pdfFile));
         }
+        // The paper set on the printer is the job's: the dialog's page
+        // settings open on it and it stays unless the person changes it there.
+        PrintDialogPaper paper(printer);
         // A PDF file that exists already is replaced only once the person has
         // said so: Qt's dialog asks before it closes on its file entry.
-        return dlg.exec() == QDialog::Accepted;
+        if (dlg.exec() != QDialog::Accepted) return false;
+        paper.apply();
+        return true;
     }
 
     std::optional<int> chooseItem(QWidget* owner, const QString& question, const QStringList& items) override {

@@ -13,7 +13,7 @@
 
 long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     const auto* given = std::any_cast<PrintOutcome>(&m.payload);
-    const PrintOutcome outcome = given ? *given : PrintOutcome{true, PrintResult::Failed, QString(), QString()};
+    const PrintOutcome outcome = given ? *given : PrintOutcome{true, PrintResult::Failed, QString(), QString(), QString()};
     // A cancelled dialog, or a job that could not start: the window is as it was.
     if (!outcome.started) {
         m_work.finish(WorkOwner::Work::Print);
@@ -45,6 +45,9 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     enableControl(ctl::kLabelContent, true);
     m_work.finish(WorkOwner::Work::Print, WorkOwner::Controls::LeaveAsSet);
 
+    // The mark proposes the same printer next time.
+    if (m.wParam == kPrintDelivered) RememberDestination(outcome.queue, !outcome.pdfFile.isEmpty());
+
     if (outcome.result == PrintResult::Cancelled || outcome.result == PrintResult::CancelledLate ||
         outcome.result == PrintResult::NotCancelled)
         lk::showMessage(this, printCancelledMessage(outcome.result));
@@ -58,4 +61,11 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
                                   QDir::toNativeSeparators(outcome.pdfFile));
     } else lk::showMessage(this, QStringLiteral("完成文件传输至打印机"));
     return 0;
+}
+
+void CLarkspanDlg::RememberDestination(const QString& queue, bool toFile) {
+    if (queue.isEmpty() && !toFile) return;
+    m_mark.lastPrinter.queue = queue;
+    m_mark.lastPrinter.toFile = queue.isEmpty() && toFile;
+    UpdatePrintStatus();
 }

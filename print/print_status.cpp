@@ -2,7 +2,6 @@
 
 #include "label_run.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -12,17 +11,21 @@ namespace {
 // A reprint list shows this many cartons, then "…".
 constexpr std::size_t kShownReprints = 5;
 
-QString millimetres(double mm) { return QLocale::c().toString(mm, 'g', 6); }
-
-// The paper as a clerk names it: A4, A5, A6 by name, a label stock by its size.
 QString paperText(const PrintJobRecord& job) {
     if (!job.paper) return QStringLiteral("纸张在打印对话框中选择");
-    if (!job.paper->text.contains(QLatin1Char('x'), Qt::CaseInsensitive)) return job.paper->text.toUpper();
-    return QStringLiteral("%1 × %2 mm").arg(millimetres(job.paper->mm.width()), millimetres(job.paper->mm.height()));
+    return paperDisplayName(*job.paper);
 }
 
+// The sheet, the paper, and where the job goes: a label printer's language
+// and resolution (its labels are one a sheet), and the printer the mark was
+// last printed on.
 QString sheetText(const PrintJobRecord& job) {
-    return QStringLiteral("每版 %1 个，%2").arg(job.labelsPerSheet).arg(paperText(job));
+    QString text = job.printer.language == PrinterLanguage::Zpl
+                       ? QStringLiteral("%1，ZPL %2 dpi").arg(paperText(job)).arg(job.printer.dpi)
+                       : QStringLiteral("每版 %1 个，%2").arg(job.labelsPerSheet).arg(paperText(job));
+    if (!job.lastPrinter.queue.isEmpty()) text += QStringLiteral(" → ") + job.lastPrinter.queue;
+    else if (job.lastPrinter.toFile) text += QStringLiteral(" → 打印到文件");
+    return text;
 }
 
 }  // namespace

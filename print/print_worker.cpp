@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -256,9 +257,22 @@ QString jobFileName(const QString& chosen, const PrintJobRecord& job) {
 void useLabelPaper(QPrinter& printer, const std::optional<LabelPaper>& paper) {
     if (!paper) return;
     const bool wide = paper->mm.width() > paper->mm.height();
-    // A size the print system knows by name (A4, 4 x 6 in) is chosen by it.
-    printer.setPageSize(QPageSize(wide ? paper->mm.transposed() : paper->mm, QPageSize::Millimeter));
+    const QSizeF size = wide ? paper->mm.transposed() : paper->mm;
+    // A size the print system knows by name (A4, 4 x 6 in) is chosen by it;
+    // any other is a custom size named as the clerk names it.
+    const bool standard = QPageSize::id(size, QPageSize::Millimeter) != QPageSize::Custom;
+    printer.setPageSize(QPageSize(size, QPageSize::Millimeter, standard ? QString() : paperDisplayName(*paper)));
     printer.setPageOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+void useLastDestination(QPrinter& printer, const LastPrinter& last, const QString& pdfFile) {
+    if (!last.queue.isEmpty()) {
+        // A queue removed since is not chosen: the dialog proposes its default.
+        if (QPrinterInfo::availablePrinterNames().contains(last.queue)) printer.setPrinterName(last.queue);
+    } else if (last.toFile && !pdfFile.isEmpty()) {
+        // The file entry of the dialog is its choice when the printer has a file.
+        printer.setOutputFileName(pdfFile);
+    }
 }
 
 namespace {
@@ -274,7 +288,7 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, 
     } catch (const std::bad_alloc&) {
         // The window gets its controls back and hears why nothing more came.
         window->post(WM_PRINT_DONE, kPrintFailed, 0,
-                     PrintOutcome{true, PrintResult::Failed, QString(), QStringLiteral("内存不足")});
+                     PrintOutcome{true, PrintResult::Failed, QString(), QStringLiteral("内存不足"), QString()});
     }
 }
 
@@ -305,6 +319,7 @@ void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(kPrintDocumentName);
         useLabelPaper(*printer, job.paper);
+        useLastDestination(*printer, job.lastPrinter, pdfFile);
         accepted = lk::userDialogs().choosePrinter(&w, *printer, pdfFile);
     });
     if (!accepted) {
@@ -334,6 +349,7 @@ void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath
     outcome.started = outcome.result != PrintResult::NotStarted;
     // Where the labels went, for the done handler.
     outcome.pdfFile = file.isEmpty() ? QString() : QFileInfo(jobFileName(file, job)).absoluteFilePath();
+    if (file.isEmpty()) outcome.queue = printer->printerName().section(QLatin1Char('/'), 0, 0);
     done();
 }
 

@@ -41,6 +41,7 @@ struct PrintOutcome {
     PrintResult result = PrintResult::NotStarted;
     QString pdfFile;       // the file the labels were saved to (PDF, or ZPL); empty when they went to a printer
     QString reason;        // Failed, FileNotWritten: the print system's or the file system's own words
+    QString queue;         // the print queue they went to; empty when they went to a file
 };
 
 // Prints the job's sheets on a printer the user has chosen: margins at the
@@ -80,6 +81,10 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, 
 // paper, the printer keeps its own. Another paper chosen in the dialog is
 // the one this print uses.
 void useLabelPaper(QPrinter& printer, const std::optional<LabelPaper>& paper);
+
+// Proposes where the mark was printed last in the print dialog: its queue
+// (while it still exists), or the dialog's file entry with pdfFile.
+void useLastDestination(QPrinter& printer, const LastPrinter& last, const QString& pdfFile);
 
 // The file a job is written to for the name chosen in the print dialog: the
 // name itself; for a label printer in ZPL, the name ending in ".zpl" (its

@@ -79,7 +79,11 @@ void CLarkspanDlg::OnBnClickedSheetPreview() {
         const QString file = target->outputFileName();
         if (result == PrintResult::FileNotWritten) lk::showMessage(this, pdfFileNotWritableMessage(file));
         else if (result != PrintResult::Delivered) lk::showMessage(this, printFailedMessage(reason));
-        else if (!file.isEmpty()) {
+        if (result == PrintResult::Delivered)
+            RememberDestination(file.isEmpty() ? target->printerName().section(QLatin1Char('/'), 0, 0) : QString(),
+                                !file.isEmpty());
+        if (result != PrintResult::Delivered) return;
+        if (!file.isEmpty()) {
             m_lastPdfFolder = QFileInfo(file).absolutePath();
             lk::showMessage(this, QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
         }
@@ -100,7 +104,8 @@ void CLarkspanDlg::OnBnClickedSheetPreview() {
     if (QAction* print = previewPrintAction(preview); print && sheets) {
         QObject::disconnect(print, SIGNAL(triggered(bool)), &preview, nullptr);
         const QString pdfFile = ProposedPdfFile(job);
-        connect(print, &QAction::triggered, &preview, [&preview, &printer, sheets, pdfFile] {
+        connect(print, &QAction::triggered, &preview, [&preview, &printer, &job, sheets, pdfFile] {
+            useLastDestination(printer, job.lastPrinter, pdfFile);
             if (!lk::userDialogs().choosePrinter(&preview, printer, pdfFile)) return;
             sheets->print();
             preview.accept();

@@ -36,35 +36,6 @@ const bool g_cupsPrepared = [] {
     return true;
 }();
 
-// Starts the program in `run` with its own home and settings, and opens the
-// mark with Ctrl+O, the file typed into the dialog: the main window once the
-// mark's design is in the preview, else empty (the failure said).
-QString startAndOpenMark(XvfbSession& x, const QTemporaryDir& run, const QString& markFile, QProcessEnvironment env) {
-    env.insert(QStringLiteral("HOME"), run.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
-    x.startProgram({}, run.path(), env);
-    const QString id = x.findWindow(productTitle());
-    if (id.isEmpty()) {
-        ADD_FAILURE() << "the window did not open";
-        return {};
-    }
-    settle(500);
-    x.key(id, QStringLiteral("ctrl+o"));
-    const QString open = x.findWindow(QStringList{QStringLiteral("Open"), QStringLiteral("打开")}, 20000);
-    if (open.isEmpty()) {
-        ADD_FAILURE() << "no file dialog";
-        return {};
-    }
-    x.type(open, markFile);
-    x.key(open, QStringLiteral("Return"));
-    if (!designShown(x, id)) {
-        ADD_FAILURE() << "the mark's design did not reach the preview";
-        return {};
-    }
-    QThread::msleep(500);
-    return id;
-}
-
 TEST(MarkEndToEnd, OpenDragStepAndPrintACartonsOwnFields) {
     XvfbSession x;
     ASSERT_TRUE(x.ok());

@@ -2,12 +2,17 @@
 // the system's language, English when the translation is missing, and the
 // import dialog's file-type list showing the program's label once.
 
+#include "dialog_window.h"
 #include "qt_translations.h"
+#include "user_dialogs.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QApplication>
+#include <QTimer>
+#include <QPageLayout>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLocale>
@@ -68,6 +73,69 @@ TEST(QtTranslations, WithoutTheTranslationTheDialogsStayEnglish) {
     EXPECT_EQ(t.fileDialogTitle, QStringLiteral("Open"));
     EXPECT_EQ(t.yes, QStringLiteral("&Yes"));
     EXPECT_EQ(t.printDialogTitle, QStringLiteral("Print"));
+}
+
+// Qt's print dialog, accepted as it opens on a mark's paper that is no
+// standard size, gives that paper back (Qt alone would give its locale's
+// US Letter); its page settings open on it as a custom size; a paper the
+// person picks there is the one used.
+TEST(QtPrintDialog, KeepsTheMarksPaperUnlessThePersonPicksAnother) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    lk::useQtDialogs();
+    lk::setUserDialogs(nullptr);
+    struct Case {
+        const char* name;
+        QSizeF mm;
+        QPageLayout::Orientation orientation;
+        bool pickA5;  // in the page settings, as a person picks it
+        QSizeF wantMm;
+    };
+    const Case cases[] = {
+        {"100 x 150 mm, accepted as it opens", {100, 150}, QPageLayout::Portrait, false, {100, 150}},
+        {"150 x 100 mm turned, accepted as it opens", {100, 150}, QPageLayout::Landscape, false, {150, 100}},
+        {"A6, accepted as it opens", {105, 148}, QPageLayout::Portrait, false, {105, 148}},
+        {"100 x 150 mm, A5 picked in the page settings", {100, 150}, QPageLayout::Portrait, true, {148, 210}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(c.mm, QPageSize::Millimeter));
+        printer.setPageOrientation(c.orientation);
+        QString shownSize;
+        QSizeF shownMm;
+        QTimer::singleShot(0, [&] {
+            waitFor([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; }, 10000);
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            if (c.pickA5) {
+                // The page settings, opened from 属性 and confirmed.
+                QTimer::singleShot(0, [&] {
+                    waitFor([&] { return QApplication::activeModalWidget() != dialog; }, 10000);
+                    auto* properties = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (!properties || properties == dialog) return;
+                    if (auto* size = properties->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+                        shownSize = size->currentText();
+                        shownMm = size->currentData().value<QPageSize>().size(QPageSize::Millimeter);
+                        const int a5 = size->findData(QVariant::fromValue(QPageSize(QPageSize::A5)));
+                        size->setCurrentIndex(a5);
+                        emit size->activated(a5);
+                    }
+                    properties->accept();
+                });
+                if (auto* open = dialog->findChild<QAbstractButton*>(QStringLiteral("properties"))) open->click();
+            }
+            dialog->accept();
+        });
+        ASSERT_TRUE(lk::userDialogs().choosePrinter(nullptr, printer, QString()));
+        const QSizeF got = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+        EXPECT_NEAR(got.width(), c.wantMm.width(), 0.5);
+        EXPECT_NEAR(got.height(), c.wantMm.height(), 0.5);
+        if (c.pickA5) {
+            EXPECT_EQ(shownMm, QSizeF(100, 150)) << shownSize.toStdString();
+        }
+    }
+    QLocale::setDefault(saved);
 }
 
 using ImportDialogTest = MainWindowTest;

@@ -2,11 +2,14 @@
 
 #include "carton_number.h"
 #include "font_description.h"
+#include "larkspan_dlg.h"
 #include "print_worker.h"
 #include "test_support.h"
 #include "xvfb_session.h"
 
 #include <QPainter>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QThread>
 
@@ -163,4 +166,30 @@ void HeldPrint::release() {
     const std::lock_guard lock(mutex_);
     released_ = true;
     changed_.notify_all();
+}
+
+QString startAndOpenMark(XvfbSession& x, const QTemporaryDir& run, const QString& markFile, QProcessEnvironment env) {
+    env.insert(QStringLiteral("HOME"), run.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
+    x.startProgram({}, run.path(), env);
+    const QString id = x.findWindow(productTitle());
+    if (id.isEmpty()) {
+        ADD_FAILURE() << "the window did not open";
+        return {};
+    }
+    settle(500);
+    x.key(id, QStringLiteral("ctrl+o"));
+    const QString open = x.findWindow(QStringList{QStringLiteral("Open"), QStringLiteral("打开")}, 20000);
+    if (open.isEmpty()) {
+        ADD_FAILURE() << "no file dialog";
+        return {};
+    }
+    x.type(open, markFile);
+    x.key(open, QStringLiteral("Return"));
+    if (!designShown(x, id)) {
+        ADD_FAILURE() << "the mark's design did not reach the preview";
+        return {};
+    }
+    QThread::msleep(500);
+    return id;
 }

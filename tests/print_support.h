@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+class QProcessEnvironment;
+class QTemporaryDir;
 class XvfbSession;
 
 // A white page picture with a blue square in its top-left corner, so that a
@@ -67,6 +69,11 @@ HalfInk redInkByHalf(const QImage& sheet);
 // Whether the design's blue corner (markedPicture) shows in the preview of
 // the window `id` of a program under Xvfb within twenty seconds.
 bool designShown(const XvfbSession& x, const QString& id);
+
+// Starts the program in `run` with its own home and settings, and opens the
+// mark with Ctrl+O, the file typed into the dialog: the main window once the
+// mark's design is in the preview, else empty (the failure said).
+QString startAndOpenMark(XvfbSession& x, const QTemporaryDir& run, const QString& markFile, QProcessEnvironment env);
 
 // Keeps the window's print worker waiting at the n-th pass of one hold point
 // until release(); the point's other passes go straight on.

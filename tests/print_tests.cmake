@@ -45,3 +45,9 @@ target_link_libraries(carton_columns_tests PRIVATE larkspan_print_command_suppor
 # A field clicked in from a list headed "C/NO." in the real program, printed.
 larkspan_add_test(e2e_columns_tests e2e_columns_test.cpp)
 target_link_libraries(e2e_columns_tests PRIVATE larkspan_print_command_support)
+
+# A roll mark printed from the real program through Qt's real print dialog:
+# into its PDF file, to the cups-pdf queue and in ZPL to a raw queue, each on
+# the mark's paper; 整页预览 on every kind of element.
+larkspan_add_test(e2e_mark_paper_tests e2e_mark_paper_test.cpp raw_printer.cpp raw_printer.h)
+target_link_libraries(e2e_mark_paper_tests PRIVATE larkspan_print_test_support larkspan_private_cups)

@@ -3,6 +3,8 @@
 // dialog. Printed to PDF files and read back rasterised.
 
 #include "import_request.h"
+#include "mark_file.h"
+#include "mark_fixtures.h"
 #include "print_hold.h"
 #include "print_job.h"
 #include "print_support.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -382,6 +385,28 @@ TEST_F(SheetPreviewTest, ThePreviewOpensOnTheShownCartonsSheetAndPrintsUnderTheS
     EXPECT_EQ(pdfPageTexts(proposal).size(), 5u);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("已保存为PDF文件：") + proposal);
+}
+
+// 整页预览 draws every kind of element, each barcode with its text under
+// it, onto the preview's recorded pages: as many pages as the run's sheets,
+// each as the mark's paper.
+TEST_F(SheetPreviewTest, ThePreviewDrawsEveryKindOfElementWithEachBarcodesText) {
+    QFile design(picturePath);
+    ASSERT_TRUE(design.open(QIODevice::ReadOnly));
+    const QString mark = dir.filePath(QStringLiteral("every-kind.larkspan"));
+    ASSERT_EQ(writeMarkFile(mark, everyKindRollMark(design.readAll())), QString());
+    ASSERT_TRUE(dlg->OpenMarkFile(mark));
+    int pages = 0;
+    QSizeF paper;
+    ASSERT_TRUE(inSheetPreview([&](QPrintPreviewDialog& preview) {
+        auto* sheets = preview.findChild<QPrintPreviewWidget*>();
+        sheets->updatePreview();
+        pages = sheets->pageCount();
+        paper = preview.printer()->pageLayout().fullRect(QPageLayout::Millimeter).size();
+    }));
+    EXPECT_EQ(pages, 3);
+    EXPECT_NEAR(paper.width(), 100, 0.5);
+    EXPECT_NEAR(paper.height(), 150, 0.5);
 }
 
 }  // namespace

@@ -271,9 +271,10 @@ TEST_F(WindowZplTest, APrintToARawQueueSendsTheZplByteForByte) {
     EXPECT_EQ(spoolFiles(), spoolBefore);
 }
 
-// A queue holds the mark's paper in whole points: the label is the mark's
-// paper to the dot; another paper chosen for the printer is that paper.
-TEST(ZplLabelSize, APageWithinAPointOfTheJobsPaperIsThatPaper) {
+// A queue holds the mark's paper in whole points, and a print dialog may
+// offer its locale's paper: the label is the mark's paper to the dot,
+// whatever the page; without one, the page.
+TEST(ZplLabelSize, TheLabelIsTheMarksPaperWhateverThePage) {
     struct Case {
         const char* name;
         QString markPaper;  // empty: none
@@ -284,8 +285,10 @@ TEST(ZplLabelSize, APageWithinAPointOfTheJobsPaperIsThatPaper) {
     const Case cases[] = {
         {"100 x 150 mm held as 283 x 425 pt", QStringLiteral("100x150mm"), {283, 425}, QPageLayout::Portrait, {100, 150}},
         {"150 x 100 mm held turned", QStringLiteral("150x100mm"), {283, 425}, QPageLayout::Landscape, {150, 100}},
-        {"4 x 6 in chosen for a 100 x 150 mm mark", QStringLiteral("100x150mm"), {288, 432}, QPageLayout::Portrait,
-         {101.6, 152.4}},
+        {"4 x 6 in page for a 100 x 150 mm mark", QStringLiteral("100x150mm"), {288, 432}, QPageLayout::Portrait,
+         {100, 150}},
+        {"US Letter page for a 100 x 150 mm mark", QStringLiteral("100x150mm"), {612, 792}, QPageLayout::Portrait,
+         {100, 150}},
         {"no paper in the mark", QString(), {283, 425}, QPageLayout::Portrait, {99.84, 149.93}},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
+
+#include <gtest/gtest.h>
 
 XvfbSession::XvfbSession(QSize screen, int xftDpi) {
     // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
@@ -44,7 +47,13 @@ XvfbSession::~XvfbSession() {
         if (p->state() != QProcess::NotRunning) {
             p->kill();
             p->waitForFinished(5000);
+            continue;
         }
+        // A program that ended on its own, or when the test quit it, must not
+        // have died of a fault: quitting included.
+        if (const int signal = faultSignal(*p))
+            ADD_FAILURE() << p->program().toStdString() << " died of signal " << signal << " (" << ::strsignal(signal)
+                          << ")";
     }
     programs_.clear();
     if (xvfb_.state() != QProcess::NotRunning) {
@@ -54,6 +63,15 @@ XvfbSession::~XvfbSession() {
             xvfb_.waitForFinished(5000);
         }
     }
+}
+
+int XvfbSession::faultSignal(const QProcess& p) {
+    // Qt gives a program killed by a signal that signal as its exit code.
+    if (p.state() != QProcess::NotRunning || p.exitStatus() != QProcess::CrashExit) return 0;
+    const int signal = p.exitCode();
+    // What a test or a person sends to end a program on purpose.
+    if (signal == SIGTERM || signal == SIGINT || signal == SIGKILL || signal == SIGHUP) return 0;
+    return signal;
 }
 
 QString XvfbSession::programPath() { return QStringLiteral(LARKSPAN_BINARY); }

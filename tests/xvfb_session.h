@@ -77,6 +77,11 @@ public:
     bool importThroughFileDialog(const QString& mainWindowId, const QString& path, int dialogTimeoutMs = 20000) const;
 
     static QString programPath();
+    // The signal of a fault (SIGSEGV, SIGABRT, …) that ended the program;
+    // 0 while it runs, when it exited, or when it was ended on purpose
+    // (SIGTERM, SIGINT, SIGKILL, SIGHUP). The session fails the test for
+    // any program of its own that a fault ended.
+    static int faultSignal(const QProcess& p);
     // Where a control of the main window sits in the real window: the same
     // template and dialog font lay it out in an off-screen copy of the window.
     static QPoint controlCentre(int controlId);
