@@ -84,6 +84,21 @@ void quitSavingTheMark(XvfbSession& x, QProcess& program, const QString& id) {
     EXPECT_EQ(program.exitCode(), 0);
 }
 
+// Opens 整页预览, keeps a screenshot of it, and closes it: the program
+// still runs.
+void openAndCloseSheetPreview(XvfbSession& x, const QString& id, const QString& screenshot) {
+    const QPoint sheets = XvfbSession::controlCentre(ctl::kSheetPreview);
+    x.click(id, sheets.x(), sheets.y());
+    const QString preview = x.findWindow(QStringLiteral("整页预览"), 20000);
+    ASSERT_FALSE(preview.isEmpty()) << "整页预览 did not open";
+    QThread::msleep(1500);
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    x.screenshot(preview).save(QStringLiteral(SCREENSHOT_DIR "/") + screenshot);
+    x.key(preview, QStringLiteral("Escape"));
+    QThread::msleep(500);
+    ASSERT_EQ(x.lastStarted()->state(), QProcess::Running) << "the program ended in 整页预览";
+}
+
 QJsonObject markPrinter(const QString& markFile) {
     QFile f(markFile);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -106,16 +121,7 @@ TEST(MarkPaperEndToEnd, ARollMarkPrintsOnItsPaperIntoThePdfFileAndTheSheetPrevie
     QProcess* program = x.lastStarted();
 
     // 整页预览 draws every element, each barcode's text too, and closes.
-    const QPoint sheets = XvfbSession::controlCentre(ctl::kSheetPreview);
-    x.click(id, sheets.x(), sheets.y());
-    const QString preview = x.findWindow(QStringLiteral("整页预览"), 20000);
-    ASSERT_FALSE(preview.isEmpty()) << "整页预览 did not open";
-    QThread::msleep(1500);
-    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    x.screenshot(preview).save(QStringLiteral(SCREENSHOT_DIR "/sheet-preview-every-element.png"));
-    x.key(preview, QStringLiteral("Escape"));
-    QThread::msleep(500);
-    ASSERT_EQ(program->state(), QProcess::Running) << "the program ended in 整页预览";
+    ASSERT_NO_FATAL_FAILURE(openAndCloseSheetPreview(x, id, QStringLiteral("sheet-preview-every-element.png")));
 
     EXPECT_EQ(printAsProposed(x, id), QStringLiteral("done"));
     const QString pdf = run.filePath(QStringLiteral("ROLL_1-3.pdf"));
@@ -160,6 +166,8 @@ TEST(MarkPaperEndToEnd, ARollMarkPrintsOnItsPaperOnACupsPdfQueueAndInZplOnARawQu
         env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
         const QString id = startAndOpenMark(x, run, driverMark, env);
         ASSERT_FALSE(id.isEmpty());
+        // With a print system, 整页预览 pages on the default queue's paper.
+        ASSERT_NO_FATAL_FAILURE(openAndCloseSheetPreview(x, id, QStringLiteral("sheet-preview-on-a-queue.png")));
         const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
         EXPECT_EQ(printAsProposed(x, id), QStringLiteral("done"));
         ASSERT_TRUE(PrivateCups::waitUntilIdle());
