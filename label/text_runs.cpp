@@ -16,6 +16,8 @@ constexpr qsizetype kFonts = 64;
 TextRunCache::TextRunCache() : owner_(std::this_thread::get_id()) {}
 
 lk::PreparedFont TextRunCache::font(const lk::FontDescription& d) {
+    // The fonts kept are the owner thread's alone.
+    if (std::this_thread::get_id() != owner_) return lk::prepareFont(d);
     const Key key{QString(), d.face, d.cellHeight, d.weight, d.escapement, d.swiss};
     if (const auto it = fonts_.constFind(key); it != fonts_.constEnd()) return *it;
     if (fonts_.size() >= kFonts) fonts_.clear();

@@ -37,7 +37,8 @@ public:
     // cell at the reference point, turned by the font's escapement, the
     // painter's font set to it and its transform as it was.
     void draw(QPainter& p, const lk::PreparedFont& font, QPointF reference, const QString& text);
-    // The font of a description, made once.
+    // The font of a description, made once on the thread that made the
+    // cache (on another, made afresh).
     lk::PreparedFont font(const lk::FontDescription& d);
     // lk::textExtent, with the font made once on the thread that made the
     // cache (on another, made afresh).

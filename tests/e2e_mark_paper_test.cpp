@@ -120,8 +120,18 @@ TEST(MarkPaperEndToEnd, ARollMarkPrintsOnItsPaperIntoThePdfFileAndTheSheetPrevie
     ASSERT_FALSE(id.isEmpty());
     QProcess* program = x.lastStarted();
 
-    // 整页预览 draws every element, each barcode's text too, and closes.
+    // 整页预览 draws every element, each barcode's text too, and closes; in
+    // preview mode too, on the sheet of the carton shown.
     ASSERT_NO_FATAL_FAILURE(openAndCloseSheetPreview(x, id, QStringLiteral("sheet-preview-every-element.png")));
+    const QPoint previewMode = XvfbSession::controlCentre(ctl::kPreview);
+    const QPoint next = XvfbSession::controlCentre(ctl::kNextPage);
+    x.click(id, previewMode.x(), previewMode.y());
+    QThread::msleep(300);
+    x.click(id, next.x(), next.y());
+    QThread::msleep(300);
+    ASSERT_NO_FATAL_FAILURE(openAndCloseSheetPreview(x, id, QStringLiteral("sheet-preview-in-preview-mode.png")));
+    x.click(id, previewMode.x(), previewMode.y());
+    QThread::msleep(300);
 
     EXPECT_EQ(printAsProposed(x, id), QStringLiteral("done"));
     const QString pdf = run.filePath(QStringLiteral("ROLL_1-3.pdf"));

@@ -389,24 +389,42 @@ TEST_F(SheetPreviewTest, ThePreviewOpensOnTheShownCartonsSheetAndPrintsUnderTheS
 
 // 整页预览 draws every kind of element, each barcode with its text under
 // it, onto the preview's recorded pages: as many pages as the run's sheets,
-// each as the mark's paper.
+// each as the mark's paper. The barcodes' texts take the number's face (the
+// default face when it names none) and, with a resolution, lie on the
+// printer's dots.
 TEST_F(SheetPreviewTest, ThePreviewDrawsEveryKindOfElementWithEachBarcodesText) {
     QFile design(picturePath);
     ASSERT_TRUE(design.open(QIODevice::ReadOnly));
-    const QString mark = dir.filePath(QStringLiteral("every-kind.larkspan"));
-    ASSERT_EQ(writeMarkFile(mark, everyKindRollMark(design.readAll())), QString());
-    ASSERT_TRUE(dlg->OpenMarkFile(mark));
-    int pages = 0;
-    QSizeF paper;
-    ASSERT_TRUE(inSheetPreview([&](QPrintPreviewDialog& preview) {
-        auto* sheets = preview.findChild<QPrintPreviewWidget*>();
-        sheets->updatePreview();
-        pages = sheets->pageCount();
-        paper = preview.printer()->pageLayout().fullRect(QPageLayout::Millimeter).size();
-    }));
-    EXPECT_EQ(pages, 3);
-    EXPECT_NEAR(paper.width(), 100, 0.5);
-    EXPECT_NEAR(paper.height(), 150, 0.5);
+    const QByteArray jpeg = design.readAll();
+    struct Case {
+        const char* name;
+        QString face;
+        int dpi;
+    };
+    const Case cases[] = {
+        {"the default face, no resolution", QString(), 0},
+        {"DejaVu Sans on a 203 dpi printer's dots", QStringLiteral("DejaVu Sans"), 203},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mark m = everyKindRollMark(jpeg);
+        std::get<NumberElement>(m.elements[0]).fontFace = c.face;
+        m.printer.dpi = c.dpi;
+        const QString mark = dir.filePath(QStringLiteral("every-kind.larkspan"));
+        ASSERT_EQ(writeMarkFile(mark, m), QString());
+        ASSERT_TRUE(dlg->OpenMarkFile(mark));
+        int pages = 0;
+        QSizeF paper;
+        ASSERT_TRUE(inSheetPreview([&](QPrintPreviewDialog& preview) {
+            auto* sheets = preview.findChild<QPrintPreviewWidget*>();
+            sheets->updatePreview();
+            pages = sheets->pageCount();
+            paper = preview.printer()->pageLayout().fullRect(QPageLayout::Millimeter).size();
+        }));
+        EXPECT_EQ(pages, 3);
+        EXPECT_NEAR(paper.width(), 100, 0.5);
+        EXPECT_NEAR(paper.height(), 150, 0.5);
+    }
 }
 
 }  // namespace
