@@ -207,6 +207,7 @@ const std::map<QString, Flag>& flags() {
         {QStringLiteral("--cut-lines"), {4, [](CommandLine& l) { l.cutLines = true; }}},
         {QStringLiteral("--keep-proportions"), {5, [](CommandLine& l) { l.keepProportions = true; }}},
         {QStringLiteral("--design-only"), {6, [](CommandLine& l) { l.designOnly = true; }}},
+        {QStringLiteral("--verbose"), {7, [](CommandLine& l) { l.verbose = true; }}},
     };
     return options;
 }
@@ -410,6 +411,7 @@ QString usageText() {
         "  --printer 打印机   作为一个打印作业“Print Window”发送到该 CUPS 打印队列；default 表示默认打印机；\n"
         "                     ZPL 作业原样发送（raw）\n"
         "\n"
+        "  --verbose          说明运行中略过的东西（如不安全而没有使用的 ZPL 设计点阵缓存）\n"
         "  --help             显示本说明\n"
         "  --version          显示版本\n"
         "\n"

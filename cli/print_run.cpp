@@ -195,6 +195,7 @@ void PrintRun::findDesignDots(const PrintJobRecord& job, const SheetPaper& paper
     std::optional<DesignIdentity> id = embedded ? pagePictureIdentity(file) : pictureDesignIdentity(file);
     if (!id) return;
     const ZplDesignPlacement placement = zplDesignPlacement(job, id->canvas, zplLabelMm(paper, job));
+    if (!DesignDotsCache::fits(placement.labelDots)) return;
     dots_.key = cache->key(id->kind, id->digest, placement.bytes);
     dots_.found = cache->find(dots_.key, placement.labelDots);
     dots_.cache = std::move(cache);
@@ -305,6 +306,8 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
                            [&refused] { return refused.load(); })
             : SheetsWritten::NotStarted;
     if (keepDots && dots_.drawn.isValid()) dots_.cache->keep(dots_.key, std::exchange(dots_.drawn, ZplDesignDots()));
+    if (line_.verbose && dots_.cache && !dots_.cache->passedOver().isEmpty())
+        write(stderr, kProgram + QStringLiteral(": ") + dots_.cache->passedOver() + QLatin1Char('\n'));
     const bool written = outcome == SheetsWritten::Complete;
     progress_.finish();
     if (check.valid()) {
