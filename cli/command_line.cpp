@@ -108,9 +108,10 @@ const std::map<QString, ValueOption>& valueOptions() {
           store<double>(&CommandLine::y, [](const QString& t) { return decimal(t, false, 0, 1); })}},
         {QStringLiteral("--size"), {QStringLiteral("10 到 300 的整数（预览像素）"), store<int>(&CommandLine::size, inRange(10, 300))}},
         {QStringLiteral("--face"),
-         {QStringLiteral("已安装的字体名称"),
-          store<QString>(&CommandLine::face,
-                         [](const QString& t) { return t.trimmed().isEmpty() ? std::nullopt : std::optional(t); })}},
+         {QStringLiteral("已安装的字体名称，最多 %1 个字符").arg(kFaceNameMaxLength),
+          store<QString>(&CommandLine::face, [](const QString& t) {
+              return t.trimmed().isEmpty() || t.size() > kFaceNameMaxLength ? std::nullopt : std::optional(t);
+          })}},
         {QStringLiteral("--color"),
          {QStringLiteral("六位十六进制颜色 RRGGBB，如 FF0000"), store<lk::ColorRef>(&CommandLine::color, color)}},
         {QStringLiteral("--prefix"),
@@ -216,9 +217,11 @@ const std::map<QString, Flag>& flags() {
 
 QString invalidValueMessage(const QString& option, const QString& value, const QString& allowed) {
     // The message stays on one line and reads as typed: control and
-    // invisible format characters are shown escaped.
+    // invisible format characters are shown escaped, and a long value is
+    // cut as every message cuts a stranger's text.
+    constexpr qsizetype kShownChars = 80;
     QString shown;
-    for (QChar c : value) {
+    for (QChar c : value.left(kShownChars)) {
         if (c == u'\n') shown += QStringLiteral("\\n");
         else if (c == u'\t') shown += QStringLiteral("\\t");
         else if (c == u'\r') shown += QStringLiteral("\\r");
@@ -227,6 +230,7 @@ QString invalidValueMessage(const QString& option, const QString& value, const Q
             shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else shown += c;
     }
+    if (value.size() > kShownChars) shown += QChar(0x2026);
     return QStringLiteral("%1 的值“%2”无效：").arg(option, shown) + shouldBe(allowed);
 }
 

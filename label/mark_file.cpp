@@ -166,8 +166,10 @@ void readLook(Reader& r, const QJsonObject& e, const QString& key, Look& look) {
     });
     optionalValue(r, e, key, "face", look.face, [&](const QString& n, const QString& k) -> std::optional<QString> {
         const auto face = r.string(e, n, k);
-        if (face && !isPrintableNumberAffix(*face)) {
-            r.fail(k, QStringLiteral("不是字体名称"));
+        if (face && (!isPrintableNumberAffix(*face) || face->size() > kFaceNameMaxLength)) {
+            r.fail(k, face->size() > kFaceNameMaxLength
+                          ? QStringLiteral("不是字体名称（最多 %1 个字符）").arg(kFaceNameMaxLength)
+                          : QStringLiteral("不是字体名称"));
             return std::nullopt;
         }
         return face;
