@@ -18,6 +18,7 @@
 #include "sheet_output.h"
 #include "spreadsheet_table.h"
 #include "untrusted_text.h"
+#include "user_file.h"
 #include "zpl_output.h"
 
 #include <QDir>
@@ -392,10 +393,25 @@ int PrintRun::run() {
     // values.
     Mark mark;
     const bool markFile = designKind(line_.design) == DesignKind::Mark;
+    // A design file that is not there, or no file to read, is said as such
+    // before anything is made of it.
+    const auto designFileProblem = [](const QString& path) {
+        const lk::UserFileProblem problem = lk::userFileProblem(path);
+        if (problem == lk::UserFileProblem::None) return QString();
+        return QStringLiteral("设计文件“%1”").arg(lk::shownText(path)) + lk::userFileProblemText(path, problem);
+    };
+    if (!markFile) {
+        if (const QString why = designFileProblem(line_.design); !why.isEmpty())
+            return fail(exit_status::kDesignUnreadable, why);
+    }
     if (markFile) {
         MarkReadResult read = readMarkFile(line_.design);
         if (!read.ok()) return fail(exit_status::kDesignUnreadable, read.error);
         mark = std::move(read.mark);
+        if (mark.designJpeg.isEmpty() && !mark.designFile.isEmpty()) {
+            if (const QString why = designFileProblem(mark.designFile); !why.isEmpty())
+                return fail(exit_status::kDesignUnreadable, why);
+        }
         // A design file is imported anew, and its rectangle with it.
         if (mark.designJpeg.isEmpty() && !mark.designFile.isEmpty()) mark.designRect = designRectOf(mark.designFile);
     } else {

@@ -6,6 +6,7 @@
 #include "json_keys.h"
 #include "packing_list.h"
 #include "untrusted_text.h"
+#include "user_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -442,7 +443,14 @@ void readPicture(Reader& r, const QJsonObject& e, const QString& key, const QDir
         }
         p.file = absoluteFrom(folder, *name);
         QFile file(p.file);
-        // Only a regular file: a pipe or a device would block or never end.
+        // Only a regular file of the user's: a pipe or a device would block
+        // or never end, and the system's folders hold no picture.
+        if (const lk::UserFileProblem problem = lk::userFileProblem(p.file);
+            problem != lk::UserFileProblem::None && problem != lk::UserFileProblem::Missing) {
+            r.fail(k, QStringLiteral("：“") + lk::shownText(QDir::toNativeSeparators(p.file)) + QStringLiteral("”") +
+                          lk::userFileProblemText(p.file, problem));
+            return;
+        }
         if (!QFileInfo(p.file).isFile() || !file.open(QIODevice::ReadOnly)) {
             r.fail(k, QStringLiteral("无法读取：") + lk::shownText(QDir::toNativeSeparators(p.file)));
             return;
@@ -616,8 +624,17 @@ void readRoot(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
         if (const auto data = r.object(root, QStringLiteral("data"), QStringLiteral("data"))) {
             if (r.strict()) r.onlyKeys(*data, QStringLiteral("data."), {"file"});
             else r.onlyKeys(*data, QStringLiteral("data."), {"file", "cartonColumn"});
-            if (const auto file = r.string(*data, QStringLiteral("file"), QStringLiteral("data.file")))
+            if (const auto file = r.string(*data, QStringLiteral("file"), QStringLiteral("data.file"))) {
                 if (!file->isEmpty()) m.dataFile = absoluteFrom(folder, *file);
+                // A list not there yet is said when it is read; one that can
+                // never be a list is refused with the mark.
+                const lk::UserFileProblem problem =
+                    m.dataFile.isEmpty() ? lk::UserFileProblem::None : lk::userFileProblem(m.dataFile);
+                if (problem != lk::UserFileProblem::None && problem != lk::UserFileProblem::Missing)
+                    r.fail(QStringLiteral("data.file"), QStringLiteral("：“") +
+                                                            lk::shownText(QDir::toNativeSeparators(m.dataFile)) +
+                                                            QStringLiteral("”") + lk::userFileProblemText(m.dataFile, problem));
+            }
             // Whether the list holds the column is known once the list is read.
             if (!r.strict() && data->contains(QStringLiteral("cartonColumn"))) {
                 const QString key = QStringLiteral("data.cartonColumn");
