@@ -211,7 +211,8 @@ bool PrintRun::prepareOutput(const PrintJobRecord& job, int copies, int* status)
             QString why;
             if (queue.status == lk::PrintQueueLookup::Status::NoPrinters)
                 why = QStringLiteral("没有可用的打印机：CUPS 打印服务没有运行，或者还没有添加打印机");
-            else if (queue.status == lk::PrintQueueLookup::Status::NoLibrary)
+            else if (queue.status == lk::PrintQueueLookup::Status::NoLibrary ||
+                     queue.status == lk::PrintQueueLookup::Status::NoResponse)
                 why = queue.reason;
             else if (queue.status == lk::PrintQueueLookup::Status::NoDefault)
                 why = QStringLiteral("没有默认打印机：请用 --printer 指定打印机（lpstat -p 可列出）");
@@ -383,7 +384,7 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
 
 int PrintRun::run() {
     if (!makePrivateFolder())
-        return fail(exit_status::kDesignUnreadable, QStringLiteral("无法创建临时文件夹：") + private_->errorString());
+        return fail(exit_status::kDesignUnreadable, private_->errorString());
     app_ = startHeadlessApplication(program_);
     QGuiApplication::setApplicationName(kProgram);
     lk::setUserDialogs(&dialogs_);

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -537,9 +538,12 @@ void readPrinter(Reader& r, const QJsonObject& root, Mark& m) {
         }
     }
     if (printer->contains(QStringLiteral("dpi"))) {
-        const auto dpi = r.integer(*printer, QStringLiteral("dpi"), QStringLiteral("printer.dpi"), 203, 600);
-        if (dpi && !isPrinterDpi(*dpi)) r.fail(QStringLiteral("printer.dpi"), QStringLiteral("应为 203、300 或 600"));
-        else if (dpi) m.printer.dpi = *dpi;
+        // Exactly one of the three, and said so whatever else it is.
+        const QJsonValue v = printer->value(QStringLiteral("dpi"));
+        const double dpi = v.toDouble();
+        if (!v.isDouble() || dpi != std::floor(dpi) || !isPrinterDpi(static_cast<int>(std::clamp(dpi, 0.0, 1e6))))
+            r.fail(QStringLiteral("printer.dpi"), QStringLiteral("应为 203、300 或 600"));
+        else m.printer.dpi = static_cast<int>(dpi);
     } else if (m.printer.language == PrinterLanguage::Zpl) {
         r.fail(QStringLiteral("printer.dpi"), QStringLiteral("缺少：ZPL 需要打印机的分辨率（203、300 或 600）"));
     }
