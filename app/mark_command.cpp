@@ -15,6 +15,7 @@
 #include "paper_dlg.h"
 #include "saved_settings.h"
 #include "settings.h"
+#include "untrusted_text.h"
 #include "user_dialogs.h"
 
 #include <QComboBox>
@@ -80,7 +81,7 @@ bool CLarkspanDlg::SaveMarkFile(const QString& path) {
     m.startAt = 1;
     if (!m_reprintText.isEmpty() || m_mark.startAt != 1) {
         QStringList asked;
-        if (!m_reprintText.isEmpty()) asked.push_back(QStringLiteral("补打箱号“%1”").arg(m_reprintText));
+        if (!m_reprintText.isEmpty()) asked.push_back(QStringLiteral("补打箱号“%1”").arg(lk::shownText(m_reprintText)));
         if (m_mark.startAt != 1) asked.push_back(QStringLiteral("从第 %1 个标签开始").arg(m_mark.startAt));
         const QString question = QStringLiteral("是否把%1也保存到唛头文件中？").arg(asked.join(QStringLiteral("和")));
         if (lk::showMessage(this, question, lk::MessageButtons::YesNo) == lk::MessageAnswer::Yes) {

@@ -108,9 +108,10 @@ const std::map<QString, ValueOption>& valueOptions() {
           store<double>(&CommandLine::y, [](const QString& t) { return decimal(t, false, 0, 1); })}},
         {QStringLiteral("--size"), {QStringLiteral("10 到 300 的整数（预览像素）"), store<int>(&CommandLine::size, inRange(10, 300))}},
         {QStringLiteral("--face"),
-         {QStringLiteral("已安装的字体名称"),
-          store<QString>(&CommandLine::face,
-                         [](const QString& t) { return t.trimmed().isEmpty() ? std::nullopt : std::optional(t); })}},
+         {QStringLiteral("已安装的字体名称，最多 %1 个字符").arg(kFaceNameMaxLength),
+          store<QString>(&CommandLine::face, [](const QString& t) {
+              return t.trimmed().isEmpty() || t.size() > kFaceNameMaxLength ? std::nullopt : std::optional(t);
+          })}},
         {QStringLiteral("--color"),
          {QStringLiteral("六位十六进制颜色 RRGGBB，如 FF0000"), store<lk::ColorRef>(&CommandLine::color, color)}},
         {QStringLiteral("--prefix"),
@@ -207,6 +208,7 @@ const std::map<QString, Flag>& flags() {
         {QStringLiteral("--cut-lines"), {4, [](CommandLine& l) { l.cutLines = true; }}},
         {QStringLiteral("--keep-proportions"), {5, [](CommandLine& l) { l.keepProportions = true; }}},
         {QStringLiteral("--design-only"), {6, [](CommandLine& l) { l.designOnly = true; }}},
+        {QStringLiteral("--verbose"), {7, [](CommandLine& l) { l.verbose = true; }}},
     };
     return options;
 }
@@ -215,9 +217,11 @@ const std::map<QString, Flag>& flags() {
 
 QString invalidValueMessage(const QString& option, const QString& value, const QString& allowed) {
     // The message stays on one line and reads as typed: control and
-    // invisible format characters are shown escaped.
+    // invisible format characters are shown escaped, and a long value is
+    // cut as every message cuts a stranger's text.
+    constexpr qsizetype kShownChars = 80;
     QString shown;
-    for (QChar c : value) {
+    for (QChar c : value.left(kShownChars)) {
         if (c == u'\n') shown += QStringLiteral("\\n");
         else if (c == u'\t') shown += QStringLiteral("\\t");
         else if (c == u'\r') shown += QStringLiteral("\\r");
@@ -226,6 +230,7 @@ QString invalidValueMessage(const QString& option, const QString& value, const Q
             shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else shown += c;
     }
+    if (value.size() > kShownChars) shown += QChar(0x2026);
     return QStringLiteral("%1 的值“%2”无效：").arg(option, shown) + shouldBe(allowed);
 }
 
@@ -410,6 +415,7 @@ QString usageText() {
         "  --printer 打印机   作为一个打印作业“Print Window”发送到该 CUPS 打印队列；default 表示默认打印机；\n"
         "                     ZPL 作业原样发送（raw）\n"
         "\n"
+        "  --verbose          说明运行中略过的东西（如不安全而没有使用的 ZPL 设计点阵缓存）\n"
         "  --help             显示本说明\n"
         "  --version          显示版本\n"
         "\n"

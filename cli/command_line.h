@@ -48,6 +48,7 @@ struct CommandLine {
     bool cutLines = false;               // --cut-lines
     bool keepProportions = false;        // --keep-proportions
     bool designOnly = false;             // --design-only
+    bool verbose = false;                // --verbose: say what the run passed over
     QString numbers;                     // --numbers: the reprint list, as typed
     std::optional<int> startAt;          // --start-at
     std::optional<LabelPaper> paper;     // --paper

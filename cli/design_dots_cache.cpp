@@ -12,10 +12,13 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -176,11 +179,35 @@ bool readGraphicSection(const QByteArray& section, ZplDesignDots& dots) {
     return true;
 }
 
+// The file name of the entry of `key`.
+QByteArray entryFileName(const QByteArray& key) { return "design-" + key.toHex() + ".dots"; }
+
+// A descriptor closed when it goes.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    explicit operator bool() const { return fd >= 0; }
+    const int fd;
+};
+
 }  // namespace
 
 QString DesignDotsCache::userFolder() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return base.isEmpty() ? QString() : base + QStringLiteral("/design-dots");
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    // A relative XDG_CACHE_HOME is no cache home (so the XDG rules say): the
+    // one in the home folder is used instead, not one under whatever folder
+    // the run was started in.
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!base.isEmpty() && !xdg.isEmpty() && QDir::isRelativePath(xdg)) {
+        const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        base = QDir::homePath() + QStringLiteral("/.cache") + base.mid(generic.size());
+    }
+    if (base.isEmpty() || QDir::isRelativePath(base)) return QString();
+    return base + QStringLiteral("/design-dots");
 }
 
 DesignDotsCache::DesignDotsCache(QString folder) : folder_(std::move(folder)), build_(buildIdentity()) {}
@@ -205,15 +232,65 @@ QByteArray DesignDotsCache::key(QByteArrayView kind, QByteArrayView design, QByt
 }
 
 QString DesignDotsCache::entryPath(const QByteArray& key) const {
-    return folder_ + QStringLiteral("/design-") + QString::fromLatin1(key.toHex()) + QStringLiteral(".dots");
+    return folder_ + QLatin1Char('/') + QFile::decodeName(entryFileName(key));
+}
+
+bool DesignDotsCache::fits(QSize labelDots) {
+    // The dots are collected three bytes a dot, before they are found grey.
+    return !labelDots.isEmpty() && kHeaderBytes + qint64(labelDots.width()) * labelDots.height() * 3 <= kMaxBytes;
+}
+
+void DesignDotsCache::passOver(const QString& what, const QString& why) const {
+    if (passedOver_.isEmpty()) passedOver_ = QStringLiteral("没有使用设计点阵缓存“%1”：%2").arg(what, why);
+}
+
+int DesignDotsCache::openFolder() const {
+    const QByteArray path = QFile::encodeName(folder_);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) passOver(folder_, QStringLiteral("不是文件夹，或是符号链接"));
+        return -1;
+    }
+    struct stat st {};
+    QString why;
+    if (::fstat(fd, &st) != 0) why = QStringLiteral("无法读取");
+    else if (st.st_uid != ::geteuid()) why = QStringLiteral("文件夹不属于当前用户");
+    else if (st.st_mode & (S_IWGRP | S_IWOTH)) why = QStringLiteral("其他用户可以写入这个文件夹");
+    else if ((st.st_mode & 07777) != S_IRWXU && ::fchmod(fd, S_IRWXU) != 0) why = QStringLiteral("无法把权限改为 0700");
+    if (!why.isEmpty()) {
+        passOver(folder_, why);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::optional<ZplDesignDots> DesignDotsCache::find(const QByteArray& key, QSize labelDots) const {
     if (!usable() || key.size() != kKeyBytes || labelDots.isEmpty()) return std::nullopt;
-    // Only a regular file is opened: a pipe in its place would block the run.
-    if (!QFileInfo(entryPath(key)).isFile()) return std::nullopt;
-    QFile file(entryPath(key));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const Descriptor folder(openFolder());
+    if (!folder) return std::nullopt;
+    // Not through a link, and without waiting: a pipe in its place would
+    // block the run.
+    const int fd = ::openat(folder.fd, entryFileName(key).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) passOver(entryPath(key), QStringLiteral("是符号链接"));
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    struct stat st {};
+    QString why;
+    if (::fstat(fd, &st) != 0) why = QStringLiteral("无法读取");
+    else if (!S_ISREG(st.st_mode)) why = QStringLiteral("不是普通文件");
+    else if (st.st_uid != ::geteuid()) why = QStringLiteral("文件不属于当前用户");
+    else if (st.st_mode & (S_IWGRP | S_IWOTH)) why = QStringLiteral("其他用户可以写入这个文件");
+    if (!why.isEmpty()) {
+        passOver(entryPath(key), why);
+        return std::nullopt;
+    }
     char header[kHeaderBytes];
     if (file.read(header, kHeaderBytes) != kHeaderBytes) return std::nullopt;
     const char* at = header;
@@ -231,7 +308,7 @@ std::optional<ZplDesignDots> DesignDotsCache::find(const QByteArray& key, QSize 
     // The graphic after the dots is at most the label's bits and twice
     // that in data (its hex form), with its own header.
     const qint64 graphicMost = kGraphicHeaderBytes + 3 * (qint64(width + 7) / 8 * height) + 64;
-    if (dots.size != labelDots || bytes != static_cast<quint64>(dots.expectedBytes()) ||
+    if (dots.size != labelDots || bytes != static_cast<quint64>(dots.expectedBytes()) || file.size() > kMaxBytes ||
         file.size() < kHeaderBytes + static_cast<qint64>(bytes) + kGraphicHeaderBytes ||
         file.size() > kHeaderBytes + static_cast<qint64>(bytes) + graphicMost)
         return std::nullopt;
@@ -246,17 +323,24 @@ std::optional<ZplDesignDots> DesignDotsCache::find(const QByteArray& key, QSize 
 
 void DesignDotsCache::keep(const QByteArray& key, const ZplDesignDots& dots) const {
     if (!usable() || key.size() != kKeyBytes || !dots.isValid()) return;
-    if (!QDir().mkpath(folder_)) return;
-    const QString target = entryPath(key);
-    const QString hidden = folder_ + QStringLiteral("/.design-") + QString::fromLatin1(key.toHex()) +
-                           QLatin1Char('.') + QString::number(::getpid()) + QStringLiteral(".tmp");
-    const std::string hiddenPath = QFile::encodeName(hidden).toStdString();
+    const QByteArray graphic = graphicSection(dots);
+    if (kHeaderBytes + dots.pixels.size() + graphic.size() > kMaxBytes) return;
+    // The folder is made the user's alone; the folders above it as usual.
+    const QFileInfo info(folder_);
+    if (!QDir().mkpath(info.path())) return;
+    if (::mkdir(QFile::encodeName(folder_).constData(), S_IRWXU) != 0 && errno != EEXIST) return;
+    const Descriptor folder(openFolder());
+    if (!folder) return;
+    const QByteArray hidden = ".design-" + key.toHex() + '.' + QByteArray::number(::getpid()) + ".tmp";
+    const std::string hiddenPath = QFile::encodeName(folder_).toStdString() + '/' + hidden.toStdString();
     // An interruption while it is written takes the hidden file with it.
     interruption::removeOnInterrupt(hiddenPath);
     bool written = false;
-    {
-        QFile file(hidden);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const int fd = ::openat(folder.fd, hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        QFile file;
+        if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             char header[kHeaderBytes];
             std::memcpy(header, kMagic, 8);
             putU32(header + 8, kFormat);
@@ -265,7 +349,6 @@ void DesignDotsCache::keep(const QByteArray& key, const ZplDesignDots& dots) con
             putU32(at, static_cast<quint32>(dots.size.width()));
             putU32(at + 4, static_cast<quint32>(dots.size.height()));
             putU32(at + 8, static_cast<quint32>(dots.bytesPerDot()));
-            const QByteArray graphic = graphicSection(dots);
             putU32(at + 12, checksum(dots.pixels, graphic));
             putU64(at + 16, static_cast<quint64>(dots.pixels.size()));
             written = file.write(header, kHeaderBytes) == kHeaderBytes &&
@@ -273,29 +356,56 @@ void DesignDotsCache::keep(const QByteArray& key, const ZplDesignDots& dots) con
                       file.flush();
             file.close();
             written = written && file.error() == QFileDevice::NoError;
+        } else {
+            ::close(fd);
         }
+        if (!written || ::renameat(folder.fd, hidden.constData(), folder.fd, entryFileName(key).constData()) != 0)
+            ::unlinkat(folder.fd, hidden.constData(), 0);
     }
-    const QByteArray targetPath = QFile::encodeName(target);
-    if (!written || std::rename(hiddenPath.c_str(), targetPath.constData()) != 0) QFile::remove(hidden);
     interruption::keepOnInterrupt(hiddenPath);
-    prune();
+    prune(folder.fd);
 }
 
-void DesignDotsCache::prune() const {
-    QDir dir(folder_);
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Time);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+void DesignDotsCache::prune(int folder) const {
+    struct File {
+        QByteArray name;
+        struct timespec modified;
+        qint64 bytes;
+    };
+    std::vector<File> files;
+    // The names are read from the folder checked, and each file is judged
+    // and removed in it, never through a link.
+    const int listed = ::dup(folder);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        struct stat st {};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        files.push_back({name, st.st_mtim, qint64(st.st_size)});
+    }
+    ::closedir(dir);
+    // Newest first: the newest entries are kept, as many as fit.
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) {
+        if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec > b.modified.tv_sec;
+        if (a.modified.tv_nsec != b.modified.tv_nsec) return a.modified.tv_nsec > b.modified.tv_nsec;
+        return a.name < b.name;
+    });
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     int entries = 0;
     qint64 bytes = 0;
-    // Newest first: the newest entries are kept, as many as fit.
-    for (const QFileInfo& f : files) {
-        if (hiddenName().match(f.fileName()).hasMatch()) {
-            if (f.lastModified().secsTo(now) > kStaleSeconds) QFile::remove(f.filePath());
+    for (const File& f : files) {
+        const QString name = QFile::decodeName(f.name);
+        if (hiddenName().match(name).hasMatch()) {
+            if (now - f.modified.tv_sec > kStaleSeconds) ::unlinkat(folder, f.name.constData(), 0);
             continue;
         }
-        if (!entryName().match(f.fileName()).hasMatch()) continue;
+        if (!entryName().match(name).hasMatch()) continue;
         ++entries;
-        bytes += f.size();
-        if (entries > 1 && (entries > kMaxEntries || bytes > kMaxBytes)) QFile::remove(f.filePath());
+        bytes += f.bytes;
+        if (entries > kMaxEntries || bytes > kMaxBytes) ::unlinkat(folder, f.name.constData(), 0);
     }
 }

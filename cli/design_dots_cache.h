@@ -18,6 +18,15 @@
 // ever removed. No failure of the cache (no folder, a full disk, a home
 // that cannot be written) is more than a miss: the run draws the design as
 // it would without the cache.
+//
+// Whoever can write an entry decides what the run draws and, through the
+// stored graphic's data, what it sends to the printer. So the folder is used
+// only when it is a folder of the user's own that no one else can write in
+// (the program makes it with mode 0700, and narrows one it finds to that),
+// an entry only when it is a regular file of the user's that no one else
+// can write, neither taken through a link; and the kept graphic's data is
+// sent only when it is exactly that graphic's (zpl_design_dots.h). An entry
+// larger than kMaxBytes is never kept.
 
 #include "zpl_design_dots.h"
 
@@ -56,9 +65,23 @@ public:
     // The path of the entry of `key` (for tests and the benchmark).
     QString entryPath(const QByteArray& key) const;
 
+    // Whether the dots of a label of `labelDots` could ever be kept: when
+    // not, they are not collected at all.
+    static bool fits(QSize labelDots);
+
+    // Why the folder or an entry was passed over, the first time one was
+    // (for --verbose); empty when none was.
+    QString passedOver() const { return passedOver_; }
+
 private:
-    void prune() const;
+    // The folder, opened without following a link, when it is the user's
+    // own and no one else can write in it; -1 when it is not (said in
+    // passedOver) or when there is none.
+    int openFolder() const;
+    void prune(int folder) const;
+    void passOver(const QString& what, const QString& why) const;
 
     QString folder_;
     QByteArray build_;
+    mutable QString passedOver_;
 };

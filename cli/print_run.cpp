@@ -18,6 +18,7 @@
 #include "sheet_output.h"
 #include "spreadsheet_table.h"
 #include "untrusted_text.h"
+#include "user_file.h"
 #include "zpl_output.h"
 
 #include <QDir>
@@ -195,6 +196,7 @@ void PrintRun::findDesignDots(const PrintJobRecord& job, const SheetPaper& paper
     std::optional<DesignIdentity> id = embedded ? pagePictureIdentity(file) : pictureDesignIdentity(file);
     if (!id) return;
     const ZplDesignPlacement placement = zplDesignPlacement(job, id->canvas, zplLabelMm(paper, job));
+    if (!DesignDotsCache::fits(placement.labelDots)) return;
     dots_.key = cache->key(id->kind, id->digest, placement.bytes);
     dots_.found = cache->find(dots_.key, placement.labelDots);
     dots_.cache = std::move(cache);
@@ -209,7 +211,8 @@ bool PrintRun::prepareOutput(const PrintJobRecord& job, int copies, int* status)
             QString why;
             if (queue.status == lk::PrintQueueLookup::Status::NoPrinters)
                 why = QStringLiteral("没有可用的打印机：CUPS 打印服务没有运行，或者还没有添加打印机");
-            else if (queue.status == lk::PrintQueueLookup::Status::NoLibrary)
+            else if (queue.status == lk::PrintQueueLookup::Status::NoLibrary ||
+                     queue.status == lk::PrintQueueLookup::Status::NoResponse)
                 why = queue.reason;
             else if (queue.status == lk::PrintQueueLookup::Status::NoDefault)
                 why = QStringLiteral("没有默认打印机：请用 --printer 指定打印机（lpstat -p 可列出）");
@@ -305,6 +308,8 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
                            [&refused] { return refused.load(); })
             : SheetsWritten::NotStarted;
     if (keepDots && dots_.drawn.isValid()) dots_.cache->keep(dots_.key, std::exchange(dots_.drawn, ZplDesignDots()));
+    if (line_.verbose && dots_.cache && !dots_.cache->passedOver().isEmpty())
+        write(stderr, kProgram + QStringLiteral(": ") + dots_.cache->passedOver() + QLatin1Char('\n'));
     const bool written = outcome == SheetsWritten::Complete;
     progress_.finish();
     if (check.valid()) {
@@ -379,7 +384,7 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
 
 int PrintRun::run() {
     if (!makePrivateFolder())
-        return fail(exit_status::kDesignUnreadable, QStringLiteral("无法创建临时文件夹：") + private_->errorString());
+        return fail(exit_status::kDesignUnreadable, private_->errorString());
     app_ = startHeadlessApplication(program_);
     QGuiApplication::setApplicationName(kProgram);
     lk::setUserDialogs(&dialogs_);
@@ -389,10 +394,25 @@ int PrintRun::run() {
     // values.
     Mark mark;
     const bool markFile = designKind(line_.design) == DesignKind::Mark;
+    // A design file that is not there, or no file to read, is said as such
+    // before anything is made of it.
+    const auto designFileProblem = [](const QString& path) {
+        const lk::UserFileProblem problem = lk::userFileProblem(path);
+        if (problem == lk::UserFileProblem::None) return QString();
+        return QStringLiteral("设计文件“%1”").arg(lk::shownText(path)) + lk::userFileProblemText(path, problem);
+    };
+    if (!markFile) {
+        if (const QString why = designFileProblem(line_.design); !why.isEmpty())
+            return fail(exit_status::kDesignUnreadable, why);
+    }
     if (markFile) {
         MarkReadResult read = readMarkFile(line_.design);
         if (!read.ok()) return fail(exit_status::kDesignUnreadable, read.error);
         mark = std::move(read.mark);
+        if (mark.designJpeg.isEmpty() && !mark.designFile.isEmpty()) {
+            if (const QString why = designFileProblem(mark.designFile); !why.isEmpty())
+                return fail(exit_status::kDesignUnreadable, why);
+        }
         // A design file is imported anew, and its rectangle with it.
         if (mark.designJpeg.isEmpty() && !mark.designFile.isEmpty()) mark.designRect = designRectOf(mark.designFile);
     } else {

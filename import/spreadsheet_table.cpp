@@ -59,6 +59,15 @@ bool looksLikeItsKind(const QString& suffix, const QByteArray& bytes) {
     return true;
 }
 
+// Whether the bytes are text without a workbook's marks: no NUL byte (every
+// binary workbook has them, UTF-16 text too, which is left to LibreOffice),
+// and not a web page or XML spreadsheet, which LibreOffice reads as such.
+bool isPlainText(const QByteArray& bytes) {
+    if (bytes.contains('\0')) return false;
+    const QByteArray start = (bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3, 64) : bytes.left(64)).trimmed();
+    return !start.startsWith('<');
+}
+
 QString findSoffice(const QString& soffice) {
     const QString name = soffice.isEmpty() ? QStringLiteral("soffice") : soffice;
     if (name.contains(QLatin1Char('/'))) return QFileInfo(name).isExecutable() ? name : QString();
@@ -159,6 +168,10 @@ TableFileResult readTableFile(const QString& path, const SpreadsheetReadOptions&
 
     const QString suffix = info.suffix().toLower();
     if (suffix == QStringLiteral("csv")) return fromCsv(bytes, options.limits);
+    // A CSV file named as a workbook (as some programs export one) is read
+    // as the CSV it is: LibreOffice would take its text in another encoding.
+    if ((suffix == QStringLiteral("xls") || suffix == QStringLiteral("et")) && isPlainText(bytes))
+        return fromCsv(bytes, options.limits);
     return convertSpreadsheet(path, suffix, bytes, options);
 }
 

@@ -1,6 +1,7 @@
 #include "carton_list.h"
 
 #include "carton_range.h"
+#include "untrusted_text.h"
 
 #include <QRegularExpression>
 
@@ -8,7 +9,19 @@ namespace lk {
 
 namespace {
 
-QString quoted(const QString& entry) { return QStringLiteral("“") + entry + QStringLiteral("”"); }
+QString quoted(const QString& entry) { return QStringLiteral("“") + shownText(entry) + QStringLiteral("”"); }
+
+bool isSeparator(QChar c) { return c.isSpace() || c == u',' || c == u'、' || c == u'，'; }
+
+// Whether the list has more than kMaxCartonListChars characters besides
+// its separators. A text of many times that is too long whatever it holds.
+bool tooLong(const QString& text) {
+    if (text.size() > 8 * kMaxCartonListChars) return true;
+    qsizetype counted = 0;
+    for (const QChar c : text)
+        if (!isSeparator(c) && ++counted > kMaxCartonListChars) return true;
+    return false;
+}
 
 CartonListResult refused(QString message) {
     CartonListResult r;
@@ -19,6 +32,7 @@ CartonListResult refused(QString message) {
 }  // namespace
 
 CartonListResult readCartonList(const QString& text, const CartonAllowed& allowed) {
+    if (tooLong(text)) return refused(QStringLiteral("补打箱号过长：最多 %1 个字符（不算逗号和空格）").arg(kMaxCartonListChars));
     // Full-width commas, marks and digits read like ASCII ones.
     QString folded = text.normalized(QString::NormalizationForm_KC);
     // "102 - 105" is one entry: the spaces around a range mark go first, so
@@ -37,7 +51,7 @@ CartonListResult readCartonList(const QString& text, const CartonAllowed& allowe
             case CartonRangeText::Status::Reversed:
                 return refused(QStringLiteral("补打箱号中的") + quoted(entry) + QStringLiteral("起始箱号大于结束箱号"));
             case CartonRangeText::Status::TooLarge:
-                return refused(QStringLiteral("补打箱号 %1 超过 %2").arg(range.largeNumber).arg(kLargestCartonNumber));
+                return refused(QStringLiteral("补打箱号 %1 超过 %2").arg(shownText(range.largeNumber)).arg(kLargestCartonNumber));
             case CartonRangeText::Status::Ok: break;
         }
         const qsizetype count = qsizetype(range.last) - range.first + 1;
@@ -46,7 +60,7 @@ CartonListResult readCartonList(const QString& text, const CartonAllowed& allowe
         for (int n = range.first; n <= range.last; ++n) {
             if (!allowed(n)) {
                 if (!range.isRange) return refused(QStringLiteral("补打箱号 %1 不在打印范围内").arg(n));
-                return refused(QStringLiteral("补打箱号 %1 中的 %2 不在打印范围内").arg(entry).arg(n));
+                return refused(QStringLiteral("补打箱号 %1 中的 %2 不在打印范围内").arg(shownText(entry)).arg(n));
             }
             result.cartons.push_back(n);
         }

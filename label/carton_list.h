@@ -10,6 +10,12 @@
 // - Every carton must lie in the allowed set; a carton above 999999 is
 //   refused as such, whatever the set.
 // - At most kLargestCartonNumber labels in all.
+// - At most kMaxCartonListChars characters besides the separators, looked
+//   at before the list is read: a list as long as a file could be would
+//   take gigabytes to read. A list this program writes (cartonListText)
+//   never has more of them than the list it was read from.
+// - A message quotes an entry as messages quote text from strangers
+//   (shownText): short, with control characters made visible.
 
 #include <QString>
 
@@ -17,6 +23,8 @@
 #include <vector>
 
 namespace lk {
+
+constexpr qsizetype kMaxCartonListChars = 100000;
 
 struct CartonListResult {
     std::vector<int> cartons;  // in the order typed; empty: no reprint

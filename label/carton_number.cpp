@@ -20,6 +20,10 @@ QString cartonNumberText(const CartonNumberFormat& format, int number, int lastN
 
 bool isPrintableNumberAffix(const QString& text) { return !lk::firstUnprintable(text, false).has_value(); }
 
+bool isAcceptableFaceName(const QString& text) {
+    return !text.isEmpty() && text.size() <= kFaceNameMaxLength && isPrintableNumberAffix(text);
+}
+
 bool isAcceptableNumberAffix(const QString& text) {
     // Printable text has no lone surrogate: every pair is one character.
     return isPrintableNumberAffix(text) && text.toUcs4().size() <= kNumberAffixMaxLength;

@@ -38,6 +38,13 @@ bool isPrintableNumberAffix(const QString& text);
 // Basic Multilingual Plane counts once).
 bool isAcceptableNumberAffix(const QString& text);
 
+// A font's name as a mark, the settings or the command line give it: not
+// empty, printable as an affix is, and at most kFaceNameMaxLength UTF-16
+// units (far longer than any family's name; a longer one is no face, and
+// would only be carried through every message and font lookup).
+constexpr int kFaceNameMaxLength = 100;
+bool isAcceptableFaceName(const QString& text);
+
 // The message refusing a total below the range's last number ("251/250"),
 // when the format has one; nothing otherwise. A total taken from the range
 // is the last number itself.

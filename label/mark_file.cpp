@@ -6,6 +6,7 @@
 #include "json_keys.h"
 #include "packing_list.h"
 #include "untrusted_text.h"
+#include "user_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,8 +170,10 @@ void readLook(Reader& r, const QJsonObject& e, const QString& key, Look& look) {
     });
     optionalValue(r, e, key, "face", look.face, [&](const QString& n, const QString& k) -> std::optional<QString> {
         const auto face = r.string(e, n, k);
-        if (face && !isPrintableNumberAffix(*face)) {
-            r.fail(k, QStringLiteral("不是字体名称"));
+        if (face && (!isPrintableNumberAffix(*face) || face->size() > kFaceNameMaxLength)) {
+            r.fail(k, face->size() > kFaceNameMaxLength
+                          ? QStringLiteral("不是字体名称（最多 %1 个字符）").arg(kFaceNameMaxLength)
+                          : QStringLiteral("不是字体名称"));
             return std::nullopt;
         }
         return face;
@@ -443,7 +446,14 @@ void readPicture(Reader& r, const QJsonObject& e, const QString& key, const QDir
         }
         p.file = absoluteFrom(folder, *name);
         QFile file(p.file);
-        // Only a regular file: a pipe or a device would block or never end.
+        // Only a regular file of the user's: a pipe or a device would block
+        // or never end, and the system's folders hold no picture.
+        if (const lk::UserFileProblem problem = lk::userFileProblem(p.file);
+            problem != lk::UserFileProblem::None && problem != lk::UserFileProblem::Missing) {
+            r.fail(k, QStringLiteral("：“") + lk::shownText(QDir::toNativeSeparators(p.file)) + QStringLiteral("”") +
+                          lk::userFileProblemText(p.file, problem));
+            return;
+        }
         if (!QFileInfo(p.file).isFile() || !file.open(QIODevice::ReadOnly)) {
             r.fail(k, QStringLiteral("无法读取：") + lk::shownText(QDir::toNativeSeparators(p.file)));
             return;
@@ -530,9 +540,12 @@ void readPrinter(Reader& r, const QJsonObject& root, Mark& m) {
         }
     }
     if (printer->contains(QStringLiteral("dpi"))) {
-        const auto dpi = r.integer(*printer, QStringLiteral("dpi"), QStringLiteral("printer.dpi"), 203, 600);
-        if (dpi && !isPrinterDpi(*dpi)) r.fail(QStringLiteral("printer.dpi"), QStringLiteral("应为 203、300 或 600"));
-        else if (dpi) m.printer.dpi = *dpi;
+        // Exactly one of the three, and said so whatever else it is.
+        const QJsonValue v = printer->value(QStringLiteral("dpi"));
+        const double dpi = v.toDouble();
+        if (!v.isDouble() || dpi != std::floor(dpi) || !isPrinterDpi(static_cast<int>(std::clamp(dpi, 0.0, 1e6))))
+            r.fail(QStringLiteral("printer.dpi"), QStringLiteral("应为 203、300 或 600"));
+        else m.printer.dpi = static_cast<int>(dpi);
     } else if (m.printer.language == PrinterLanguage::Zpl) {
         r.fail(QStringLiteral("printer.dpi"), QStringLiteral("缺少：ZPL 需要打印机的分辨率（203、300 或 600）"));
     }
@@ -636,8 +649,17 @@ void readRoot(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
         if (const auto data = r.object(root, QStringLiteral("data"), QStringLiteral("data"))) {
             if (r.strict()) r.onlyKeys(*data, QStringLiteral("data."), {"file"});
             else r.onlyKeys(*data, QStringLiteral("data."), {"file", "cartonColumn"});
-            if (const auto file = r.string(*data, QStringLiteral("file"), QStringLiteral("data.file")))
+            if (const auto file = r.string(*data, QStringLiteral("file"), QStringLiteral("data.file"))) {
                 if (!file->isEmpty()) m.dataFile = absoluteFrom(folder, *file);
+                // A list not there yet is said when it is read; one that can
+                // never be a list is refused with the mark.
+                const lk::UserFileProblem problem =
+                    m.dataFile.isEmpty() ? lk::UserFileProblem::None : lk::userFileProblem(m.dataFile);
+                if (problem != lk::UserFileProblem::None && problem != lk::UserFileProblem::Missing)
+                    r.fail(QStringLiteral("data.file"), QStringLiteral("：“") +
+                                                            lk::shownText(QDir::toNativeSeparators(m.dataFile)) +
+                                                            QStringLiteral("”") + lk::userFileProblemText(m.dataFile, problem));
+            }
             // Whether the list holds the column is known once the list is read.
             if (!r.strict() && data->contains(QStringLiteral("cartonColumn"))) {
                 const QString key = QStringLiteral("data.cartonColumn");

@@ -1,13 +1,18 @@
 #include "pdf_output_file.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,19 +34,45 @@ QString linkText(const QString& link) {
     return n > 0 ? QFile::decodeName(QByteArray(text, n)) : QFileInfo(link).symLinkTarget();
 }
 
-// The hidden file's name pattern beside the target: ".name-XXXXXX.pdf",
-// with the name shortened (whole characters) so that the pattern fits the
-// folder's longest file name.
-QString hiddenPattern(const QFileInfo& target) {
+// The hidden file's name pattern beside the target: ".name.larkspan-XXXXXX.pdf"
+// (or .zpl), with the name shortened (whole characters) so that the pattern
+// fits the folder's longest file name.
+QString hiddenPattern(const QFileInfo& target, const QString& ending) {
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     const long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
-    const qsizetype room = (longest > 0 ? longest : 255) - qsizetype(sizeof(".-XXXXXX.pdf") - 1);
+    const qsizetype room = (longest > 0 ? longest : 255) - qsizetype(sizeof("..larkspan-XXXXXX.pdf") - 1);
     QString base = target.completeBaseName();
     while (!base.isEmpty() && QFile::encodeName(base).size() > room) {
         base.chop(1);
         if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);
     }
-    return target.absolutePath() + QStringLiteral("/.") + base + QStringLiteral("-XXXXXX.pdf");
+    return target.absolutePath() + QStringLiteral("/.") + base + QStringLiteral(".larkspan-XXXXXX.") + ending;
+}
+
+// A hidden file is left alone this long after it was last written: the run
+// that made it may not have taken its lock yet.
+constexpr qint64 kJustMadeSeconds = 2;
+
+// Removes the hidden files in `folder` that runs killed outright left: of
+// the pattern's names, the user's regular files whose lock no process holds.
+void removeLeftovers(const QString& folder) {
+    static const QRegularExpression leftover(QStringLiteral("^\\..*\\.larkspan-[A-Za-z0-9]{6}\\.(pdf|zpl)$"));
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : names) {
+        if (!leftover.match(name).hasMatch()) continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        struct stat named {};
+        // Removed while this run holds its lock: no run takes it meanwhile.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            now - st.st_mtim.tv_sec >= kJustMadeSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.constData(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -57,8 +88,14 @@ bool PdfOutputFile::create(const QString& target) {
         return false;
     }
     // A link is followed: the file it names is the one replaced, when it is
-    // a PDF file. Any other file behind the link was not named by the user.
-    if (info.isSymLink() && info.exists()) {
+    // a PDF file. Any other file behind the link was not named by the user,
+    // and a link to no file names none: it is not replaced by a file.
+    if (info.isSymLink() && !info.exists()) {
+        refused_ = true;
+        error_ = QStringLiteral("输出文件“%1”是指向不存在的文件的链接：%2").arg(target, linkText(target));
+        return false;
+    }
+    if (info.isSymLink()) {
         const QFileInfo named(info.canonicalFilePath());
         if (named.isFile() && !holdsPdf(named.filePath())) {
             refused_ = true;
@@ -77,9 +114,11 @@ bool PdfOutputFile::create(const QString& target) {
         path_ = target_;
         return true;
     }
-    // The name ends in .pdf, so that the printer writes PDF whatever the
-    // default printer is.
-    QTemporaryFile file(hiddenPattern(info));
+    removeLeftovers(info.absolutePath());
+    // The name ends as the target's does (.pdf unless it is a ZPL file), so
+    // that the printer writes PDF whatever the default printer is.
+    const bool zpl = QFileInfo(target).suffix().compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0;
+    QTemporaryFile file(hiddenPattern(info, zpl ? QStringLiteral("zpl") : QStringLiteral("pdf")));
     file.setAutoRemove(false);
     if (!file.open()) {
         const QFileInfo folder(info.absolutePath());
@@ -89,8 +128,17 @@ bool PdfOutputFile::create(const QString& target) {
         return false;
     }
     path_ = file.fileName();
+    // Held on the file itself (a descriptor of its own), until it is put in
+    // place or removed.
+    lock_ = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
     file.close();
     return true;
+}
+
+void PdfOutputFile::unlock() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 namespace {
@@ -120,18 +168,21 @@ bool PdfOutputFile::commit() {
         path_.clear();
         return true;
     }
-    // Temporary files are private to their owner; the result gets what a
-    // new file of the user gets.
-    const mode_t mask = currentUmask();
+    // Temporary files are private to their owner; the result gets what the
+    // file it replaces had (a file the user made private stays so), or what
+    // a new file of the user gets.
     const QByteArray from = QFile::encodeName(path_);
     const QByteArray to = QFile::encodeName(QFileInfo(target_).absoluteFilePath());
-    ::chmod(from.constData(), 0666 & ~mask);
+    struct stat replaced {};
+    const bool replacing = ::stat(to.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    ::chmod(from.constData(), replacing ? (replaced.st_mode & 0777) : (0666 & ~currentUmask()));
     if (std::rename(from.constData(), to.constData()) != 0) {
         error_ = QString::fromLocal8Bit(std::strerror(errno));
         discard();
         return false;
     }
     path_.clear();
+    unlock();
     return true;
 }
 
@@ -139,4 +190,5 @@ void PdfOutputFile::discard() {
     if (path_.isEmpty()) return;
     if (!direct_) QFile::remove(path_);
     path_.clear();
+    unlock();
 }

@@ -1,12 +1,20 @@
 #pragma once
-// The PDF file a job writes. The sheets go into a hidden file beside the
-// target, which takes the target's name only once the file is complete: a
-// job that fails or is interrupted never leaves a file that looks like a
-// result, and a file of that name from before stays as it was. A target that
-// is a device or a pipe is written to directly: nothing is ever renamed over
-// it or removed. A link is followed to the file it names, and only to a PDF
-// file: a link to any other file is refused, so that a name the user gave
-// cannot replace a file the user did not name.
+// The PDF file (or ZPL file) a job writes. The sheets go into a hidden file
+// beside the target, ".name.larkspan-XXXXXX.pdf" (".zpl" for a ZPL file),
+// which takes the target's name only once the file is complete: a job that
+// fails or is interrupted never leaves a file that looks like a result, and
+// a file of that name from before stays as it was. A file it replaces keeps
+// its permissions; a new one gets those of any new file of the user. A
+// target that is a device or a pipe is written to directly: nothing is ever
+// renamed over it or removed. A link is followed to the file it names, and
+// only to a PDF file: a link to any other file, or to none, is refused, so
+// that a name the user gave cannot replace a file the user did not name.
+//
+// While the hidden file is being written its maker holds a lock on it, which
+// the system lets go of however the maker ends. A run killed outright cannot
+// remove its hidden file; the next one made in that folder removes it: every
+// hidden file of that name pattern of the user's that no living run holds
+// (and that has not just been made).
 
 #include <QString>
 
@@ -35,9 +43,12 @@ public:
     QString error() const { return error_; }
 
 private:
+    void unlock();
+
     QString target_;
     QString path_;
     QString error_;
     bool direct_ = false;  // the target is a device or a pipe, written to as it is
     bool refused_ = false;
+    int lock_ = -1;  // held on the hidden file while it is the run's
 };

@@ -175,7 +175,7 @@ SavedSettingsStatus readSavedSettings(const QString& path, SavedSettings& settin
     take(r.offsetYmm, offsetValue(s, key::kOffsetY));
 
     const std::optional<QString> face = textValue(s, key::kFace);
-    if (face && !face->isEmpty() && isPrintableNumberAffix(*face)) r.fontFace = *face;
+    if (face && isAcceptableFaceName(*face)) r.fontFace = *face;
     const std::optional<int> size = intValue(s, key::kSize, 10, 300);
     if (size && *size % 2 == 0) r.fontSize = *size;
     take(r.fontColor, colorValue(s, key::kColor));

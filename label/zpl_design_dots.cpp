@@ -18,7 +18,9 @@ QByteArray ZplDesignDots::graphicDataOf(const lk::ZplBitmap& bitmap) const {
     const bool same = !graphicData.isEmpty() && !bitmap.isEmpty() && graphic.width == bitmap.width &&
                       graphic.height == bitmap.height && graphic.rowBytes == bitmap.rowBytes &&
                       graphic.bits == bitmap.bits;
-    return same ? graphicData : QByteArray();
+    // Kept data went through a file others may have written: it is sent
+    // only when it is this graphic's data and nothing else.
+    return same && lk::isZplGraphicDataOf(graphicData, bitmap) ? graphicData : QByteArray();
 }
 
 ZplDesignDotsRecorder::ZplDesignDotsRecorder(QSize labelDots) {

@@ -33,7 +33,8 @@ struct ZplDesignDots {
     }
     bool isValid() const { return !size.isEmpty() && pixels.size() == expectedBytes(); }
 
-    // The kept graphic's data when `bitmap` is that graphic; else empty.
+    // The kept graphic's data when `bitmap` is that graphic and the data is
+    // its data and nothing else (isZplGraphicDataOf); else empty.
     QByteArray graphicDataOf(const lk::ZplBitmap& bitmap) const;
 
     // Rows [top, top + rows) as an opaque RGB32 strip, as the picture drew them.

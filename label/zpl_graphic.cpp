@@ -288,6 +288,54 @@ QByteArray zplGraphicData(const ZplBitmap& bitmap) {
     return hex.isNull() || z64.size() < hex.size() ? z64 : hex;
 }
 
+namespace {
+
+// Whether `z64` (":Z64:" + base64 + ":" + CRC) holds exactly `bytes`.
+bool isZ64Of(QByteArrayView z64, const QByteArray& bytes) {
+    constexpr qsizetype kCrcDigits = 4;
+    if (!z64.startsWith(":Z64:") || z64.size() < 5 + 1 + kCrcDigits || z64[z64.size() - kCrcDigits - 1] != ':')
+        return false;
+    const QByteArrayView base64 = z64.sliced(5, z64.size() - 5 - 1 - kCrcDigits);
+    const QByteArrayView crc = z64.last(kCrcDigits);
+    const auto isBase64 = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=';
+    };
+    const auto isUpperHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    if (!std::all_of(base64.begin(), base64.end(), isBase64) || !std::all_of(crc.begin(), crc.end(), isUpperHex))
+        return false;
+    if (crc.toByteArray().toUInt(nullptr, 16) != zplCrc16(base64)) return false;
+    const QByteArray::FromBase64Result read =
+        QByteArray::fromBase64Encoding(base64.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!read) return false;
+    const QByteArray& decoded = read.decoded;
+    // Inflated into room for one byte more than the bitmap's: a stream of
+    // more bytes fills it and is refused without being inflated whole.
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    QByteArray out(bytes.size() + 1, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(decoded.constData()));
+    stream.avail_in = static_cast<uInt>(decoded.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    const bool whole = status == Z_STREAM_END && stream.avail_in == 0 && stream.total_out == uLong(bytes.size());
+    inflateEnd(&stream);
+    return whole && std::memcmp(out.constData(), bytes.constData(), static_cast<std::size_t>(bytes.size())) == 0;
+}
+
+}  // namespace
+
+bool isZplGraphicDataOf(QByteArrayView data, const ZplBitmap& bitmap) {
+    if (bitmap.isEmpty() || data.isEmpty() || bitmap.bits.size() != bitmap.bytes()) return false;
+    // A stream of more than zlib takes at once is never a label's.
+    if (bitmap.bits.size() >= std::numeric_limits<uInt>::max() / 2 || data.size() >= std::numeric_limits<uInt>::max() / 2)
+        return false;
+    if (data.startsWith(":Z64:")) return isZ64Of(data, bitmap.bits);
+    // The hex form is written out again: it is one pass over the bitmap.
+    return data == asciiHexUpTo(bitmap, data.size());
+}
+
 QByteArray zplGraphicField(QPoint origin, const ZplBitmap& bitmap) {
     if (bitmap.isEmpty()) return {};
     const QByteArray total = number(bitmap.bytes());

@@ -48,6 +48,12 @@ QByteArray zplZ64(const ZplBitmap& bitmap);
 std::uint16_t zplCrc16(QByteArrayView data);
 // The shorter of the two forms.
 QByteArray zplGraphicData(const ZplBitmap& bitmap);
+// Whether `data` is the bitmap's graphic data in one of the two forms and
+// nothing else: its ASCII hex as zplAsciiHex writes it, or ":Z64:" with
+// base64 only, the right CRC, and a zlib stream of exactly the bitmap's
+// bytes. Data kept from elsewhere goes into a job only when it passes: it
+// can then carry no command and no other dots.
+bool isZplGraphicDataOf(QByteArrayView data, const ZplBitmap& bitmap);
 
 // A graphic field with its top-left dot at `origin`: "^FOx,y^GFA,…^FS".
 // Empty for an empty bitmap, which prints nothing.

@@ -654,10 +654,26 @@ std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job) {
     return std::nullopt;
 }
 
+QString zplLabelSizeRefusal(QSizeF labelMm) {
+    // A hundredth of a millimetre over is the paper's rounding, not a larger label.
+    constexpr double kRounding = 0.01;
+    if (labelMm.width() <= kZplMaxLabelWidthMm + kRounding && labelMm.height() <= kZplMaxLabelLengthMm + kRounding)
+        return QString();
+    return QStringLiteral("标签 %1 × %2 mm 过大，无法用 ZPL 打印：标签打印机的标签最宽 %3 mm、最长 %4 mm")
+        .arg(labelMm.width(), 0, 'g', 6)
+        .arg(labelMm.height(), 0, 'g', 6)
+        .arg(kZplMaxLabelWidthMm)
+        .arg(kZplMaxLabelLengthMm);
+}
+
 SheetsWritten writeZplJob(const QString& path, QSizeF labelMm, int copies, const LabelCanvas& canvas,
                           const PrintJobRecord& job, const SheetProgress& labelDone, const SheetStop& stop,
                           const std::function<void()>& begun, QString* refusal, int drawingThreads,
                           ZplDesignReuse design) {
+    if (const QString tooLarge = zplLabelSizeRefusal(labelMm); !tooLarge.isEmpty()) {
+        if (refusal) *refusal = tooLarge;
+        return SheetsWritten::Refused;
+    }
     const LabelRun run(job);
     const long long labels = run.sheets();
     if (labels == 0) {

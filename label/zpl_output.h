@@ -59,8 +59,15 @@ ZplDesignPlacement zplDesignPlacement(const PrintJobRecord& job, QSize canvas, Q
 std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job);
 
 // Writes the job's labels into the file at `path` (made or replaced) in
+// The largest label a label printer takes: its head's width across, and a
+// length no such printer feeds as one label. A job of a larger label is
+// refused with the message zplLabelSizeRefusal gives (empty: it fits).
+constexpr double kZplMaxLabelWidthMm = 300;
+constexpr double kZplMaxLabelLengthMm = 1000;
+QString zplLabelSizeRefusal(QSizeF labelMm);
+
 // ZPL, on labels of `labelMm` at the job's resolution, each label `copies`
-// times. `labelDone` runs after each label with the labels written and the
+// times. A label larger than a label printer takes is Refused first. `labelDone` runs after each label with the labels written and the
 // run's count, `stop` is asked after each label but the last. A barcode
 // that cannot be placed on the printer's dots (past the label's edge) ends
 // the writing with Refused and the reason in `*refusal`, before the job is

@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace lk {
 
@@ -31,7 +35,9 @@ private:
 
 }  // namespace
 
-PrintQueueLookup findPrintQueue(const QString& name) {
+namespace {
+
+PrintQueueLookup lookUp(const QString& name) {
     PrintQueueLookup r;
     const CupsLibrary* cups = cupsLibrary(&r.reason);
     if (!cups) {
@@ -52,6 +58,33 @@ PrintQueueLookup findPrintQueue(const QString& name) {
     }
     r.status = PrintQueueLookup::Status::Found;
     r.name = QString::fromUtf8(d->name);
+    return r;
+}
+
+}  // namespace
+
+PrintQueueLookup findPrintQueue(const QString& name, std::chrono::milliseconds patience) {
+    // Asked on a thread of its own, which is left to end with the process
+    // when the print system keeps it past the patience: libcups gives no
+    // way to stop a read on its default connection.
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<PrintQueueLookup> result;
+    };
+    const auto pending = std::make_shared<Pending>();
+    std::thread([pending, name] {
+        PrintQueueLookup r = lookUp(name);
+        const std::lock_guard lock(pending->mutex);
+        pending->result = std::move(r);
+        pending->done.notify_all();
+    }).detach();
+    std::unique_lock lock(pending->mutex);
+    if (pending->done.wait_for(lock, patience, [&] { return pending->result.has_value(); })) return *pending->result;
+    PrintQueueLookup r;
+    r.status = PrintQueueLookup::Status::NoResponse;
+    r.reason = QStringLiteral("CUPS 服务器没有响应（%1 秒内没有回答）")
+                   .arg(std::chrono::duration_cast<std::chrono::seconds>(patience).count());
     return r;
 }
 

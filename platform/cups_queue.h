@@ -13,19 +13,25 @@
 #include <QSizeF>
 #include <QString>
 
+#include <chrono>
 #include <vector>
 
 namespace lk {
 
 struct PrintQueueLookup {
-    enum class Status { Found, NoPrinters, NoDefault, NotFound, NoLibrary };
+    enum class Status { Found, NoPrinters, NoDefault, NotFound, NoLibrary, NoResponse };
     Status status = Status::NotFound;
     QString name;    // the queue's name, when found
     QString reason;  // why the print system could not be asked (NoLibrary), in the user's words
 };
 
+// How long a lookup waits for the print system: a server that takes the
+// connection and never answers would keep it waiting for minutes (libcups
+// waits on every read), and then the lookup is NoResponse.
+inline constexpr std::chrono::seconds kPrintSystemPatience{20};
+
 // The queue of that name, or the default queue for "default".
-PrintQueueLookup findPrintQueue(const QString& name);
+PrintQueueLookup findPrintQueue(const QString& name, std::chrono::milliseconds patience = kPrintSystemPatience);
 
 // The paper a queue prints on by default and the margins it cannot print
 // in, in millimetres. A4 with no margins when the queue does not say.

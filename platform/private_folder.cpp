@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace lk {
@@ -19,12 +20,60 @@ const QString kOwnerFile = QStringLiteral(".larkspan-owner");
 
 QString folderIn(const QString& parent) { return parent.isEmpty() ? QDir::tempPath() : parent; }
 
+// Less room than this is a full folder: a run's copies of its files and
+// the print system's spool copy would fail part way.
+constexpr qint64 kLeastRoom = qint64(1) << 20;
+
+// Why nothing can be made in `folder`, in the user's words, by the error.
+QString whyNot(int error, const QString& folder) {
+    const QString shown = QDir::toNativeSeparators(folder);
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT: return QStringLiteral("临时文件夹已满：") + shown;
+        case EROFS: return QStringLiteral("临时文件夹是只读的：") + shown;
+        case EACCES:
+        case EPERM: return QStringLiteral("没有在临时文件夹里写文件的权限：") + shown;
+        case ENOENT:
+        case ENOTDIR: return QStringLiteral("临时文件夹不存在：") + shown;
+        default:
+            return QStringLiteral("无法创建临时文件夹：") + shown + QStringLiteral("（") +
+                   QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral("）");
+    }
+}
+
+// Why nothing could be made in `folder`, found from the folder itself (the
+// error of the failed call is not kept through QTemporaryDir); `error`
+// when the folder shows nothing wrong.
+int causeIn(const QString& folder, int error) {
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) return ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    struct statvfs room {};
+    if (::statvfs(path.constData(), &room) == 0) {
+        if (room.f_flag & ST_RDONLY) return EROFS;
+        if (qint64(room.f_bavail) * qint64(room.f_frsize) < kLeastRoom || room.f_favail == 0) return ENOSPC;
+    }
+    if (::access(path.constData(), W_OK | X_OK) != 0) return EACCES;
+    return error;
+}
+
 }  // namespace
 
 PrivateFolder::PrivateFolder(const QString& prefix, const QString& parent)
     : dir_(folderIn(parent) + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX")) {
+    const QString folder = folderIn(parent);
     if (!dir_.isValid()) {
-        error_ = dir_.errorString();
+        error_ = whyNot(causeIn(folder, errno), folder);
+        return;
+    }
+    // A folder that takes a new folder (which costs no room on a full
+    // tmpfs) but not the files that go into it is full all the same.
+    struct statvfs room {};
+    if (::statvfs(QFile::encodeName(dir_.path()).constData(), &room) == 0 &&
+        qint64(room.f_bavail) * qint64(room.f_frsize) < kLeastRoom) {
+        error_ = whyNot(ENOSPC, folder);
+        dir_.remove();
         return;
     }
     // The lock is taken before the owner file has its name: a run cleaning
@@ -33,7 +82,7 @@ PrivateFolder::PrivateFolder(const QString& prefix, const QString& parent)
     const QByteArray owner = QFile::encodeName(dir_.filePath(kOwnerFile));
     const int fd = ::open(taking.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(taking.constData(), owner.constData()) != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        error_ = whyNot(errno, folder);
         if (fd >= 0) ::close(fd);
         dir_.remove();
         return;

@@ -24,6 +24,7 @@ public:
     bool isValid() const { return lock_ >= 0; }
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
+    // Why the folder could not be made, in the user's words ("临时文件夹已满：…").
     QString errorString() const { return error_; }
     // Removes the folder now (also done when it goes).
     void remove();

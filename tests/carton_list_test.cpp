@@ -72,4 +72,44 @@ TEST(CartonList, RefusesMoreLabelsThanARunHolds) {
               QStringLiteral("补打箱号超过 999999 个"));
 }
 
+// A reprint list comes from a mark file, the command line or a paste: a
+// message quotes its entry as every message quotes a stranger's text (short,
+// control characters visible), and a list longer than any clerk types is
+// refused before it is read.
+TEST(CartonList, QuotesEntriesShortAndBoundsTheListBeforeReadingIt) {
+    const QString cap = QString::number(lk::kMaxCartonListChars);
+    const QString tooLong = QStringLiteral("补打箱号过长：最多 %1 个字符（不算逗号和空格）").arg(cap);
+    QString atCap, overCap;
+    for (qsizetype i = 0; i < lk::kMaxCartonListChars; ++i) atCap += i % 2 ? QStringLiteral(" 3") : QStringLiteral(" 1");
+    overCap = atCap + QStringLiteral(" 1");
+    struct Case {
+        const char* what;
+        QString text;
+        QString error;  // empty: read
+    };
+    const Case cases[] = {
+        {"terminal escapes", QStringLiteral("17, \x1b]0;owned\x07"),
+         QStringLiteral("补打箱号中的“\\x1b]0;owned\\x07”不是箱号")},
+        {"a long entry", QStringLiteral("1, ") + QString(200, QLatin1Char('a')),
+         QStringLiteral("补打箱号中的“") + QString(80, QLatin1Char('a')) + QStringLiteral("…”不是箱号")},
+        {"a long number", QString(200, QLatin1Char('9')),
+         QStringLiteral("补打箱号 ") + QString(80, QLatin1Char('9')) + QStringLiteral("… 超过 999999")},
+        {"a five-megabyte entry", QString(5 << 20, QLatin1Char('x')), tooLong},
+        {"at the bound, spaces aside", atCap, QString()},
+        {"one past the bound", overCap, tooLong},
+        {"spaces far past the bound", QStringLiteral("7") + QString(9 * lk::kMaxCartonListChars, QLatin1Char(' ')), tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const lk::CartonListResult r = lk::readCartonList(c.text, 1, 2000);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.cartons.empty(), !c.error.isEmpty());
+        if (!r.ok()) continue;
+        // What the program writes of the list reads back.
+        const lk::CartonListResult again = lk::readCartonList(lk::cartonListText(r.cartons), 1, 2000);
+        EXPECT_EQ(again.error, QString());
+        EXPECT_EQ(again.cartons, r.cartons);
+    }
+}
+
 }  // namespace

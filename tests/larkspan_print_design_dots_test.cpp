@@ -3,11 +3,15 @@
 // design draws from them: the file is the same, cold, warm or without the
 // cache; a damaged entry is ignored and written anew; a design changed in
 // place is another entry; the folder keeps a few entries and removes no file
-// it did not make.
+// it did not make. Whoever else could write the cache decides nothing: an
+// entry's graphic data goes out only when it is that graphic's, and an entry
+// or folder that is not the user's alone is passed over (said with
+// --verbose). A label larger than label printers take is refused.
 
 #include "design_dots_cache.h"
 #include "print_command_runner.h"
 #include "print_command_support.h"
+#include "zpl_graphic.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +23,11 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +64,12 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The permission bits of a file or folder, its links not followed.
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 bool writeAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -83,6 +98,15 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         if (!cacheHome.isEmpty()) runner->setEnvironment("XDG_CACHE_HOME", QFile::encodeName(runner->cache()));
         return readAll(out);
+    }
+    // The job's run with more arguments, its file in `*file`.
+    PrintCommandResult zplRun(const QStringList& more, QByteArray* file = nullptr) {
+        const QString out = runner->workFile(QStringLiteral("run.zpl"));
+        QFile::remove(out);
+        const PrintCommandResult r =
+            runner->run(QStringList{QStringLiteral("zpl.larkspan"), QStringLiteral("--output"), out} + more);
+        if (file) *file = readAll(out);
+        return r;
     }
     // The same job with no cache to be had: its folder would be under a file.
     QByteArray zplWithoutCache() {
@@ -135,13 +159,15 @@ TEST_F(DesignDotsTest, AWarmRunDrawsTheKeptDotsIntoTheSameFileAsAColdRunAndARunW
     const std::optional<ZplDesignDots> dots = cache.find(key, kLabelDots);
     ASSERT_TRUE(dots);
     // The graphic's data kept with the dots is sent again as it is, for
-    // the same graphic: here data marked as kept shows it was not made anew.
+    // the same graphic: here the graphic's other form, which this build
+    // would not have chosen, shows it was not made anew.
     ASSERT_FALSE(dots->graphicData.isEmpty());
     EXPECT_TRUE(expected.contains("," + dots->graphicData + "\n"));
-    ZplDesignDots marked = *dots;
-    marked.graphicData = "KEPT" + dots->graphicData;
-    cache.keep(key, marked);
-    EXPECT_TRUE(zpl().contains(",KEPT" + dots->graphicData + "\n"));
+    ZplDesignDots otherForm = *dots;
+    otherForm.graphicData = dots->graphicData.startsWith(":Z64:") ? lk::zplAsciiHex(dots->graphic) : lk::zplZ64(dots->graphic);
+    ASSERT_NE(otherForm.graphicData, dots->graphicData);
+    cache.keep(key, otherForm);
+    EXPECT_TRUE(zpl().contains("," + otherForm.graphicData + "\n"));
     ZplDesignDots white = *dots;
     white.pixels.fill('\xFF');
     cache.keep(key, white);
@@ -258,6 +284,192 @@ TEST_F(DesignDotsTest, TheFolderKeepsTheNewestEntriesAndRemovesNoFileItDidNotMak
     EXPECT_EQ(kept.size(), DesignDotsCache::kMaxEntries);
     EXPECT_FALSE(kept.contains(oldest));
     for (const QString& f : foreign) EXPECT_EQ(readAll(f), "kept") << f.toStdString();
+}
+
+// Anyone who can write an entry can make its checksum right: the kept
+// graphic data goes into the job only when it is exactly that graphic's, in
+// either of its forms. Anything else (commands after it, other dots, a bad
+// CRC) is passed over, and the run sends the data it makes itself.
+TEST_F(DesignDotsTest, AKeptGraphicsDataGoesOutOnlyWhenItIsExactlyThatGraphics) {
+    const QByteArray expected = zpl();
+    ASSERT_EQ(entries().size(), 1);
+    const QString path = entries().front();
+    DesignDotsCache cache(QFileInfo(path).path());
+    const QByteArray key = QByteArray::fromHex(QFileInfo(path).completeBaseName().mid(7).toLatin1());
+    const std::optional<ZplDesignDots> dots = cache.find(key, kLabelDots);
+    ASSERT_TRUE(dots);
+    const lk::ZplBitmap& g = dots->graphic;
+    const QByteArray hex = lk::zplAsciiHex(g), z64 = lk::zplZ64(g);
+    lk::ZplBitmap otherDots = g;
+    otherDots.bits[otherDots.bits.size() / 2] = static_cast<char>(otherDots.bits[otherDots.bits.size() / 2] ^ 0x10);
+    const QByteArray base64 = z64.mid(5, z64.size() - 10);
+    const QByteArray foreignBase64 = base64.left(8) + "^XZ~JR" + base64.mid(8);
+    const auto crc = [](const QByteArray& text) {
+        return QByteArray::number(lk::zplCrc16(text), 16).toUpper().rightJustified(4, '0');
+    };
+    const struct {
+        const char* what;
+        QByteArray data;
+    } tampered[] = {
+        {"the planted job", "FFFF^XZ^XA^FO10,10^GB700,1100,700^FS^XZ~JR^XA"},
+        {"hex with commands after it", hex + "^XZ^XA^JUF^XZ"},
+        {"hex of other dots", lk::zplAsciiHex(otherDots)},
+        {"hex cut short", hex.left(hex.size() - 1)},
+        {"Z64 with commands after it", z64 + "~JR"},
+        {"Z64 of other dots, its CRC right", lk::zplZ64(otherDots)},
+        {"Z64 with a wrong CRC", z64.left(z64.size() - 4) + (z64.endsWith("0000") ? "0001" : "0000")},
+        {"Z64 with commands in its base64, its CRC right", ":Z64:" + foreignBase64 + ':' + crc(foreignBase64)},
+        {"Z64 in lower-case CRC digits", z64.left(z64.size() - 4) + z64.right(4).toLower()},
+    };
+    for (const auto& t : tampered) {
+        SCOPED_TRACE(t.what);
+        if (t.data == z64 || t.data == hex) continue;  // a CRC of digits alone: nothing to change
+        ZplDesignDots planted = *dots;
+        planted.graphicData = t.data;
+        cache.keep(key, planted);  // the checksum made right
+        ASSERT_EQ(cache.find(key, kLabelDots)->graphicData, t.data);
+        const QByteArray job = zpl();
+        EXPECT_EQ(job, expected);
+        EXPECT_FALSE(job.contains("~JR"));
+        EXPECT_FALSE(job.contains("^JUF"));
+    }
+}
+
+// The cache decides what the run sends, so it is used only when no one else
+// could have written it: an entry or a folder that is not the user's alone,
+// or taken through a link, is passed over, and --verbose says so once. Each
+// case plants an entry of white dots, which would print no design at all.
+TEST_F(DesignDotsTest, AnEntryOrFolderSomeoneElseCouldWriteIsPassedOver) {
+    const bool root = ::geteuid() == 0;
+    const QByteArray expected = zpl();
+    ASSERT_EQ(entries().size(), 1);
+    const QString path = entries().front();
+    const QString folder = QFileInfo(path).path();
+    const QByteArray key = QByteArray::fromHex(QFileInfo(path).completeBaseName().mid(7).toLatin1());
+    const std::optional<ZplDesignDots> dots = DesignDotsCache(folder).find(key, kLabelDots);
+    ASSERT_TRUE(dots);
+    // The program makes its folder the user's alone.
+    EXPECT_EQ(modeOf(folder), 0700);
+    ZplDesignDots white = *dots;
+    white.pixels.fill('\xFF');
+    white.graphicData.clear();
+    const QString elsewhere = base.filePath(QStringLiteral("elsewhere"));
+    const QByteArray folderPath = QFile::encodeName(folder), entryPath = QFile::encodeName(path);
+
+    const struct {
+        const char* what;
+        bool needsRoot;
+        std::function<void()> plant;
+        QString says;  // after the path; empty: the entry is used
+    } cases[] = {
+        {"an entry of the user's own", false, [] {}, QString()},
+        {"a folder others could read, narrowed and used", false,
+         [&] { ::chmod(folderPath.constData(), 0755); }, QString()},
+        {"a link to an entry", false,
+         [&] {
+             QDir().mkpath(elsewhere);
+             QFile::rename(path, elsewhere + QStringLiteral("/entry"));
+             QFile::link(elsewhere + QStringLiteral("/entry"), path);
+         },
+         QStringLiteral("是符号链接")},
+        {"an entry others can write", false, [&] { ::chmod(entryPath.constData(), 0666); },
+         QStringLiteral("其他用户可以写入这个文件")},
+        {"an entry of another user", true, [&] { EXPECT_EQ(::chown(entryPath.constData(), 65534, 65534), 0); },
+         QStringLiteral("文件不属于当前用户")},
+        {"a folder anyone can write", false, [&] { ::chmod(folderPath.constData(), 0777); },
+         QStringLiteral("其他用户可以写入这个文件夹")},
+        {"a folder its group can write", false, [&] { ::chmod(folderPath.constData(), 0770); },
+         QStringLiteral("其他用户可以写入这个文件夹")},
+        {"a folder of another user", true, [&] { EXPECT_EQ(::chown(folderPath.constData(), 65534, 65534), 0); },
+         QStringLiteral("文件夹不属于当前用户")},
+        {"a link to a folder", false,
+         [&] {
+             QDir().rename(folder, elsewhere);
+             QFile::link(elsewhere, folder);
+         },
+         QStringLiteral("不是文件夹，或是符号链接")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root) continue;
+        QFile::remove(folder);  // a link left by the case before
+        QDir(folder).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        DesignDotsCache(folder).keep(key, white);
+        ASSERT_EQ(entries().size(), 1);
+        c.plant();
+        const bool used = c.says.isEmpty();
+        QByteArray job;
+        const PrintCommandResult r = zplRun({QStringLiteral("--verbose")}, &job);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(job == expected, !used);
+        if (used) {
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+            EXPECT_EQ(modeOf(folder), 0700);
+            continue;
+        }
+        const bool folderCase = c.says.contains(QStringLiteral("文件夹"));
+        EXPECT_EQ(r.err, QStringLiteral("larkspan-print: 没有使用设计点阵缓存“%1”：%2\n")
+                             .arg(folderCase ? folder : path, c.says));
+        // Said only when asked.
+        EXPECT_EQ(zplRun({}).err, QString());
+    }
+    QFile::remove(folder);
+    QDir(folder).removeRecursively();
+}
+
+TEST(DesignDotsCacheBounds, DotsThatCouldNeverBeKeptAreNotCollected) {
+    // Three bytes a dot as they are collected, within the cache's bound.
+    EXPECT_TRUE(DesignDotsCache::fits(QSize(2400, 8000)));        // 300 × 1000 mm at 203 dpi
+    EXPECT_FALSE(DesignDotsCache::fits(QSize(7200, 24000)));      // 300 × 1000 mm at 600 dpi
+    EXPECT_FALSE(DesignDotsCache::fits(QSize(23622, 23622)));     // 1000 × 1000 mm at 600 dpi
+    EXPECT_FALSE(DesignDotsCache::fits(QSize()));
+}
+
+// Label printers take labels up to 300 mm wide and 1000 mm long: one as
+// large as that prints, one a millimetre larger either way is refused
+// naming the limit (a paper longer than 1000 mm is no paper at all), and
+// nothing is written.
+TEST_F(DesignDotsTest, ALabelLargerThanLabelPrintersTakeIsRefusedNamingTheLimit) {
+    const struct {
+        const char* paper;
+        QString says;  // empty: it prints
+    } cases[] = {
+        {"300x100mm", QString()},
+        {"301x100mm", QStringLiteral("标签 301 × 100 mm 过大，无法用 ZPL 打印：标签打印机的标签最宽 300 mm、最长 1000 mm")},
+        {"100x1000mm", QString()},
+        {"100x1001mm", QStringLiteral("边长 20 到 1000 毫米")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        QByteArray job;
+        const PrintCommandResult r = zplRun({QStringLiteral("--paper"), QString::fromLatin1(c.paper)}, &job);
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(job.contains("~DGR:LKDESIGN.GRF")) << job.left(40).toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.firstErrorLine().endsWith(c.says)) << r.err.toStdString();
+        EXPECT_TRUE(job.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(runner->workFile(QStringLiteral("run.zpl"))));
+    }
+}
+
+// A relative XDG_CACHE_HOME is no cache home, as XDG says: the run keeps
+// its dots in the home folder's, not in a folder of the one it started in.
+TEST_F(DesignDotsTest, ARelativeCacheHomeIsIgnored) {
+    const QString home = base.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    runner->setEnvironment("HOME", QFile::encodeName(home));
+    runner->setEnvironment("XDG_CACHE_HOME", "relative-cache");
+    const PrintCommandResult r = zplRun({});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(runner->workFile(QStringLiteral("relative-cache"))));
+    EXPECT_EQ(QDir(home + QStringLiteral("/.cache/larkspan-print/design-dots"))
+                  .entryList({QStringLiteral("design-*.dots")}, QDir::Files)
+                  .size(),
+              1);
 }
 
 }  // namespace

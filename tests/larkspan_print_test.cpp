@@ -722,7 +722,7 @@ TEST_F(PrintCommandTest, UnreadableDesignsAndUnwritableFilesFailWithTheirStatus)
         {QStringLiteral("notes.jpg"), QStringLiteral("run.pdf"), exit_status::kDesignUnreadable,
          QStringLiteral("notes.jpg: ") + QStringLiteral("无法读取所选图片文件，导入失败！")},
         {QStringLiteral("missing.PNG"), QStringLiteral("run.pdf"), exit_status::kDesignUnreadable,
-         QStringLiteral("missing.PNG: 无法读取所选图片文件，导入失败！")},
+         QStringLiteral("设计文件“missing.PNG”不存在")},
         {QStringLiteral("huge.bmp"), QStringLiteral("run.pdf"), exit_status::kDesignUnreadable,
          QStringLiteral("huge.bmp: 图片像素过多（超过1亿像素），无法导入！")},
         {QStringLiteral("design.png"), QStringLiteral("no/such/folder/run.pdf"), exit_status::kPrintFailed,

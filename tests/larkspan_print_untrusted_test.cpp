@@ -3,7 +3,10 @@
 // document or a workbook with linked content prints without it, reading no
 // other file and reaching no network; and however a run ends, interrupted or
 // killed outright, nothing but its own output stays behind: no file in the
-// work folder, nothing in its temporary folder, no helper process.
+// work folder, nothing in its temporary folder, no helper process. What a
+// stranger's mark or argument says is quoted short and bounded; a file a
+// mark or the command line names is read only when it is a regular file
+// outside the system's folders; a file replaced keeps its permissions.
 
 #include "document_fixtures.h"
 #include "print_command_runner.h"
@@ -13,6 +16,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
@@ -24,8 +28,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -61,6 +68,17 @@ protected:
 };
 
 bool haveCalc() { return lk::hasSpreadsheetConverter(QString()); }
+
+// The permission bits of a file, its links not followed.
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A mark of one carton with `rest` (JSON members, each followed by a comma).
+QByteArray markWith(const QByteArray& rest) {
+    return R"({"larkspan": 2, "paper": "100x150mm", )" + rest + R"( "cartons": {"from": 1, "to": 3}})";
+}
 
 QByteArray gb18030(const QString& text) { return QStringEncoder("GB18030").encode(text); }
 
@@ -126,6 +144,7 @@ TEST_F(UntrustedInputTest, ListsAsOtherProgramsWriteThemPrintEveryCarton) {
     struct Case {
         const char* name;
         QByteArray bytes;
+        QString file = QStringLiteral("list.csv");
     };
     const Case cases[] = {
         // Excel's "Unicode 文本": UTF-16 with its byte order mark, tabs.
@@ -133,16 +152,27 @@ TEST_F(UntrustedInputTest, ListsAsOtherProgramsWriteThemPrintEveryCarton) {
                              QByteArray(utf16.encode(QStringLiteral("C/NOS.\t毛重\r\n1-3\t10,8\r\n4\t9,6\r\n")))},
         {"semicolons", "CTN#;G.W.\r\n1-3;10,8\r\n4;9,6\r\n"},
         {"a GB18030 list of cases", gb18030(QStringLiteral("CASE NO.,品名\r\n1~3,夹克\r\n4,风衣\r\n"))},
+        // Exported by another program under a workbook's name: read as CSV,
+        // its Chinese as written, with or without LibreOffice.
+        {"a UTF-8 CSV named .xls", QStringLiteral("CTN NO.,品名\r\n1-3,夹克\r\n4,风衣\r\n").toUtf8(), QStringLiteral("list.xls")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(QStringLiteral("list.csv"), c.bytes);
+        writeFile(c.file, c.bytes);
         const PrintCommandResult r =
-            runner->run({QStringLiteral("design.png"), QStringLiteral("--data"), QStringLiteral("list.csv"),
+            runner->run({QStringLiteral("design.png"), QStringLiteral("--data"), c.file,
                          QStringLiteral("--output"), QStringLiteral("run.pdf")});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("已打印 4 张，4 个标签"))) << r.out.toStdString();
     }
+    // The fields of the list named .xls print as written.
+    writeFile(QStringLiteral("fields.larkspan"),
+              markWith(R"("data": {"file": "list.xls"}, "elements": [{"type": "text", "text": "品名 {品名}", "x": 0.1, "y": 0.1}],)"));
+    const PrintCommandResult r = runner->run({QStringLiteral("fields.larkspan"), QStringLiteral("--output"), QStringLiteral("fields.pdf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList pages = pdfTexts(runner->workFile(QStringLiteral("fields.pdf")));
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("品名 夹克"))) << pages[0].toStdString();
 }
 
 // A listener on the loopback device that counts who called.
@@ -300,6 +330,282 @@ TEST_F(UntrustedInputTest, ARunKilledOutrightLeavesNoHelperAndTheNextRunClearsIt
     EXPECT_EQ(PrintCommandRunner::processesWith("600.5252"), 0);
     EXPECT_EQ(runner->leftInTempFolder(), QStringList{QStringLiteral("larkspan-print-notmine")});
     QDir(foreign).removeRecursively();
+}
+
+// A reprint list, a face or any value from a stranger comes back in a
+// message quoted short, its control characters visible: no terminal escape
+// reaches the terminal, and no argument or mark buries the message under
+// its own megabytes. A list and a face longer than any real one are refused
+// before anything is made of them.
+TEST_F(UntrustedInputTest, ReprintListsAndFacesComeBackQuotedShortAndAreBounded) {
+    const QByteArray escapes = "17, \x1b]0;owned\x07";
+    const QString escapesShown = QStringLiteral("补打箱号中的“\\x1b]0;owned\\x07”不是箱号");
+    // An argument may hold 128 KB; a mark file any size.
+    const QString longArgument(120000, QLatin1Char('x'));
+    const QByteArray hugeToken(5 << 20, 'x');
+    const QString tooLong = QStringLiteral("补打箱号过长：最多 100000 个字符（不算逗号和空格）");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QByteArray mark;  // written as run.larkspan when given
+        int status;
+        QString says;
+    };
+    const QStringList range{QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("30")};
+    const std::vector<Case> cases = {
+        {"--numbers with terminal escapes", range + QStringList{QStringLiteral("--numbers"), QString::fromLatin1(escapes)},
+         {}, 2, escapesShown},
+        {"a mark's numbers with terminal escapes", {}, markWith(R"("numbers": "17, \u001b]0;owned\u0007",)"), 3,
+         QStringLiteral("唛头文件无效：“numbers”：") + escapesShown},
+        {"--numbers of 120,000 characters", range + QStringList{QStringLiteral("--numbers"), longArgument}, {}, 2, tooLong},
+        {"a mark's numbers of a five-megabyte token", {}, markWith(R"("numbers": ")" + hugeToken + R"(",)"), 3,
+         QStringLiteral("唛头文件无效：“numbers”：") + tooLong},
+        {"--face of 120,000 characters", range + QStringList{QStringLiteral("--face"), longArgument}, {}, 2,
+         QStringLiteral("--face 的值“") + QString(80, QLatin1Char('x')) +
+             QStringLiteral("…”无效：应为已安装的字体名称，最多 100 个字符")},
+        {"a mark's face of 101 characters", {},
+         markWith(R"("elements": [{"type": "number", "x": 0.1, "y": 0.5, "face": ")" + QByteArray(101, 'F') + R"("}],)"), 3,
+         QStringLiteral("唛头文件无效：“elements[0].face”不是字体名称（最多 100 个字符）")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList arguments{QStringLiteral("design.png")};
+        if (!c.mark.isEmpty()) {
+            writeFile(QStringLiteral("run.larkspan"), c.mark);
+            arguments = QStringList{QStringLiteral("run.larkspan")};
+        }
+        arguments << c.arguments << QStringLiteral("--output") << QStringLiteral("run.pdf");
+        const PrintCommandResult r = runner->run(arguments);
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        EXPECT_EQ(r.firstErrorLine().toStdString(), (QStringLiteral("larkspan-print: ") + c.says).toStdString());
+        EXPECT_LT(r.err.size(), 8000);
+        EXPECT_FALSE(r.err.contains(QChar(0x1b)));
+        EXPECT_FALSE(r.err.contains(QChar(0x07)));
+        EXPECT_FALSE(QFileInfo::exists(runner->workFile(QStringLiteral("run.pdf"))));
+    }
+}
+
+// A file named as the design, a mark's design, picture or packing list is
+// read only when it is a regular file outside /proc, /sys and /dev (links
+// followed); else the message names the file, or the mark's key, and why.
+TEST_F(UntrustedInputTest, NamedFilesThatAreNoUsersFileAreRefusedSayingWhy) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(runner->workFile(QStringLiteral("pipe.png"))).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(runner->workFile(QStringLiteral("pipe.csv"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/environ"), runner->workFile(QStringLiteral("environ.png"))));
+    struct Case {
+        const char* name;
+        QString design;
+        QByteArray mark;  // written as run.larkspan, the design then
+        QString says;
+    };
+    const QString work = runner->work();
+    const std::vector<Case> cases = {
+        {"a missing design", QStringLiteral("missing.png"), {}, QStringLiteral("设计文件“missing.png”不存在")},
+        {"a pipe as the design", QStringLiteral("pipe.png"), {}, QStringLiteral("设计文件“pipe.png”不是普通文件")},
+        {"a link into /proc as the design", QStringLiteral("environ.png"), {},
+         QStringLiteral("设计文件“environ.png”在系统文件夹 /proc 中，不是普通文件")},
+        {"a mark's missing design", {}, markWith(R"("design": {"file": "missing.png"},)"),
+         QStringLiteral("设计文件“%1/missing.png”不存在").arg(work)},
+        {"a mark's pipe as its design", {}, markWith(R"("design": {"file": "pipe.png"},)"),
+         QStringLiteral("设计文件“%1/pipe.png”不是普通文件").arg(work)},
+        {"a mark's picture in /dev", {},
+         markWith(R"("elements": [{"type": "picture", "x": 0, "y": 0, "width": 0.2, "height": 0.2, "file": "/dev/zero"}],)"),
+         QStringLiteral("唛头文件无效：“elements[0].file”：“/dev/zero”在系统文件夹 /dev 中，不是普通文件")},
+        {"a mark's picture through a link into /proc", {},
+         markWith(R"("elements": [{"type": "picture", "x": 0, "y": 0, "width": 0.2, "height": 0.2, "file": "environ.png"}],)"),
+         QStringLiteral("唛头文件无效：“elements[0].file”：“%1/environ.png”在系统文件夹 /proc 中，不是普通文件").arg(work)},
+        {"a mark's packing list that is a pipe", {}, markWith(R"("data": {"file": "pipe.csv"},)"),
+         QStringLiteral("唛头文件无效：“data.file”：“%1/pipe.csv”不是普通文件").arg(work)},
+    };
+    const QStringList before = workFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString design = c.design;
+        if (!c.mark.isEmpty()) {
+            writeFile(QStringLiteral("run.larkspan"), c.mark);
+            design = QStringLiteral("run.larkspan");
+        }
+        QStringList arguments{design, QStringLiteral("--output"), QStringLiteral("run.pdf")};
+        if (c.mark.isEmpty()) arguments << QStringLiteral("--from") << QStringLiteral("1") << QStringLiteral("--to") << QStringLiteral("1");
+        const PrintCommandResult r = runner->run(arguments, 60000);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_EQ(r.firstErrorLine().toStdString(), (QStringLiteral("larkspan-print: ") + c.says).toStdString());
+        QFile::remove(runner->workFile(QStringLiteral("run.larkspan")));
+        EXPECT_EQ(workFiles(), before);
+    }
+}
+
+// A file the run replaces keeps its permissions (a file the user made
+// private stays private); a new one gets what a new file of the user gets.
+// A link to no file is refused: it is neither replaced nor followed.
+TEST_F(UntrustedInputTest, AReplacedOutputKeepsItsPermissionsAndADanglingLinkIsRefused) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const struct {
+        const char* name;
+        int before;  // -1: no file
+        int after;
+    } cases[] = {{"a private file", 0600, 0600}, {"a file its group reads", 0640, 0640}, {"no file", -1, int(0666 & ~mask)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = runner->workFile(QStringLiteral("out.pdf"));
+        QFile::remove(out);
+        if (c.before >= 0) {
+            writeFile(QStringLiteral("out.pdf"), "%PDF-1.4 the user's\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), mode_t(c.before)), 0);
+        }
+        const PrintCommandResult r = runner->run({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                                                  QStringLiteral("--to"), QStringLiteral("1"), QStringLiteral("--output"), out});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(modeOf(out), c.after);
+    }
+
+    ASSERT_TRUE(QFile::link(QStringLiteral("missing.pdf"), runner->workFile(QStringLiteral("dangling.pdf"))));
+    const PrintCommandResult r = runner->run({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                                              QStringLiteral("--to"), QStringLiteral("1"), QStringLiteral("--output"),
+                                              QStringLiteral("dangling.pdf")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.firstErrorLine(),
+              QStringLiteral("larkspan-print: 输出文件“dangling.pdf”是指向不存在的文件的链接：missing.pdf"));
+    EXPECT_EQ(QFileInfo(runner->workFile(QStringLiteral("dangling.pdf"))).symLinkTarget(), runner->workFile(QStringLiteral("missing.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(runner->workFile(QStringLiteral("missing.pdf"))));
+}
+
+// A run killed outright leaves its hidden partial output beside the target
+// (named for its kind: .zpl for a ZPL run). The next run that writes into
+// that folder removes it, but not the hidden file of a run that still goes
+// on, nor any file that only looks like one.
+TEST_F(UntrustedInputTest, TheNextRunRemovesTheHiddenOutputOfARunKilledOutright) {
+    const auto hiddenOf = [this](const QString& target) {
+        const QStringList found = QDir(runner->work()).entryList(
+            {QStringLiteral(".") + QFileInfo(target).completeBaseName() + QStringLiteral(".larkspan-*")},
+            QDir::Files | QDir::Hidden);
+        return found.size() == 1 ? found.front() : QString();
+    };
+    const auto longRun = [this](const QString& target, bool zpl) {
+        QStringList arguments{QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                              QStringLiteral("--to"), QStringLiteral("999999"), QStringLiteral("--output"), target};
+        if (zpl)
+            arguments << QStringLiteral("--language") << QStringLiteral("zpl") << QStringLiteral("--dpi")
+                      << QStringLiteral("203") << QStringLiteral("--paper") << QStringLiteral("100x150mm");
+        return runner->start(arguments);
+    };
+    const pid_t killed = longRun(QStringLiteral("killed.zpl"), true);
+    ASSERT_GT(killed, 0);
+    ASSERT_TRUE(waitFor([&] {
+        const QString h = hiddenOf(QStringLiteral("killed.zpl"));
+        return !h.isEmpty() && QFileInfo(runner->workFile(h)).size() > 0;
+    }, 120000));
+    ::kill(killed, SIGKILL);
+    runner->finish(killed, 30000);
+    const QString leftover = hiddenOf(QStringLiteral("killed.zpl"));
+    EXPECT_TRUE(leftover.endsWith(QStringLiteral(".zpl"))) << leftover.toStdString();
+    // Written a while ago, as a leftover found by a later run is.
+    const QByteArray leftoverPath = QFile::encodeName(runner->workFile(leftover));
+    const utimbuf past{::time(nullptr) - 60, ::time(nullptr) - 60};
+    ASSERT_EQ(::utime(leftoverPath.constData(), &past), 0);
+
+    const pid_t going = longRun(QStringLiteral("going.pdf"), false);
+    ASSERT_GT(going, 0);
+    ASSERT_TRUE(waitFor([&] { return !hiddenOf(QStringLiteral("going.pdf")).isEmpty(); }, 60000));
+    const QString held = hiddenOf(QStringLiteral("going.pdf"));
+    ASSERT_EQ(::utime(QFile::encodeName(runner->workFile(held)).constData(), &past), 0);
+    // The user's files of names alike.
+    const QStringList usersOwn{QStringLiteral(".notes.larkspan-abcdef.txt"), QStringLiteral(".killed-abcdef.zpl"),
+                               QStringLiteral(".plan.larkspan-abc.pdf")};
+    for (const QString& name : usersOwn) writeFile(name, "the user's\n");
+
+    const PrintCommandResult next = runner->run({QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                                                 QStringLiteral("--to"), QStringLiteral("1"), QStringLiteral("--output"),
+                                                 QStringLiteral("next.pdf")});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(leftoverPath)));
+    EXPECT_TRUE(QFileInfo::exists(runner->workFile(held)));
+    for (const QString& name : usersOwn) EXPECT_TRUE(QFileInfo::exists(runner->workFile(name))) << name.toStdString();
+
+    ::kill(going, SIGTERM);
+    runner->finish(going, 30000);
+    EXPECT_FALSE(QFileInfo::exists(runner->workFile(held)));
+}
+
+// What stops a run is said as what it is: a full or read-only temporary
+// folder (tmpfs mounts of the test's own, when it may mount), a CUPS server
+// that takes the connection and never answers (given up after 20 s), a
+// resolution that is not one of the three.
+TEST_F(UntrustedInputTest, CausesAreSaidAsTheyAreAndNoServerKeepsARunWaiting) {
+    Listener silent;  // the system takes its connections; it never answers
+    ASSERT_GT(silent.port(), 0);
+    const QString full = base.filePath(QStringLiteral("full-tmp")), readOnly = base.filePath(QStringLiteral("ro-tmp"));
+    QDir().mkpath(full);
+    QDir().mkpath(readOnly);
+    const bool mounted =
+        ::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=512k") == 0 &&
+        ::mount("tmpfs", QFile::encodeName(readOnly).constData(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+    if (mounted) {
+        QFile filler(full + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    struct Case {
+        const char* name;
+        bool needsMounts;
+        QByteArray variable, value;  // the environment the run gets besides the runner's
+        QStringList arguments;
+        QByteArray mark;  // written as run.larkspan, the design then
+        int status;
+        QString says;
+        int mostSeconds;
+    };
+    const QStringList one{QStringLiteral("design.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                          QStringLiteral("--to"), QStringLiteral("1")};
+    const std::vector<Case> cases = {
+        {"a full temporary folder", true, "TMPDIR", QFile::encodeName(full), one + QStringList{QStringLiteral("--output"), QStringLiteral("run.pdf")},
+         {}, 3, QStringLiteral("临时文件夹已满：") + full, 60},
+        {"a read-only temporary folder", true, "TMPDIR", QFile::encodeName(readOnly),
+         one + QStringList{QStringLiteral("--output"), QStringLiteral("run.pdf")}, {}, 3,
+         QStringLiteral("临时文件夹是只读的：") + readOnly, 60},
+        {"--dpi 250", false, {}, {}, one + QStringList{QStringLiteral("--dpi"), QStringLiteral("250"), QStringLiteral("--output"), QStringLiteral("run.pdf")},
+         {}, 2, QStringLiteral("--dpi 的值“250”无效：应为 203、300 或 600"), 60},
+        {"a mark's dpi of 250", false, {}, {}, {QStringLiteral("--output"), QStringLiteral("run.pdf")},
+         markWith(R"("printer": {"dpi": 250},)"), 3, QStringLiteral("唛头文件无效：“printer.dpi”应为 203、300 或 600"), 60},
+        {"a mark's dpi of 300.5", false, {}, {}, {QStringLiteral("--output"), QStringLiteral("run.pdf")},
+         markWith(R"("printer": {"dpi": 300.5},)"), 3, QStringLiteral("唛头文件无效：“printer.dpi”应为 203、300 或 600"), 60},
+        {"a CUPS server that never answers", false, "CUPS_SERVER", "127.0.0.1:" + QByteArray::number(silent.port()),
+         one + QStringList{QStringLiteral("--printer"), QStringLiteral("Zebra")}, {}, 4,
+         QStringLiteral("CUPS 服务器没有响应（20 秒内没有回答）"), 40},
+    };
+    const QStringList before = workFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsMounts && !mounted) continue;
+        runner->setEnvironment("TMPDIR", QFile::encodeName(runner->temp()));
+        if (!c.variable.isEmpty()) runner->setEnvironment(c.variable, c.value);
+        QStringList arguments = c.arguments;
+        if (!c.mark.isEmpty()) {
+            writeFile(QStringLiteral("run.larkspan"), c.mark);
+            arguments.prepend(QStringLiteral("run.larkspan"));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const PrintCommandResult r = runner->run(arguments, 120000);
+        EXPECT_LT(clock.elapsed(), c.mostSeconds * 1000);
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        EXPECT_EQ(r.firstErrorLine().toStdString(), (QStringLiteral("larkspan-print: ") + c.says).toStdString());
+        QFile::remove(runner->workFile(QStringLiteral("run.larkspan")));
+        EXPECT_EQ(workFiles(), before);
+        // Nothing left in the folder it could not use.
+        if (c.variable == "TMPDIR") {
+            EXPECT_EQ(QDir(QFile::decodeName(c.value)).entryList({QStringLiteral("larkspan-*")}, QDir::AllEntries | QDir::Hidden),
+                      QStringList());
+        }
+    }
+    runner->setEnvironment("TMPDIR", QFile::encodeName(runner->temp()));
+    // Either may be mounted (not mounted: nothing happens).
+    ::umount2(QFile::encodeName(full).constData(), MNT_DETACH);
+    ::umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
 }
 
 }  // namespace

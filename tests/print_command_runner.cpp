@@ -46,8 +46,9 @@ pid_t PrintCommandRunner::start(const QStringList& args) {
         for (const QByteArray& x : extra_) replaced = replaced || x.startsWith(name + '=');
         if (!replaced) envStore.push_back(entry);
     }
-    envStore.push_back("TMPDIR=" + QFile::encodeName(temp_));
-    // The test's own cache folder, unless the test gives another.
+    // The test's own temporary and cache folders, unless the test gives others.
+    if (std::none_of(extra_.begin(), extra_.end(), [](const QByteArray& x) { return x.startsWith("TMPDIR="); }))
+        envStore.push_back("TMPDIR=" + QFile::encodeName(temp_));
     if (std::none_of(extra_.begin(), extra_.end(), [](const QByteArray& x) { return x.startsWith("XDG_CACHE_HOME="); }))
         envStore.push_back("XDG_CACHE_HOME=" + QFile::encodeName(cache_));
     for (const QByteArray& x : extra_) envStore.push_back(x);

@@ -269,7 +269,7 @@ TEST(PrintEndToEnd, QuittingInTheMiddleOfAPrintToAPdfFileLeavesNoFile) {
         const QStringList during = pdfFilesIn(run.path());
         ASSERT_EQ(during.size(), 1) << during.join(u' ').toStdString();
         // Hidden, beside the name the dialog proposed for the run.
-        EXPECT_TRUE(during[0].startsWith(QStringLiteral(".唛头_1-10-"))) << during[0].toStdString();
+        EXPECT_TRUE(during[0].startsWith(QStringLiteral(".唛头_1-10.larkspan-"))) << during[0].toStdString();
         ASSERT_TRUE(x.findShownWindow(QStringLiteral("larkspan"), 0).isEmpty()) << "the print ended";
 
         c.quit(x, *program, id);
