@@ -575,7 +575,7 @@ void readRoot(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
     else
         r.onlyKeys(root, QString(), {"larkspan", "paper", "design", "perSheet", "offset", "cartons", "data", "format",
                                      "elements", "cutLines", "keepProportions", "designOnly", "designRect", "numbers",
-                                     "startAt", "printer"});
+                                     "startAt", "printer", "order"});
 
     if (root.contains(QStringLiteral("paper"))) {
         if (const auto text = r.string(root, QStringLiteral("paper"), QStringLiteral("paper"))) {

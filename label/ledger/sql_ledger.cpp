@@ -40,9 +40,14 @@ private:
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
     // Runs a statement with its values bound; false (the error kept) when it fails.
     bool run(QSqlQuery& q, const QVariantList& values = {});
+    // A statement without values is run as it is (PostgreSQL prepares no
+    // BEGIN or COMMIT); one with values has them bound.
     bool exec(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q(db());
-        return prepare(q, sql) && run(q, values);
+        if (!values.isEmpty()) return prepare(q, sql) && run(q, values);
+        if (q.exec(sql)) return true;
+        error_ = q.lastError();
+        return false;
     }
     bool prepare(QSqlQuery& q, const QString& sql);
     QString failure(const QString& what) const;
@@ -122,10 +127,11 @@ QString SqlLedger::checkSchema() {
     }
     QSqlQuery q(db());
     const bool listed =
-        shared_ ? prepare(q, QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                            "WHERE table_schema = current_schema() AND table_name LIKE 'larkspan%'"))
-                : prepare(q, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    if (!listed || !run(q)) {
+        q.exec(shared_ ? QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                        "WHERE table_schema = current_schema() AND table_name LIKE 'larkspan%'")
+                       : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!listed) error_ = q.lastError();
+    if (!listed) {
         rollback();
         if (!shared_ && error_.nativeErrorCode() == QLatin1String("26")) return notLedger;
         return failure(QStringLiteral("无法读取"));
