@@ -60,6 +60,10 @@ private:
     bool journalRow(QSqlQuery& q, const LedgerRun& run, const QString& order, int carton, const QString& sscc,
                     const QString& state);
 
+    // Many rows of one table written with one statement for each hundred:
+    // a statement run once per row would cost most of a long run's time.
+    bool insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
+
     QString name_;
     bool shared_;
     QString shown_;
@@ -205,6 +209,29 @@ QString SqlLedger::createSchema() {
     return {};
 }
 
+bool SqlLedger::insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
+    constexpr std::size_t kRowsAStatement = 100;
+    const QString one = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(u',') + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(u','));
+    QSqlQuery q(db());
+    std::size_t prepared = 0;  // the rows of the statement prepared
+    for (std::size_t at = 0; at < rows.size(); at += kRowsAStatement) {
+        const std::size_t count = std::min(kRowsAStatement, rows.size() - at);
+        if (count != prepared) {
+            if (!prepare(q, head + QStringList(static_cast<qsizetype>(count), one).join(u','))) return false;
+            prepared = count;
+        }
+        int index = 0;
+        for (std::size_t r = at; r < at + count; ++r)
+            for (const QVariant& value : rows[r]) q.bindValue(index++, value);
+        if (!q.exec()) {
+            error_ = q.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SqlLedger::journalRow(QSqlQuery& q, const LedgerRun& run, const QString& order, int carton, const QString& sscc,
                            const QString& state) {
     // Every text of the journal is a text, empty when there is none (never NULL).
@@ -273,9 +300,10 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
                journalRow(journal, run, c.order, c.carton, code, journal_state::kVoid);
     };
 
-    std::vector<const LedgerCarton*> fresh;
+    std::vector<const LedgerCarton*> needed;
     for (const LedgerCarton& c : request.cartons) {
-        const QString current = held.value(c.order).value(c.carton);
+        const auto order = held.constFind(c.order);
+        const QString current = order == held.constEnd() ? QString() : order->value(c.carton);
         if (!c.given.isEmpty()) {
             if (current == c.given) {
                 codes.set(d, c.carton, current);
@@ -302,9 +330,9 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
             continue;
         }
         if (!current.isEmpty() && !giveUp(c, current)) return failure(QStringLiteral("无法写入"));
-        fresh.push_back(&c);
+        needed.push_back(&c);
     }
-    if (fresh.empty()) return {};
+    if (needed.empty()) return {};
 
     // A prefix that cannot give every carton a serial is refused before
     // any is taken (the transaction is rolled back).
@@ -314,11 +342,14 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
         return QStringLiteral("厂商识别代码 %1（扩展位 %2）的 SSCC 序列号不够用了：本次需要 %3 个，只剩 %4 个，没有打印")
             .arg(prefix)
             .arg(extension)
-            .arg(static_cast<qint64>(fresh.size()))
+            .arg(static_cast<qint64>(needed.size()))
             .arg(left);
     };
-    if (static_cast<qint64>(fresh.size()) > left) return usedUp();
-    for (const LedgerCarton* c : fresh) {
+    if (static_cast<qint64>(needed.size()) > left) return usedUp();
+    const QString created = utcText(run.time);
+    std::vector<QVariantList> fresh;
+    fresh.reserve(needed.size());
+    for (const LedgerCarton* c : needed) {
         QString code;
         while (next <= largest) {
             code = ssccOfSerial(d, next).code;
@@ -326,11 +357,16 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
             ++next;
         }
         if (next > largest) return usedUp();
-        if (!this->run(insert, {c->order, c->carton, prefix, extension, next, code, utcText(run.time)}))
-            return failure(QStringLiteral("无法写入"));
+        fresh.push_back({c->order, c->carton, prefix, extension, next, code, created});
         codes.set(d, c->carton, code);
         ++next;
     }
+    if (!insertRows(QStringLiteral("larkspan_cartons"),
+                    {QStringLiteral("order_key"), QStringLiteral("carton"), QStringLiteral("prefix"),
+                     QStringLiteral("extension"), QStringLiteral("serial_ref"), QStringLiteral("sscc"),
+                     QStringLiteral("created")},
+                    fresh))
+        return failure(QStringLiteral("无法写入"));
     if (!exec(QStringLiteral("UPDATE larkspan_serials SET next_serial = ? WHERE prefix = ? AND extension = ?"),
               {next, prefix, extension}))
         return failure(QStringLiteral("无法写入"));
@@ -346,19 +382,24 @@ QString SqlLedger::begin(const LedgerRun& run, CartonSsccs& codes) {
             return refused;
         }
     }
-    QSqlQuery journal(db());
-    if (!prepare(journal, QStringLiteral("INSERT INTO larkspan_journal (run, printed_at, station, mark, order_key, "
-                                         "carton, sscc, target, job, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
-        rollback();
-        return failure(QStringLiteral("无法写入"));
-    }
     const SsccDefinition* first = run.requests.empty() ? nullptr : &run.requests.front().definition;
+    const auto text = [](const QString& t) { return t.isNull() ? QString(QLatin1String("")) : t; };
+    const QString time = utcText(run.time), station = text(run.station), mark = text(run.mark), target = text(run.target);
+    const QString none(QLatin1String(""));
+    std::vector<QVariantList> rows;
+    rows.reserve(run.labels.size());
     for (const LedgerCarton& label : run.labels) {
         const QString sscc = first ? codes.code(*first, label.carton) : QString();
-        if (!journalRow(journal, run, label.order, label.carton, sscc, journal_state::kCancelled)) {
-            rollback();
-            return failure(QStringLiteral("无法写入"));
-        }
+        rows.push_back({run.id, time, station, mark, label.order, label.carton, text(sscc), target, none,
+                        journal_state::kCancelled});
+    }
+    if (!insertRows(QStringLiteral("larkspan_journal"),
+                    {QStringLiteral("run"), QStringLiteral("printed_at"), QStringLiteral("station"), QStringLiteral("mark"),
+                     QStringLiteral("order_key"), QStringLiteral("carton"), QStringLiteral("sscc"),
+                     QStringLiteral("target"), QStringLiteral("job"), QStringLiteral("state")},
+                    rows)) {
+        rollback();
+        return failure(QStringLiteral("无法写入"));
     }
     if (!exec(QStringLiteral("COMMIT"))) {
         rollback();
