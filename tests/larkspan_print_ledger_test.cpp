@@ -268,28 +268,38 @@ TEST_F(LedgerPrintTest, RunsAtOnceNeverShareASerial) {
     EXPECT_EQ(codes.size(), kRuns * kCartons);
 }
 
-TEST_F(LedgerPrintTest, AKilledRunKeepsItsCodesForTheSameCartons) {
-    writeFile(QStringLiteral("packing.csv"), listOf(QStringLiteral("4500009"), 1, 5000));
-    writeFile(QStringLiteral("m.larkspan"), markJson(QStringLiteral("packing.csv"), QStringLiteral("{PO}")));
-    const pid_t pid = runner->start({QStringLiteral("m.larkspan"), QStringLiteral("--output"), QStringLiteral("k.pdf")});
-    // Killed once its codes are taken (its journal rows are there), while it draws.
-    bool taken = false;
-    for (int i = 0; i < 600 && !taken; ++i) {
-        QThread::msleep(50);
-        if (QFileInfo(ledgerFile()).size() > 0) {
-            const auto rows = journal({QStringLiteral("--order"), QStringLiteral("4500009")});
-            taken = rows.size() == 5000;
+TEST_F(LedgerPrintTest, AnInterruptedOrKilledRunKeepsItsCodesForTheSameCartons) {
+    struct Case {
+        const char* name;
+        int signal;
+    } cases[] = {{"Ctrl+C", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}};
+    QSet<QString> everyCode;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An order of its own for each, long enough to be stopped while it draws.
+        const QString po = QStringLiteral("PO-%1").arg(c.signal);
+        writeFile(po + QStringLiteral(".csv"), listOf(po, 1, 5000));
+        writeFile(po + QStringLiteral(".larkspan"), markJson(po + QStringLiteral(".csv"), QStringLiteral("{PO}")));
+        const pid_t pid = runner->start({po + QStringLiteral(".larkspan"), QStringLiteral("--output"), QStringLiteral("k.pdf")});
+        // Stopped once its codes are taken (its journal rows are there).
+        bool taken = false;
+        for (int i = 0; i < 600 && !taken; ++i) {
+            QThread::msleep(50);
+            if (QFileInfo(ledgerFile()).size() > 0) taken = journal({QStringLiteral("--order"), po}).size() == 5000;
         }
+        ASSERT_TRUE(taken);
+        ::kill(pid, c.signal);
+        EXPECT_EQ(runner->finish(pid).signal, c.signal);
+        const auto stopped = journal({QStringLiteral("--order"), po});
+        ASSERT_EQ(stopped.size(), 5000u);
+        EXPECT_EQ(stopped[0].at(QStringLiteral("state")), QStringLiteral("cancelled"));
+        for (const auto& row : stopped) everyCode.insert(row.at(QStringLiteral("sscc")));
+        // Its retry prints the same codes.
+        const QStringList again =
+            print({po + QStringLiteral(".larkspan"), QStringLiteral("--numbers"), QStringLiteral("1, 5000")});
+        EXPECT_EQ(again, (QStringList{stopped[0].at(QStringLiteral("sscc")), stopped[4999].at(QStringLiteral("sscc"))}));
     }
-    ASSERT_TRUE(taken);
-    ::kill(pid, SIGKILL);
-    runner->finish(pid);
-    const auto killed = journal();
-    ASSERT_EQ(killed.size(), 5000u);
-    EXPECT_EQ(killed[0].at(QStringLiteral("state")), QStringLiteral("cancelled"));
-    // Its retry prints the same codes.
-    const QStringList again = print({QStringLiteral("m.larkspan"), QStringLiteral("--numbers"), QStringLiteral("1, 5000")});
-    EXPECT_EQ(again, (QStringList{killed[0].at(QStringLiteral("sscc")), killed[4999].at(QStringLiteral("sscc"))}));
+    EXPECT_EQ(everyCode.size(), 15000);
 }
 
 TEST_F(LedgerPrintTest, ALedgerThatCannotBeUsedIsRefusedBeforePrinting) {
