@@ -60,9 +60,16 @@ private:
     bool journalRow(QSqlQuery& q, const LedgerRun& run, const QString& order, int carton, const QString& sscc,
                     const QString& state);
 
-    // Many rows of one table written with one statement for each hundred:
-    // a statement run once per row would cost most of a long run's time.
-    bool insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
+    // A column of insertRows: its name and its SQL type.
+    struct Column {
+        QString name, type;
+    };
+    // Many rows of one table written with one statement for each hundred,
+    // the values all rows share bound once for each: a statement run once
+    // per row, or a value bound again for every row, would cost most of a
+    // long run's time.
+    bool insertRows(const QString& table, const std::vector<Column>& columns, const std::vector<QVariantList>& rows,
+                    const std::vector<Column>& sharedColumns, const QVariantList& shared);
 
     QString name_;
     bool shared_;
@@ -209,19 +216,36 @@ QString SqlLedger::createSchema() {
     return {};
 }
 
-bool SqlLedger::insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
+bool SqlLedger::insertRows(const QString& table, const std::vector<Column>& columns, const std::vector<QVariantList>& rows,
+                           const std::vector<Column>& sharedColumns, const QVariantList& shared) {
     constexpr std::size_t kRowsAStatement = 100;
-    const QString one = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(u',') + QLatin1Char(')');
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(u','));
+    // INSERT … SELECT over a VALUES list, whose columns both SQLite and
+    // PostgreSQL name column1, column2, …; each cast to its column's type.
+    QStringList names, picked;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        names << columns[i].name;
+        picked << QStringLiteral("CAST(column%1 AS %2)").arg(i + 1).arg(columns[i].type);
+    }
+    for (const Column& c : sharedColumns) {
+        names << c.name;
+        picked << QStringLiteral("CAST(? AS %1)").arg(c.type);
+    }
+    const QString one = QLatin1Char('(') + QStringList(static_cast<qsizetype>(columns.size()), QStringLiteral("?")).join(u',') +
+                        QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (VALUES ")
+                             .arg(table, names.join(u','), picked.join(u','));
     QSqlQuery q(db());
     std::size_t prepared = 0;  // the rows of the statement prepared
     for (std::size_t at = 0; at < rows.size(); at += kRowsAStatement) {
         const std::size_t count = std::min(kRowsAStatement, rows.size() - at);
         if (count != prepared) {
-            if (!prepare(q, head + QStringList(static_cast<qsizetype>(count), one).join(u','))) return false;
+            if (!prepare(q, head + QStringList(static_cast<qsizetype>(count), one).join(u',') + QStringLiteral(") AS v")))
+                return false;
             prepared = count;
         }
+        // The shared values' placeholders come first in the statement.
         int index = 0;
+        for (const QVariant& value : shared) q.bindValue(index++, value);
         for (std::size_t r = at; r < at + count; ++r)
             for (const QVariant& value : rows[r]) q.bindValue(index++, value);
         if (!q.exec()) {
@@ -357,15 +381,20 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
             ++next;
         }
         if (next > largest) return usedUp();
-        fresh.push_back({c->order, c->carton, prefix, extension, next, code, created});
+        fresh.push_back({c->order, c->carton, next, code});
         codes.set(d, c->carton, code);
         ++next;
     }
     if (!insertRows(QStringLiteral("larkspan_cartons"),
-                    {QStringLiteral("order_key"), QStringLiteral("carton"), QStringLiteral("prefix"),
-                     QStringLiteral("extension"), QStringLiteral("serial_ref"), QStringLiteral("sscc"),
-                     QStringLiteral("created")},
-                    fresh))
+                    {{QStringLiteral("order_key"), QStringLiteral("TEXT")},
+                     {QStringLiteral("carton"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("serial_ref"), QStringLiteral("BIGINT")},
+                     {QStringLiteral("sscc"), QStringLiteral("TEXT")}},
+                    fresh,
+                    {{QStringLiteral("prefix"), QStringLiteral("TEXT")},
+                     {QStringLiteral("extension"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("created"), QStringLiteral("TEXT")}},
+                    {prefix, extension, created}))
         return failure(QStringLiteral("无法写入"));
     if (!exec(QStringLiteral("UPDATE larkspan_serials SET next_serial = ? WHERE prefix = ? AND extension = ?"),
               {next, prefix, extension}))
@@ -390,14 +419,21 @@ QString SqlLedger::begin(const LedgerRun& run, CartonSsccs& codes) {
     rows.reserve(run.labels.size());
     for (const LedgerCarton& label : run.labels) {
         const QString sscc = first ? codes.code(*first, label.carton) : QString();
-        rows.push_back({run.id, time, station, mark, label.order, label.carton, text(sscc), target, none,
-                        journal_state::kCancelled});
+        rows.push_back({label.order, label.carton, text(sscc)});
     }
     if (!insertRows(QStringLiteral("larkspan_journal"),
-                    {QStringLiteral("run"), QStringLiteral("printed_at"), QStringLiteral("station"), QStringLiteral("mark"),
-                     QStringLiteral("order_key"), QStringLiteral("carton"), QStringLiteral("sscc"),
-                     QStringLiteral("target"), QStringLiteral("job"), QStringLiteral("state")},
-                    rows)) {
+                    {{QStringLiteral("order_key"), QStringLiteral("TEXT")},
+                     {QStringLiteral("carton"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("sscc"), QStringLiteral("TEXT")}},
+                    rows,
+                    {{QStringLiteral("run"), QStringLiteral("TEXT")},
+                     {QStringLiteral("printed_at"), QStringLiteral("TEXT")},
+                     {QStringLiteral("station"), QStringLiteral("TEXT")},
+                     {QStringLiteral("mark"), QStringLiteral("TEXT")},
+                     {QStringLiteral("target"), QStringLiteral("TEXT")},
+                     {QStringLiteral("job"), QStringLiteral("TEXT")},
+                     {QStringLiteral("state"), QStringLiteral("TEXT")}},
+                    {run.id, time, station, mark, target, none, journal_state::kCancelled})) {
         rollback();
         return failure(QStringLiteral("无法写入"));
     }
