@@ -140,7 +140,9 @@ const std::map<QString, ValueOption>& valueOptions() {
         {QStringLiteral("--output"),
          {QStringLiteral("以 .pdf 结尾的文件名（ZPL 为 .zpl）"),
           [](CommandLine& line, const QString& t) {
-              if (!outputFormatOf(t) || QFileInfo(t).completeBaseName().isEmpty()) return false;
+              // A .csv file is the journal's, checked with --journal below.
+              const bool csv = QFileInfo(t).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+              if ((!outputFormatOf(t) && !csv) || QFileInfo(t).completeBaseName().isEmpty()) return false;
               line.outputFile = t;
               return true;
           }}},
@@ -170,6 +172,28 @@ const std::map<QString, ValueOption>& valueOptions() {
               if (t.trimmed().isEmpty() || t.trimmed().size() > lk::kMaxCartonColumnName) return false;
               line.cartonColumn = t.trimmed();
               return true;
+          }}},
+        {QStringLiteral("--ledger"),
+         {QStringLiteral("postgresql://用户@主机:端口/数据库，或账本文件的路径"),
+          [](CommandLine& line, const QString& t) {
+              if (t.trimmed().isEmpty()) return false;
+              line.ledger = t;
+              return true;
+          }}},
+        {QStringLiteral("--order"),
+         {QStringLiteral("订单号"),
+          [](CommandLine& line, const QString& t) {
+              if (t.trimmed().isEmpty()) return false;
+              line.order = t.trimmed();
+              return true;
+          }}},
+        {QStringLiteral("--since"),
+         {QStringLiteral("日期 YYYY-MM-DD"),
+          [](CommandLine& line, const QString& t) {
+              static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+              if (!form.match(t).hasMatch()) return false;
+              line.since = QDate::fromString(t, Qt::ISODate);
+              return line.since.isValid();
           }}},
         {QStringLiteral("--printer"),
          {QStringLiteral("CUPS 打印队列的名称，或 default（默认打印机）"),
@@ -208,7 +232,9 @@ const std::map<QString, Flag>& flags() {
         {QStringLiteral("--cut-lines"), {4, [](CommandLine& l) { l.cutLines = true; }}},
         {QStringLiteral("--keep-proportions"), {5, [](CommandLine& l) { l.keepProportions = true; }}},
         {QStringLiteral("--design-only"), {6, [](CommandLine& l) { l.designOnly = true; }}},
-        {QStringLiteral("--verbose"), {7, [](CommandLine& l) { l.verbose = true; }}},
+        {QStringLiteral("--verbose"), {9, [](CommandLine& l) { l.verbose = true; }}},
+        {QStringLiteral("--new-sscc"), {7, [](CommandLine& l) { l.newSscc = true; }}},
+        {QStringLiteral("--journal"), {8, [](CommandLine& l) { l.journal = true; }}},
     };
     return options;
 }
@@ -329,6 +355,23 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         }
     }
 
+    if (line.journal) {
+        // The journal is read, nothing printed: only where it goes and what of it.
+        if (!designs.isEmpty()) return fail(QStringLiteral("多余的参数“%1”：--journal 不打印，不用设计文件").arg(designs[0]));
+        if (!line.printer.isEmpty()) return fail(QStringLiteral("--journal 与 --printer 只能给出一个"));
+        if (!line.outputFile.isEmpty() &&
+            QFileInfo(line.outputFile).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0)
+            return fail(invalidValueMessage(QStringLiteral("--output"), line.outputFile,
+                                            QStringLiteral("以 .csv 结尾的文件名（与 --journal 一起用时）")));
+        out.action = ParsedCommandLine::Action::Journal;
+        return out;
+    }
+    if (line.order || line.since.isValid())
+        return fail(QStringLiteral("%1 只用于 --journal").arg(line.order ? QStringLiteral("--order") : QStringLiteral("--since")));
+    if (!line.outputFile.isEmpty() && !outputFormatOf(line.outputFile))
+        return fail(invalidValueMessage(QStringLiteral("--output"), line.outputFile,
+                                        QStringLiteral("以 .pdf 结尾的文件名（ZPL 为 .zpl）")));
+
     if (designs.isEmpty()) return fail(QStringLiteral("缺少设计文件：") + shouldBe(kDesignTypes));
     if (designs.size() > 1) return fail(QStringLiteral("多余的参数“%1”：只能给出一个设计文件").arg(designs[1]));
     line.design = designs[0];
@@ -363,6 +406,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
 QString usageText() {
     return QStringLiteral(
         "用法：larkspan-print 设计文件 --from N --to M [选项] (--output 文件.pdf | --printer 打印机)\n"
+        "      larkspan-print --journal [--order 订单号] [--since YYYY-MM-DD] [--output 文件.csv]\n"
         "\n"
         "不用窗口、不用显示器，打印一批唛头标签：每个标签都是同一个设计，带着自己的箱号。\n"
         "标签的画法与窗口程序的打印完全相同。\n"
@@ -416,6 +460,15 @@ QString usageText() {
         "                     ZPL 作业原样发送（raw）\n"
         "\n"
         "  --verbose          说明运行中略过的东西（如不安全而没有使用的 ZPL 设计点阵缓存）\n"
+        "\n"
+        "SSCC 与打印记录：\n"
+        "  --ledger 地址      账本：postgresql://用户@主机:端口/数据库（几台电脑共用），或账本文件的路径；\n"
+        "                     不给时取环境变量 LARKSPAN_LEDGER，再不然是 $XDG_DATA_HOME/larkspan/ledger.sqlite3\n"
+        "  --new-sscc         这次打印的箱子重新分配 SSCC，原来的作废（记在打印记录里）\n"
+        "  --journal          不打印，把打印记录写成 CSV（到标准输出，或 --output 文件.csv）\n"
+        "  --order 订单号     与 --journal 一起用：只要这个订单的记录\n"
+        "  --since YYYY-MM-DD 与 --journal 一起用：只要这一天起的记录\n"
+        "\n"
         "  --help             显示本说明\n"
         "  --version          显示版本\n"
         "\n"

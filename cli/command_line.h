@@ -7,6 +7,7 @@
 #include "label_paper.h"
 #include "label_printer.h"
 
+#include <QDate>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -57,12 +58,18 @@ struct CommandLine {
 
     QString dataFile;    // --data: the packing list
     QString cartonColumn;  // --carton-column: the packing list's carton column by its header
-    QString outputFile;  // --output: a PDF file, or with ZPL a .zpl file
+    QString outputFile;  // --output: a PDF file, or with ZPL a .zpl file; with --journal a .csv file
     QString printer;     // --printer ("default": the default queue)
+
+    QString ledger;       // --ledger: a postgresql:// URI or a SQLite file; empty: LARKSPAN_LEDGER, else the default
+    bool newSscc = false; // --new-sscc: the cartons printed get new serials, the old ones void
+    bool journal = false; // --journal: the journal as CSV instead of a print
+    std::optional<QString> order;  // --order: the journal of one order
+    QDate since;                   // --since: the journal from that day on
 };
 
 struct ParsedCommandLine {
-    enum class Action { Print, Help, Version, Error };
+    enum class Action { Print, Journal, Help, Version, Error };
     Action action = Action::Error;
     CommandLine line;
     QString error;  // one line naming the argument and what it takes

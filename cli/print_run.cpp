@@ -11,18 +11,26 @@
 #include "interruption.h"
 #include "job_output.h"
 #include "job_settings.h"
+#include "carton_ssccs.h"
+#include "journal_csv.h"
 #include "label_run.h"
+#include "ledger.h"
 #include "mark_file.h"
 #include "private_folder.h"
 #include "progress_line.h"
+#include "run_ssccs.h"
 #include "sheet_output.h"
 #include "spreadsheet_table.h"
 #include "untrusted_text.h"
 #include "user_file.h"
 #include "zpl_output.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSysInfo>
+#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -32,6 +40,9 @@
 #include <new>
 #include <optional>
 #include <utility>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +72,22 @@ int argumentError(const QString& message) {
 int dataError(const QString& message) {
     write(stderr, kProgram + QStringLiteral(": ") + message + QLatin1Char('\n'));
     return exit_status::kBadArguments;
+}
+
+// The ledger the run uses: --ledger, else LARKSPAN_LEDGER, else the
+// user's own SQLite file.
+QString ledgerLocation(const CommandLine& line) {
+    if (!line.ledger.isEmpty()) return line.ledger;
+    const QString environment = qEnvironmentVariable("LARKSPAN_LEDGER");
+    if (!environment.isEmpty()) return environment;
+    return lk::defaultLedgerPath(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
+}
+
+// Who printed, as the journal names a station: user@host.
+QString stationName() {
+    QString user;
+    if (const passwd* pw = ::getpwuid(::geteuid())) user = QString::fromLocal8Bit(pw->pw_name);
+    return user + QLatin1Char('@') + QSysInfo::machineHostName();
 }
 
 // One run of the program, from a checked command line on.
@@ -93,6 +120,11 @@ private:
     // `file` (a mark's embedded page picture, or a picture design).
     void findDesignDots(const PrintJobRecord& job, const SheetPaper& paper, const QString& file, bool embedded);
     bool prepareOutput(const PrintJobRecord& job, int copies, int* status);
+    // The job's SSCCs from the ledger (or its list), handed out and
+    // recorded before the first label; false (and said) when refused.
+    bool takeSsccs(PrintJobRecord& job, const QString& standInFile, int* status);
+    // The journal's rows of the run say how it ended.
+    void finishJournal(int status);
     int print(const LabelCanvas& canvas, const JobSettings& settings, const SheetPaper& paper);
     int fail(int status, const QString& message) {
         dialogs_.say(message);
@@ -110,6 +142,11 @@ private:
     std::unique_ptr<JobOutput> file_;
     QString printerName_;
     QString embeddedDesign_;
+    // The ledger of a run with ledger SSCCs, its run's id, and the job the
+    // journal names (the print system's job, or the file).
+    std::unique_ptr<lk::Ledger> ledger_;
+    QString ledgerRun_;
+    QString journalJob_;
     // The design's dots of a ZPL job kept between runs: found under the
     // key (and the design then not decoded), or drawn by this run and kept
     // under it afterwards. No key: nothing is looked for or kept.
@@ -245,6 +282,54 @@ bool PrintRun::prepareOutput(const PrintJobRecord& job, int copies, int* status)
     return true;
 }
 
+bool PrintRun::takeSsccs(PrintJobRecord& job, const QString& standInFile, int* status) {
+    if (!lk::jobUsesLedger(job)) {
+        if (line_.newSscc) {
+            *status = argumentError(QStringLiteral("--new-sscc 只用于由账本分配 SSCC 的唛头"));
+            return false;
+        }
+        return true;
+    }
+    const QString standIn = job.order.isEmpty() ? lk::standInOrder(standInFile) : QString();
+    lk::RunPlan plan = lk::planLedgerRun(job, standIn);
+    if (!plan.ok()) {
+        *status = dataError(plan.error);
+        return false;
+    }
+    // A shared ledger that cannot be reached refuses the run: a local one
+    // instead could give a serial that another station gives too.
+    lk::LedgerOpenResult opened = lk::openLedger(ledgerLocation(line_));
+    if (!opened.ledger) {
+        *status = fail(exit_status::kPrintFailed, opened.error);
+        return false;
+    }
+    plan.run.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    plan.run.time = QDateTime::currentDateTimeUtc();
+    plan.run.station = stationName();
+    plan.run.mark = QFileInfo(line_.design).absoluteFilePath();
+    plan.run.target = printerName_.isEmpty() ? QFileInfo(line_.outputFile).absoluteFilePath() : printerName_;
+    plan.run.renew = line_.newSscc;
+    auto codes = std::make_shared<lk::CartonSsccs>();
+    const QString refused = opened.ledger->begin(plan.run, *codes);
+    if (!refused.isEmpty()) {
+        *status = fail(exit_status::kPrintFailed, refused);
+        return false;
+    }
+    job.ssccs = std::move(codes);
+    ledger_ = std::move(opened.ledger);
+    ledgerRun_ = plan.run.id;
+    return true;
+}
+
+void PrintRun::finishJournal(int status) {
+    if (!ledger_) return;
+    const QString state = status != exit_status::kPrinted ? lk::journal_state::kFailed
+                          : printerName_.isEmpty()       ? lk::journal_state::kWritten
+                                                         : lk::journal_state::kSent;
+    const QString error = ledger_->finish(ledgerRun_, state, journalJob_);
+    if (!error.isEmpty()) dialogs_.say(QStringLiteral("打印记录没有更新：") + error);
+}
+
 SheetPaper PrintRun::jobPaper(const PrintJobRecord& job) {
     // A PDF file takes the mark's paper (A4 by default), without margins. A
     // printer prints on the paper it holds, inside its margins; or, with a
@@ -339,6 +424,7 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
                             (direct ? QStringLiteral("（这是设备或管道，直接写入）") : QStringLiteral("，已删除")) +
                             (output.error().isEmpty() ? QString() : QStringLiteral("；") + output.error()));
         }
+        journalJob_ = target;
         if (file_->isDirect()) {
             file_->deliver(job);
             write(stdout, printed + QStringLiteral("已直接写入（设备或管道，不是普通文件）：") + target + QLatin1Char('\n'));
@@ -376,6 +462,7 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
         if (!reason.isEmpty()) why += QStringLiteral("；原因：") + reason;
         return fail(exit_status::kPrintFailed, why);
     }
+    if (output.queueJobId() > 0) journalJob_ = QStringLiteral("%1-%2").arg(printerName_).arg(output.queueJobId());
     QString done = printed + QStringLiteral("已发送至打印机：") + printerName_;
     if (settings.copies > 1) done += QStringLiteral("，%1 份").arg(settings.copies);
     write(stdout, done + QLatin1Char('\n'));
@@ -435,7 +522,7 @@ int PrintRun::run() {
     const bool blank = !mark.hasDesign();
     const QByteArray designJpeg = mark.designJpeg;
     const QString designFile = mark.designFile;
-    const JobSettings settings = resolveJob(line_, std::move(mark), list);
+    JobSettings settings = resolveJob(line_, std::move(mark), list);
     if (!settings.error.isEmpty())
         return settings.commandLine ? argumentError(settings.error) : dataError(settings.error);
     int status = exit_status::kPrintFailed;
@@ -475,7 +562,47 @@ int PrintRun::run() {
         }
         dialogs_.setSubject(QString());
     }
-    return print(canvas, settings, paper);
+    // A list's cartons are its order's; without a list, the mark's (or the design's).
+    if (!takeSsccs(settings.job, !data.isEmpty() ? data : line_.design, &status)) return status;
+    status = print(canvas, settings, paper);
+    finishJournal(status);
+    return status;
+}
+
+// --journal: the journal's rows as CSV, to standard output or a file put in
+// place whole.
+int runJournal(const CommandLine& line, int argc, char** argv) {
+    // Qt's database drivers are plugins, which an application loads.
+    QCoreApplication app(argc, argv);
+    const QString location = ledgerLocation(line);
+    lk::LedgerOpenResult opened = lk::openLedger(location);
+    if (!opened.ledger) {
+        write(stderr, kProgram + QStringLiteral(": ") + opened.error + QLatin1Char('\n'));
+        return exit_status::kDesignUnreadable;
+    }
+    std::vector<lk::JournalRow> rows;
+    lk::JournalFilter filter;
+    if (line.order) filter.order = *line.order;
+    filter.since = line.since;
+    if (const QString error = opened.ledger->journal(filter, rows); !error.isEmpty()) {
+        write(stderr, kProgram + QStringLiteral(": ") + error + QLatin1Char('\n'));
+        return exit_status::kDesignUnreadable;
+    }
+    const QByteArray csv = lk::journalCsv(rows);
+    if (line.outputFile.isEmpty()) {
+        std::fwrite(csv.constData(), 1, static_cast<std::size_t>(csv.size()), stdout);
+        std::fflush(stdout);
+        return exit_status::kPrinted;
+    }
+    QSaveFile file(line.outputFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        write(stderr, kProgram + QStringLiteral(": 无法写入文件“%1”：%2\n").arg(line.outputFile, file.errorString()));
+        return exit_status::kPrintFailed;
+    }
+    write(stdout, QStringLiteral("打印记录 %1 行，已保存为 CSV 文件：%2\n")
+                      .arg(rows.size())
+                      .arg(QFileInfo(line.outputFile).absoluteFilePath()));
+    return exit_status::kPrinted;
 }
 
 }  // namespace
@@ -491,6 +618,7 @@ int runLarkspanPrint(int argc, char** argv) {
             write(stdout, kProgram + QStringLiteral(" ") + QStringLiteral(LARKSPAN_VERSION) + QLatin1Char('\n'));
             return exit_status::kPrinted;
         case ParsedCommandLine::Action::Error: return argumentError(parsed.error);
+        case ParsedCommandLine::Action::Journal: return runJournal(parsed.line, argc, argv);
         case ParsedCommandLine::Action::Print: break;
     }
     int status = exit_status::kPrintFailed;

@@ -1,6 +1,7 @@
 #include "barcode_check.h"
 
 #include "barcode_cache.h"
+#include "carton_ssccs.h"
 #include "label_render.h"
 #include "label_run.h"
 
@@ -32,7 +33,7 @@ std::optional<std::pair<std::size_t, BarcodeRefusal>> firstRefused(const PrintJo
     for (std::size_t i = begin; i < end && i < stop.load(std::memory_order_relaxed); ++i) {
         const int carton = cartons[i];
         if (element.sscc) {
-            const lk::SsccResult sscc = lk::makeSscc(*element.sscc, carton);
+            const lk::SsccResult sscc = lk::cartonSscc(*element.sscc, carton, job.ssccs.get());
             if (!sscc.ok())
                 return std::pair{i, BarcodeRefusal{index, carton, lk::ssccErrorText(sscc.error, *element.sscc)}};
         }

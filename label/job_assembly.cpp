@@ -16,6 +16,7 @@ PrintJobRecord assembleJob(const Mark& mark, const JobChoices& choices) {
     job.numberFormat = mark.numberFormat;
 
     job.packingList = choices.packingList;
+    job.order = mark.order;
     if (mark.cartonsGiven) {
         job.firstNumber = mark.from;
         job.lastNumber = mark.to;

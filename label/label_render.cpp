@@ -3,6 +3,7 @@
 #include "barcode_cache.h"
 #include "barcode_dots.h"
 #include "barcode_symbol.h"
+#include "carton_ssccs.h"
 #include "number_font.h"
 #include "preview_area.h"
 #include "sheet_layout.h"
@@ -86,6 +87,7 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
     LabelStyle s;
     s.format = job.numberFormat;
     s.packingList = job.packingList.get();
+    s.ssccs = job.ssccs.get();
     s.total = jobTotal(job);
     s.barcodeCache = job.barcodeCache;
     // Measuring keeps its fonts there too: the checks measure every carton's texts.
@@ -146,6 +148,7 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
                     bs.data = lk::FieldTemplate(e.data);
                     if (bs.data.isValid()) bs.data.bind(fields);
                     bs.sscc = e.sscc;
+                    bs.ssccs = job.ssccs.get();
                     bs.box = QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio);
                     bs.humanReadable = e.humanReadable;
                     bs.textFace = barcodeFace;
@@ -193,7 +196,7 @@ lk::CartonContext cartonContext(const LabelStyle& style, int number) {
     c.numberText = cartonNumberText(style.format, number, style.total);
     if (style.packingList)
         if (const lk::PackingListRow* row = style.packingList->rowOf(number)) c.row = &row->values;
-    if (style.sscc) c.sscc = lk::makeSscc(*style.sscc, number).code;
+    if (style.sscc) c.sscc = lk::cartonSscc(*style.sscc, number, style.ssccs).code;
     return c;
 }
 
@@ -201,7 +204,7 @@ QString barcodeElementData(const BarcodeElementStyle& barcode, const lk::CartonC
     if (!barcode.data.isValid()) return {};
     if (!barcode.sscc || !barcode.data.hasFields()) return barcode.data.expand(carton);
     lk::CartonContext own = carton;
-    own.sscc = lk::makeSscc(*barcode.sscc, carton.number).code;
+    own.sscc = lk::cartonSscc(*barcode.sscc, carton.number, barcode.ssccs).code;
     return barcode.data.expand(own);
 }
 

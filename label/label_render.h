@@ -105,6 +105,7 @@ struct BarcodeElementStyle {
     BarcodeSymbology symbology = BarcodeSymbology::Code128;
     lk::FieldTemplate data;
     std::optional<lk::SsccDefinition> sscc;  // the element's own; else the label's
+    const lk::CartonSsccs* ssccs = nullptr;  // the job's, which outlive the style
     QRectF box;
     bool humanReadable = false;
     QString textFace;  // the face of the human-readable text: the number's
@@ -146,6 +147,7 @@ struct LabelStyle {
     int total = 0;                       // {N}, and the total a number's "/total" takes from the run
     std::optional<lk::SsccDefinition> sscc;  // what {SSCC} stands for in the texts: the first barcode's
     const lk::PackingList* packingList = nullptr;  // the job's, which outlives the style
+    const lk::CartonSsccs* ssccs = nullptr;        // the job's given SSCCs, which outlive the style
     std::shared_ptr<BarcodeCache> barcodeCache;    // the job's
     // Print: the texts laid out once, on the thread that made the style
     // (text_runs.h); Print and Measure: the fonts texts are measured with,

@@ -66,6 +66,11 @@ struct Mark {
     QString cartonColumn;
     std::vector<int> reprint;
     int startAt = 1;
+    // The order the cartons belong to, a template like a text's filled from
+    // each carton's row ("{PO}", or a literal "4500098765"); empty: the
+    // stand-in of the packing list (ledger/order_keys.h). A ledger SSCC
+    // belongs to one carton of one order.
+    QString order;
 
     bool hasDesign() const { return !designJpeg.isEmpty() || !designFile.isEmpty(); }
     bool operator==(const Mark&) const = default;

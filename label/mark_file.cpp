@@ -339,11 +339,20 @@ void readBarcode(Reader& r, const QJsonObject& e, const QString& key, Mark& m) {
     if (e.contains(QStringLiteral("sscc"))) {
         const QString sk = sub(key, "sscc");
         if (const auto sscc = r.object(e, QStringLiteral("sscc"), sk)) {
-            r.onlyKeys(*sscc, sk + QLatin1Char('.'), {"extension", "prefix"});
+            if (r.strict()) r.onlyKeys(*sscc, sk + QLatin1Char('.'), {"extension", "prefix"});
+            else r.onlyKeys(*sscc, sk + QLatin1Char('.'), {"extension", "prefix", "serial"});
             const auto extension = r.integer(*sscc, QStringLiteral("extension"), sub(sk, "extension"), 0, 9);
             const auto prefix = r.string(*sscc, QStringLiteral("prefix"), sub(sk, "prefix"));
+            lk::SsccSerial serial = lk::SsccSerial::Ledger;
+            if (!r.strict() && sscc->contains(QStringLiteral("serial"))) {
+                const QString serialKey = sub(sk, "serial");
+                if (const auto text = r.string(*sscc, QStringLiteral("serial"), serialKey)) {
+                    if (*text == QLatin1String("carton")) serial = lk::SsccSerial::Carton;
+                    else if (*text != QLatin1String("ledger")) r.fail(serialKey, QStringLiteral("应为 ledger 或 carton"));
+                }
+            }
             // The prefix's digits are checked with the print, which names the element and the carton.
-            if (extension && prefix) b.sscc = lk::SsccDefinition{*extension, *prefix};
+            if (extension && prefix) b.sscc = lk::SsccDefinition{*extension, *prefix, serial};
         }
     }
     Box box;
@@ -363,9 +372,11 @@ QJsonObject barcodeObject(const BarcodeElement& b) {
     o.insert(QStringLiteral("text"), b.humanReadable);
     for (std::size_t i = 0; i < std::size(kSymbologies); ++i)
         if (kSymbologyValues[i] == b.symbology) o.insert(QStringLiteral("symbology"), QLatin1String(kSymbologies[i]));
-    if (b.sscc)
-        o.insert(QStringLiteral("sscc"), QJsonObject{{QStringLiteral("extension"), b.sscc->extension},
-                                                     {QStringLiteral("prefix"), b.sscc->prefix}});
+    if (b.sscc) {
+        QJsonObject sscc{{QStringLiteral("extension"), b.sscc->extension}, {QStringLiteral("prefix"), b.sscc->prefix}};
+        if (b.sscc->serial == lk::SsccSerial::Carton) sscc.insert(QStringLiteral("serial"), QStringLiteral("carton"));
+        o.insert(QStringLiteral("sscc"), sscc);
+    }
     return o;
 }
 
@@ -599,7 +610,7 @@ void readRoot(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
     else
         r.onlyKeys(root, QString(), {"larkspan", "paper", "design", "perSheet", "offset", "cartons", "data", "format",
                                      "elements", "cutLines", "keepProportions", "designOnly", "designRect", "numbers",
-                                     "startAt", "printer"});
+                                     "startAt", "printer", "order"});
 
     if (root.contains(QStringLiteral("paper"))) {
         if (const auto text = r.string(root, QStringLiteral("paper"), QStringLiteral("paper"))) {
@@ -676,6 +687,9 @@ void readRoot(Reader& r, const QJsonObject& root, const QDir& folder, Mark& m) {
             }
         }
     }
+
+    if (!r.strict() && root.contains(QStringLiteral("order")))
+        if (const auto order = templateText(r, root, QStringLiteral("order"), QStringLiteral("order"))) m.order = *order;
 
     FormatReading format;
     if (!r.strict() && root.contains(QStringLiteral("format"))) {
@@ -799,8 +813,10 @@ MarkReadResult readMarkFile(const QString& path) {
 
 int markFileVersion(const Mark& m) {
     if (m.paper || !m.hasDesign() || !m.cartonsGiven || !m.printer.isDefault() || !m.lastPrinter.isDefault() ||
-        !m.cartonColumn.isEmpty())
+        !m.cartonColumn.isEmpty() || !m.order.isEmpty())
         return 2;
+    for (const BarcodeElement* b : elementsOf<BarcodeElement>(m.elements))
+        if (b->sscc && b->sscc->serial == lk::SsccSerial::Carton) return 2;
     if (m.elements.empty() || elementKind(m.elements.front()) != ElementKind::Number) return 2;
     // Then the texts, then the barcodes, and nothing else.
     ElementKind last = ElementKind::Text;
@@ -879,6 +895,7 @@ QString writeMarkFile(const QString& path, const Mark& m) {
     if (version >= 2) {
         root.insert(QStringLiteral("format"), formatObject(m.numberFormat));
         if (m.paper) root.insert(QStringLiteral("paper"), m.paper->text);
+        if (!m.order.isEmpty()) root.insert(QStringLiteral("order"), m.order);
         if (!m.printer.isDefault() || !m.lastPrinter.isDefault()) {
             QJsonObject printer{{QStringLiteral("language"), m.printer.language == PrinterLanguage::Zpl
                                                                  ? QStringLiteral("zpl")

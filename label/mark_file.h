@@ -85,6 +85,11 @@
 //       {"type": "picture", "x": 0.05, "y": 0.8, "width": 0.2, "height": 0.1, "png": "<base64>"}
 //     ]
 //   }
+// Version 2 also takes the order the cartons belong to, a template like a
+// text's filled from each carton's row ("order": "{PO}"; default: the
+// packing list's stand-in), and on an SSCC "serial": "carton" for the
+// carton number as the serial reference (default "ledger": the shipment
+// ledger gives each carton of an order its own serial, ledger/ledger.h).
 // The place of a number or a text is x and y; of a line its two ends; of a
 // barcode, a box, an ellipse or a picture its box. Defaults: size 50, face
 // the default face, color black, turned false; a barcode code128 of "{n}"

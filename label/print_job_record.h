@@ -21,6 +21,9 @@
 constexpr double kOffsetLimitMm = 20.0;
 
 class BarcodeCache;
+namespace lk {
+class CartonSsccs;
+}
 
 struct PrintJobRecord {
     // The elements, the first drawn first, and how carton numbers are
@@ -48,6 +51,13 @@ struct PrintJobRecord {
     // check before printing fills it and the print draws from it. Null:
     // each symbol is encoded where it is needed.
     std::shared_ptr<BarcodeCache> barcodeCache;
+    // The order the cartons belong to: a template filled from each
+    // carton's row (empty: the stand-in, ledger/order_keys.h). Which
+    // carton of which order a ledger SSCC is for.
+    QString order;
+    // The SSCCs the run was given before its first label (from the ledger
+    // or the list); null: none, each code by its carton number.
+    std::shared_ptr<const lk::CartonSsccs> ssccs;
 
     // Label stock and the run's order. With 4 or 8 labels per sheet the
     // printable area is cut into 2 by 2 or 2 by 4 upright cells.

@@ -1,5 +1,7 @@
 #include "sscc.h"
 
+#include "carton_ssccs.h"
+
 namespace lk {
 
 namespace {
@@ -28,7 +30,9 @@ qint64 ssccLargestCarton(const SsccDefinition& definition) {
     return limit - 1;
 }
 
-SsccResult makeSscc(const SsccDefinition& definition, int number) {
+SsccResult makeSscc(const SsccDefinition& definition, int number) { return ssccOfSerial(definition, number); }
+
+SsccResult ssccOfSerial(const SsccDefinition& definition, qint64 number) {
     SsccResult r;
     r.error = checkSsccDefinition(definition);
     if (r.error != SsccError::None) return r;
@@ -45,6 +49,14 @@ SsccResult makeSscc(const SsccDefinition& definition, int number) {
     data += QChar(u'0' + gs1CheckDigit(data));
     r.code = std::move(data);
     return r;
+}
+
+QString givenSsccProblem(const QString& code, const SsccDefinition& definition) {
+    if (code.size() != 18 || !allDigits(code)) return QStringLiteral("SSCC 应为 18 位数字");
+    if (gs1CheckDigit(QStringView(code).left(17)) != code[17].unicode() - u'0') return QStringLiteral("SSCC 的校验位不对");
+    if (QStringView(code).mid(1, definition.prefix.size()) != definition.prefix)
+        return QStringLiteral("SSCC 不是厂商识别代码 %1 的").arg(definition.prefix);
+    return {};
 }
 
 int gs1CheckDigit(QStringView digits) {
@@ -67,8 +79,19 @@ QString ssccErrorText(SsccError error, const SsccDefinition& definition) {
             return QStringLiteral("箱号超出 SSCC 的容量（厂商识别代码为 %1 位时，箱号最大为 %2）")
                 .arg(definition.prefix.size())
                 .arg(ssccLargestCarton(definition));
+        case SsccError::NotAssigned: return QStringLiteral("这个箱号没有分配到 SSCC");
     }
     return {};
+}
+
+SsccResult cartonSscc(const SsccDefinition& definition, int number, const CartonSsccs* given) {
+    if (definition.serial == SsccSerial::Carton || !given) return makeSscc(definition, number);
+    SsccResult r;
+    r.error = checkSsccDefinition(definition);
+    if (r.error != SsccError::None) return r;
+    r.code = given->code(definition, number);
+    if (r.code.isEmpty()) r.error = SsccError::NotAssigned;
+    return r;
 }
 
 }  // namespace lk

@@ -9,10 +9,17 @@
 
 namespace lk {
 
-// What a barcode element defines: {"extension": 0–9, "prefix": "7 to 10 digits"}.
+// Where a code's serial reference comes from: the shipment ledger, which
+// gives each carton of an order its own serial once and for all (ledger/),
+// or the carton number, for a clerk whose SSCCs are kept elsewhere.
+enum class SsccSerial { Ledger, Carton };
+
+// What a barcode element defines: {"extension": 0–9, "prefix": "7 to 10
+// digits"}, and with "serial": "carton" the carton number as the serial.
 struct SsccDefinition {
     int extension = 0;  // 0 to 9
     QString prefix;     // the GS1 company prefix, 7 to 10 ASCII digits
+    SsccSerial serial = SsccSerial::Ledger;
 
     bool operator==(const SsccDefinition&) const = default;
 };
@@ -22,6 +29,7 @@ enum class SsccError {
     ExtensionOutOfRange,  // the extension is not 0 to 9
     BadPrefix,            // the prefix is not 7 to 10 digits
     CartonDoesNotFit,     // the carton number is negative or longer than the digits the prefix leaves
+    NotAssigned,          // the run was given no code for the carton
 };
 
 // Whether the definition itself can make codes (None, ExtensionOutOfRange or BadPrefix).
@@ -37,8 +45,16 @@ struct SsccResult {
     bool ok() const { return error == SsccError::None; }
 };
 
-// The code of carton `number`.
+// The code of carton `number`, the number being the serial reference.
 SsccResult makeSscc(const SsccDefinition& definition, int number);
+
+// The code whose serial reference is `serial` (0 to ssccLargestCarton).
+SsccResult ssccOfSerial(const SsccDefinition& definition, qint64 serial);
+
+// Why a code given from outside (a packing list's SSCC column) is not one
+// of the definition's; empty when it is: 18 ASCII digits, the GS1 check
+// digit, and the definition's company prefix after the extension digit.
+QString givenSsccProblem(const QString& code, const SsccDefinition& definition);
 
 // The GS1 mod-10 check digit of `digits`: weights 3, 1, 3, 1 … from the
 // rightmost digit; the check digit brings the weighted sum up to a multiple

@@ -21,13 +21,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.com/larkspan")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's window-system plugins and libcups (loaded, not linked) and a font
-# that covers Chinese.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcups2 (>= 2.2), fonts-wqy-microhei | fonts-noto-cjk")
+# Qt's window-system plugins, its SQLite driver for the ledger and libcups
+# (loaded, not linked) and a font that covers Chinese. A shared ledger
+# needs libqt6sql6-psql as well.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libcups2 (>= 2.2), fonts-wqy-microhei | fonts-noto-cjk")
 # Documents are converted by LibreOffice Writer and spreadsheet packing lists
 # by LibreOffice Calc; Qt's dialogs speak Chinese
 # with its translations; printing goes through a CUPS server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "libreoffice-writer-nogui | libreoffice-writer, libreoffice-calc-nogui | libreoffice-calc, qt6-translations-l10n, cups, poppler-utils, fonts-liberation2")
+  "libreoffice-writer-nogui | libreoffice-writer, libreoffice-calc-nogui | libreoffice-calc, qt6-translations-l10n, cups, poppler-utils, fonts-liberation2, libqt6sql6-psql")
 
 include(CPack)

@@ -42,3 +42,9 @@ set_tests_properties(larkspan_print_untrusted_tests PROPERTIES TIMEOUT 900)
 # The one refusal: the window's print and larkspan-print's job decide alike.
 larkspan_add_test(job_refusal_tests job_refusal_test.cpp)
 target_link_libraries(job_refusal_tests PRIVATE larkspan_print_command_support)
+
+# The shipment ledger: SSCC serials per order and carton, the journal, runs
+# at once on SQLite and two stations on a PostgreSQL server the test starts.
+larkspan_add_test(larkspan_print_ledger_tests larkspan_print_ledger_test.cpp)
+target_link_libraries(larkspan_print_ledger_tests PRIVATE larkspan_print_command_support Qt6::Sql)
+set_tests_properties(larkspan_print_ledger_tests PROPERTIES TIMEOUT 900)

@@ -497,6 +497,47 @@ TEST(MarkFileVersion2, AChosenCartonColumnIsKeptWithTheListAndReadStrictly) {
     }
 }
 
+TEST(MarkFileVersion2, TheOrderAndACartonSerialAreKeptAndReadStrictly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir folder(dir.path());
+    const QString path = folder.absoluteFilePath(QStringLiteral("po.larkspan"));
+    // Each makes the mark version 2, and comes back as it was.
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which == 0 ? "order" : "serial");
+        Mark m = sampleMark(folder);
+        BarcodeElement sscc{BarcodeSymbology::Gs1_128, QStringLiteral("(00){SSCC}"),
+                            lk::SsccDefinition{0, QStringLiteral("6901234")}, 0.1, 0.6, 0.8, 0.2, true};
+        if (which == 0) m.order = QStringLiteral("{PO}");
+        else sscc.sscc->serial = lk::SsccSerial::Carton;
+        m.elements.emplace_back(sscc);
+        EXPECT_EQ(markFileVersion(m), 2);
+        ASSERT_EQ(writeMarkFile(path, m), QString());
+        const MarkReadResult read = readMarkFile(path);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        EXPECT_EQ(read.mark, m);
+    }
+    const QByteArray barcode = R"({"type": "barcode", "x": 0.1, "y": 0.6, "width": 0.8, "height": 0.2, "sscc": )";
+    struct Case {
+        QByteArray file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"larkspan": 2, "order": 4500001, "elements": []})", "“order”应为文字"},
+        {R"({"larkspan": 2, "elements": [)" + barcode + R"({"extension": 0, "prefix": "6901234", "serial": "box"}}]})",
+         "“elements[0].sscc.serial”应为 ledger 或 carton"},
+        // Version 1 knows neither.
+        {R"({"larkspan": 1, "order": "{PO}"})", "“order”无法识别"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        writeText(path, c.file);
+        const MarkReadResult bad = readMarkFile(path);
+        EXPECT_FALSE(bad.ok());
+        EXPECT_TRUE(bad.error.contains(QString::fromUtf8(c.says))) << bad.error.toStdString();
+    }
+}
+
 TEST(MarkFileVersion2, EveryProblemOfAFileIsSaidInOneMessage) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.larkspan"));

@@ -23,8 +23,9 @@ PrintCommandRunner::PrintCommandRunner(const QString& base)
     : work_(base + QStringLiteral("/work")),
       temp_(base + QStringLiteral("/tmp")),
       cache_(base + QStringLiteral("/cache")),
+      data_(base + QStringLiteral("/data")),
       logs_(base + QStringLiteral("/logs")) {
-    for (const QString& d : {work_, temp_, cache_, logs_}) QDir().mkpath(d);
+    for (const QString& d : {work_, temp_, cache_, data_, logs_}) QDir().mkpath(d);
     // Standard input: an empty file of the test's own, not the machine's null device.
     QFile(logs_ + QStringLiteral("/stdin")).open(QIODevice::WriteOnly);
 }
@@ -40,7 +41,7 @@ pid_t PrintCommandRunner::start(const QStringList& args) {
         const QByteArray entry(*e);
         const QByteArray name = entry.left(entry.indexOf('='));
         if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == "TMPDIR" ||
-            name == "XDG_CACHE_HOME")
+            name == "XDG_CACHE_HOME" || name == "XDG_DATA_HOME" || name == "LARKSPAN_LEDGER")
             continue;
         bool replaced = false;
         for (const QByteArray& x : extra_) replaced = replaced || x.startsWith(name + '=');
@@ -51,6 +52,9 @@ pid_t PrintCommandRunner::start(const QStringList& args) {
         envStore.push_back("TMPDIR=" + QFile::encodeName(temp_));
     if (std::none_of(extra_.begin(), extra_.end(), [](const QByteArray& x) { return x.startsWith("XDG_CACHE_HOME="); }))
         envStore.push_back("XDG_CACHE_HOME=" + QFile::encodeName(cache_));
+    // Its own data folder too: the ledger a run writes is the test's.
+    if (std::none_of(extra_.begin(), extra_.end(), [](const QByteArray& x) { return x.startsWith("XDG_DATA_HOME="); }))
+        envStore.push_back("XDG_DATA_HOME=" + QFile::encodeName(data_));
     for (const QByteArray& x : extra_) envStore.push_back(x);
     std::vector<char*> argv, envp;
     for (QByteArray& a : argStore) argv.push_back(a.data());

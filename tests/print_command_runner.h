@@ -3,8 +3,9 @@
 // (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), in a work folder of the
 // test's own, with a temporary folder of its own (TMPDIR) so that the test
 // sees whatever it leaves behind, and a cache folder of its own
-// (XDG_CACHE_HOME): no test reads or fills the user's cache. Standard output
-// and error go to files in a fourth folder.
+// (XDG_CACHE_HOME): no test reads or fills the user's cache, and a data
+// folder of its own (XDG_DATA_HOME, where the ledger is). Standard output
+// and error go to files in a fifth folder.
 
 #include <QByteArray>
 #include <QList>
@@ -24,11 +25,13 @@ struct PrintCommandResult {
 class PrintCommandRunner {
 public:
     // Makes the folders "work" (the child's current directory), "tmp" (its
-    // TMPDIR), "cache" (its XDG_CACHE_HOME) and "logs" under base.
+    // TMPDIR), "cache" (its XDG_CACHE_HOME), "data" (its XDG_DATA_HOME) and
+    // "logs" under base.
     explicit PrintCommandRunner(const QString& base);
     QString work() const { return work_; }
     QString temp() const { return temp_; }
     QString cache() const { return cache_; }
+    QString data() const { return data_; }
     QString workFile(const QString& name) const { return work_ + QLatin1Char('/') + name; }
 
     // Runs that program instead of the built larkspan-print (a copy of it elsewhere).
@@ -55,7 +58,7 @@ public:
     QStringList leftInTempFolder() const;
 
 private:
-    QString work_, temp_, cache_, logs_;
+    QString work_, temp_, cache_, data_, logs_;
     QString program_ = QStringLiteral(LARKSPAN_PRINT_BINARY);
     QList<QByteArray> extra_;
     int runs_ = 0;

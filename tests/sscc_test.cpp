@@ -67,4 +67,22 @@ TEST(Sscc, TellsTheLargestCartonThePrefixLeavesRoomFor) {
               QStringLiteral("箱号超出 SSCC 的容量（厂商识别代码为 9 位时，箱号最大为 9999999）"));
 }
 
+TEST(Sscc, ACodeGivenFromOutsideIsCheckedAgainstTheDefinition) {
+    const SsccDefinition acme{0, QStringLiteral("6901234")};
+    struct Case { const char* code; const char* problem; };
+    const Case cases[] = {
+        {"069012340000000078", ""},
+        // Another extension digit is the buyer's choice.
+        {"369012340000005012", ""},
+        {"06901234000000007", "SSCC 应为 18 位数字"},
+        {"0690123400000000780", "SSCC 应为 18 位数字"},
+        {"06901234000000007X", "SSCC 应为 18 位数字"},
+        {"069012340000000079", "SSCC 的校验位不对"},
+        {"069099990000000074", "SSCC 不是厂商识别代码 6901234 的"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lk::givenSsccProblem(QString::fromLatin1(c.code), acme), QString::fromUtf8(c.problem)) << c.code;
+}
+
 }  // namespace
+

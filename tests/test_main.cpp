@@ -1,5 +1,5 @@
-// Runs the tests with Qt's offscreen platform and with the runtime, config
-// and cache folders of the freedesktop standard in a temporary folder, so no
+// Runs the tests with Qt's offscreen platform and with the runtime, config,
+// cache and data folders of the freedesktop standard in a temporary folder, so no
 // run depends on or changes the user's own settings. The test process takes
 // in the orphans of the programs it starts, so that a test sees a helper
 // left running after its parent (descendantsWith in test_support.h).
@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     QTemporaryDir home;
-    for (const char* var : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+    for (const char* var : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
         const QString dir = home.path() + QLatin1Char('/') + QString::fromLatin1(var);
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
