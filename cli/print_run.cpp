@@ -15,8 +15,10 @@
 #include "journal_csv.h"
 #include "label_run.h"
 #include "ledger.h"
+#include "ledger_codes.h"
 #include "mark_file.h"
 #include "private_folder.h"
+#include "station_name.h"
 #include "progress_line.h"
 #include "run_ssccs.h"
 #include "sheet_output.h"
@@ -29,8 +31,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSysInfo>
-#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -41,7 +41,6 @@
 #include <optional>
 #include <utility>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -77,17 +76,8 @@ int dataError(const QString& message) {
 // The ledger the run uses: --ledger, else LARKSPAN_LEDGER, else the
 // user's own SQLite file.
 QString ledgerLocation(const CommandLine& line) {
-    if (!line.ledger.isEmpty()) return line.ledger;
-    const QString environment = qEnvironmentVariable("LARKSPAN_LEDGER");
-    if (!environment.isEmpty()) return environment;
-    return lk::defaultLedgerPath(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
-}
-
-// Who printed, as the journal names a station: user@host.
-QString stationName() {
-    QString user;
-    if (const passwd* pw = ::getpwuid(::geteuid())) user = QString::fromLocal8Bit(pw->pw_name);
-    return user + QLatin1Char('@') + QSysInfo::machineHostName();
+    return lk::ledgerLocation(line.ledger, qEnvironmentVariable("LARKSPAN_LEDGER"), qEnvironmentVariable("XDG_DATA_HOME"),
+                              QDir::homePath());
 }
 
 // One run of the program, from a checked command line on.
@@ -142,10 +132,9 @@ private:
     std::unique_ptr<JobOutput> file_;
     QString printerName_;
     QString embeddedDesign_;
-    // The ledger of a run with ledger SSCCs, its run's id, and the job the
+    // The ledger's codes of a run with ledger SSCCs, and the job the
     // journal names (the print system's job, or the file).
-    std::unique_ptr<lk::Ledger> ledger_;
-    QString ledgerRun_;
+    lk::LedgerCodes ledger_;
     QString journalJob_;
     // The design's dots of a ZPL job kept between runs: found under the
     // key (and the design then not decoded), or drawn by this run and kept
@@ -290,43 +279,23 @@ bool PrintRun::takeSsccs(PrintJobRecord& job, const QString& standInFile, int* s
         }
         return true;
     }
-    const QString standIn = job.order.isEmpty() ? lk::standInOrder(standInFile) : QString();
-    lk::RunPlan plan = lk::planLedgerRun(job, standIn);
-    if (!plan.ok()) {
-        *status = dataError(plan.error);
+    const lk::LedgerRefusal refused = ledger_.take(
+        job, {ledgerLocation(line_), standInFile, QFileInfo(line_.design).absoluteFilePath(),
+              printerName_.isEmpty() ? QFileInfo(line_.outputFile).absoluteFilePath() : printerName_, lk::stationName(),
+              line_.newSscc});
+    if (refused.refused()) {
+        *status = refused.data ? dataError(refused.message) : fail(exit_status::kPrintFailed, refused.message);
         return false;
     }
-    // A shared ledger that cannot be reached refuses the run: a local one
-    // instead could give a serial that another station gives too.
-    lk::LedgerOpenResult opened = lk::openLedger(ledgerLocation(line_));
-    if (!opened.ledger) {
-        *status = fail(exit_status::kPrintFailed, opened.error);
-        return false;
-    }
-    plan.run.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    plan.run.time = QDateTime::currentDateTimeUtc();
-    plan.run.station = stationName();
-    plan.run.mark = QFileInfo(line_.design).absoluteFilePath();
-    plan.run.target = printerName_.isEmpty() ? QFileInfo(line_.outputFile).absoluteFilePath() : printerName_;
-    plan.run.renew = line_.newSscc;
-    auto codes = std::make_shared<lk::CartonSsccs>();
-    const QString refused = opened.ledger->begin(plan.run, *codes);
-    if (!refused.isEmpty()) {
-        *status = fail(exit_status::kPrintFailed, refused);
-        return false;
-    }
-    job.ssccs = std::move(codes);
-    ledger_ = std::move(opened.ledger);
-    ledgerRun_ = plan.run.id;
     return true;
 }
 
 void PrintRun::finishJournal(int status) {
-    if (!ledger_) return;
+    if (!ledger_.taken()) return;
     const QString state = status != exit_status::kPrinted ? lk::journal_state::kFailed
                           : printerName_.isEmpty()       ? lk::journal_state::kWritten
                                                          : lk::journal_state::kSent;
-    const QString error = ledger_->finish(ledgerRun_, state, journalJob_);
+    const QString error = ledger_.finish(state, journalJob_);
     if (!error.isEmpty()) dialogs_.say(QStringLiteral("打印记录没有更新：") + error);
 }
 
