@@ -114,7 +114,8 @@ bool isTotalRow(const QStringList& row) {
 
 // "C 列“毛重”是错误值 #REF!…": the first cell of a carton's row, among those
 // its label can print, that shows a formula's error; empty when none does.
-QString errorIn(const TextTable& table, int headerRow, int sheetRow, int cartonColumn, const std::vector<int>& fieldColumns) {
+QString errorIn(const TextTable& table, int headerRow, int sheetRow, int cartonColumn,
+                const std::vector<int>& fieldColumns) {
     if (table.errorCells.empty()) return QString();
     std::vector<int> columns = fieldColumns;
     columns.push_back(cartonColumn);
