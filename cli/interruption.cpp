@@ -181,6 +181,18 @@ void setMessage(const std::string& line) {
 HoldOff::HoldOff() { shared().mutex.lock(); }
 HoldOff::~HoldOff() { shared().mutex.unlock(); }
 
+void endForLackOfMemory(const char* line, int status) {
+    // As an interruption ends the run, but with the run's own message and
+    // status; nothing here allocates.
+    g_underway = true;
+    lk::abandonWordConversions();
+    [[maybe_unused]] const bool held = shared().mutex.try_lock_for(std::chrono::seconds(30));
+    removeRegisteredSafely();
+    if (g_lineOpen) writeAll("\n", 1);
+    writeAll(line, std::strlen(line));
+    ::_exit(status);
+}
+
 void setLineOpen(bool open) { g_lineOpen = open; }
 
 bool underway() { return g_underway; }

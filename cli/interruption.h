@@ -38,6 +38,12 @@ public:
     HoldOff& operator=(const HoldOff&) = delete;
 };
 
+// Ends the run now, for lack of memory where the failure cannot reach the
+// run's own code (a thread Qt could not start leaves it waiting forever): the
+// registered paths go as after an interruption, `line` is said, and the
+// process exits with `status`.
+[[noreturn]] void endForLackOfMemory(const char* line, int status);
+
 // Whether the run is being ended by a signal: the run's own messages (a
 // conversion that fails because it was ended) are not said any more.
 bool underway();

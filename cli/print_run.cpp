@@ -192,6 +192,8 @@ std::shared_ptr<const lk::PackingList> PrintRun::readPackingList(const QString& 
         dialogs_.say(subject + list.error);
         return nullptr;
     }
+    // A workbook of several sheets: which one the labels come from.
+    if (const QString sheet = list.list.sheetRead(); !sheet.isEmpty()) dialogs_.say(subject + sheet);
     return std::make_shared<const lk::PackingList>(std::move(list.list));
 }
 

@@ -18,7 +18,8 @@ QStringList libreOfficeEnvironment(const QString& folder) {
 
 bool writeLibreOfficeProfile(const QString& profile) {
     // The settings LibreOffice keeps in a profile's user layer. Writer's
-    // link update mode 0 is "never"; Calc's 1 is "never".
+    // link update mode 0 is "never"; Calc's 1 is "never". Calc's recalculation
+    // mode 0 is "always": a workbook's saved results are not trusted.
     static const char kSettings[] =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
@@ -34,6 +35,10 @@ bool writeLibreOfficeProfile(const QString& profile) {
         "<prop oor:name=\"Link\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
         "<item oor:path=\"/org.openoffice.Office.Calc/Content/Update\">"
         "<prop oor:name=\"Link\" oor:op=\"fuse\"><value>1</value></prop></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\">"
+        "<prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\">"
+        "<prop oor:name=\"ODFRecalcMode\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
         "</oor:items>\n";
     const QString user = profile + QStringLiteral("/user");
     if (!QDir().mkpath(user)) return false;

@@ -16,7 +16,8 @@ QStringList libreOfficeEnvironment(const QString& folder);
 // -env:UserInstallation names) before LibreOffice first starts in it:
 // macros never run (not even signed ones), linked pictures of documents
 // from outside the trusted locations (there are none) are not loaded, and
-// links (to other files, to data on the web) are never updated. A document
+// links (to other files, to data on the web) are never updated; and
+// spreadsheets' formulas are recalculated on loading. A document
 // that needs linked content is converted without it. False when the file
 // cannot be written.
 bool writeLibreOfficeProfile(const QString& profile);

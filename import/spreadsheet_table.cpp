@@ -1,5 +1,6 @@
 #include "spreadsheet_table.h"
 
+#include "flat_ods_sheet.h"
 #include "libreoffice_environment.h"
 #include "office_file_signature.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -18,10 +21,15 @@ namespace lk {
 
 namespace {
 
-// LibreOffice's CSV export: comma (44) between cells, double quote (34)
-// around text, UTF-8 (76), from the first line (1). The cells are written
-// as shown, so a range such as "1-20" stays text.
-const QString kCsvFilter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1");
+// LibreOffice's flat ODS export: every sheet, with each cell's text as it
+// is shown (so a range such as "1-20" stays text), its merged ranges, the
+// sheets' visibility, and the formulas' error values, which a CSV export
+// loses.
+const QString kFlatOdsFilter = QStringLiteral("fods:OpenDocument Spreadsheet Flat XML");
+
+// The flat XML holds each cell's markup beside its text: the file may be
+// this many times the table limit's size.
+constexpr qint64 kMarkupPerText = 4;
 
 TableFileResult refused(const QString& message) {
     TableFileResult r;
@@ -32,11 +40,33 @@ TableFileResult refused(const char* message) { return refused(QString::fromUtf8(
 
 QString megabytes(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
 
-TableFileResult fromCsv(const QByteArray& bytes, const TableLimits& limits, QChar separator = {}) {
-    CsvReadResult csv = readCsvTable(bytes, limits, separator);
+// The texts Excel, WPS and LibreOffice show for a formula's error, as a
+// CSV file saved from one of them holds them.
+bool isErrorText(const QString& cell) {
+    static const QSet<QString> errors = {
+        QStringLiteral("#NULL!"), QStringLiteral("#DIV/0!"), QStringLiteral("#VALUE!"), QStringLiteral("#REF!"),
+        QStringLiteral("#NAME?"), QStringLiteral("#NUM!"),   QStringLiteral("#N/A"),    QStringLiteral("#SPILL!"),
+        QStringLiteral("#CALC!"), QStringLiteral("#FIELD!"), QStringLiteral("#BLOCKED!"), QStringLiteral("#CONNECT!"),
+        QStringLiteral("#BUSY!"), QStringLiteral("#UNKNOWN!"), QStringLiteral("#GETTING_DATA"),
+    };
+    const QString text = cell.trimmed();
+    if (text.size() < 4 || text.size() > 14) return false;
+    if (errors.contains(text)) return true;
+    // LibreOffice's "Err:508".
+    static const QRegularExpression err(QStringLiteral("^Err:[0-9]{3}$"));
+    return err.match(text).hasMatch();
+}
+
+TableFileResult fromCsv(const QByteArray& bytes, const TableLimits& limits) {
+    CsvReadResult csv = readCsvTable(bytes, limits);
     TableFileResult result;
     result.table = std::move(csv.table);
     result.error = std::move(csv.error);
+    for (size_t r = 0; r < result.table.rows.size(); ++r) {
+        const QStringList& cells = result.table.rows[r];
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            if (isErrorText(cells[c])) result.table.errorCells.push_back({int(r) + 1, int(c)});
+    }
     return result;
 }
 
@@ -99,7 +129,7 @@ TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, c
         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(folder + QStringLiteral("/profile")).toString(QUrl::FullyEncoded),
         QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--nologo"),
         QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"), QStringLiteral("--nodefault"),
-        QStringLiteral("--convert-to"), kCsvFilter,
+        QStringLiteral("--convert-to"), kFlatOdsFilter,
         QStringLiteral("--outdir"), folder + QStringLiteral("/out"), input};
     o.environment = libreOfficeEnvironment(folder);
     o.workingDirectory = folder;
@@ -108,12 +138,12 @@ TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, c
     // A linked picture or a web query would reach the network: it gets none.
     o.withoutNetwork = true;
     // A small workbook can stand for a huge sheet (one long text shared by
-    // every row). LibreOffice writes the CSV into the output folder (under
+    // every row). LibreOffice writes the XML into the output folder (under
     // a name of its own first): once that holds more than is read, the
     // conversion ends. Files twice as large cannot be written at all, should
     // LibreOffice write faster than the folder is looked at.
     const QDir out(folder + QStringLiteral("/out"));
-    const qint64 most = options.limits.fileBytes;
+    const qint64 most = kMarkupPerText * options.limits.fileBytes;
     o.keepRunning = [&out, most] {
         qint64 bytes = 0;
         for (const QFileInfo& f : out.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) bytes += f.size();
@@ -126,13 +156,16 @@ TableFileResult convertSpreadsheet(const QString& path, const QString& suffix, c
     if (r.outcome == ChildProcessResult::Outcome::NotStarted) return refused("无法运行LibreOffice");
     if (r.outcome == ChildProcessResult::Outcome::TimedOut) return refused("读取电子表格超时");
     if (r.outcome == ChildProcessResult::Outcome::Stopped) return refused(tooLarge);
-    // LibreOffice reports success even when it converted nothing: the CSV
-    // itself is the only trustworthy sign.
-    QFile csv(folder + QStringLiteral("/out/sheet.csv"));
-    if (!csv.open(QIODevice::ReadOnly)) return refused("电子表格已损坏或受密码保护，无法读取");
-    if (csv.size() > most) return refused(tooLarge);
-    // What it writes: commas between cells, UTF-8.
-    return fromCsv(csv.read(options.limits.fileBytes), options.limits, QLatin1Char(','));
+    // LibreOffice reports success even when it converted nothing: the
+    // document itself is the only trustworthy sign.
+    QFile xml(folder + QStringLiteral("/out/sheet.fods"));
+    if (!xml.open(QIODevice::ReadOnly)) return refused("电子表格已损坏或受密码保护，无法读取");
+    if (xml.size() > most) return refused(tooLarge);
+    FlatOdsSheet sheet = readFlatOdsSheet(xml, options.limits);
+    TableFileResult result;
+    result.table = std::move(sheet.table);
+    result.error = std::move(sheet.error);
+    return result;
 }
 
 }  // namespace

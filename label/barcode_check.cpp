@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -82,10 +85,34 @@ std::optional<BarcodeRefusal> barcodeRefusal(const PrintJobRecord& job, bool eve
                 }
             }
         };
+        // Out of memory on a helper (or no room for its stack) ends the
+        // check as on this thread: the others stop, and it is thrown here.
+        std::exception_ptr failed;
+        std::mutex failing;
+        const auto guarded = [&](std::size_t t) {
+            try {
+                part(t);
+            } catch (...) {
+                const std::lock_guard lock(failing);
+                if (!failed) failed = std::current_exception();
+                stop = 0;
+            }
+        };
         std::vector<std::thread> helpers;
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(part, t);
-        part(0);
+        helpers.reserve(threads);
+        for (std::size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(guarded, t);
+            } catch (...) {
+                const std::lock_guard lock(failing);
+                if (!failed) failed = std::make_exception_ptr(std::bad_alloc());
+                stop = 0;
+                break;
+            }
+        }
+        guarded(0);
         for (std::thread& h : helpers) h.join();
+        if (failed) std::rethrow_exception(failed);
         // The first carton of the run refused, whichever thread found it.
         for (const auto& f : found)
             if (f) return f->second;

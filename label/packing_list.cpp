@@ -112,6 +112,23 @@ bool isTotalRow(const QStringList& row) {
     return false;
 }
 
+// "C 列“毛重”是错误值 #REF!…": the first cell of a carton's row, among those
+// its label can print, that shows a formula's error; empty when none does.
+QString errorIn(const TextTable& table, int headerRow, int sheetRow, int cartonColumn,
+                const std::vector<int>& fieldColumns) {
+    if (table.errorCells.empty()) return QString();
+    std::vector<int> columns = fieldColumns;
+    columns.push_back(cartonColumn);
+    std::sort(columns.begin(), columns.end());
+    for (int c : columns) {
+        if (!table.isError(sheetRow, c)) continue;
+        return lk::columnLetters(c) + QStringLiteral(" 列“") + lk::shownText(table.cell(headerRow, c).trimmed(), 20) +
+               QStringLiteral("”是错误值 ") + lk::shownText(table.cell(sheetRow, c).trimmed(), 20) +
+               QStringLiteral("，请先在电子表格中改正公式");
+    }
+    return QString();
+}
+
 QString rowPrefix(int sheetRow) { return QStringLiteral("装箱单第 %1 行：").arg(sheetRow); }
 
 QString quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
@@ -165,6 +182,7 @@ PackingListResult PackingList::fromTable(const TextTable& table, const QString& 
         return out;
     }
     list.namedCartonColumn_ = named;
+    list.sheet_ = table.sheet;
 
     std::vector<int> fieldColumns;
     const QStringList& header = table.rows[size_t(list.headerRow_ - 1)];
@@ -187,7 +205,13 @@ PackingListResult PackingList::fromTable(const TextTable& table, const QString& 
         const QStringList& row = table.rows[i];
         const int sheetRow = int(i) + 1;
         const QString cartonText = row.value(cartonColumn).trimmed();
-        if (cartonText.isEmpty() || isTotalRow(row) || isCartonColumnName(cartonText) || cartonText == named) continue;
+        // A carton cell merged over the rows below holds those rows' cartons
+        // too: they are its row's, read once.
+        if (cartonText.isEmpty() || table.isMergedBelow(sheetRow, cartonColumn) || isTotalRow(row) ||
+            isCartonColumnName(cartonText) || cartonText == named)
+            continue;
+        if (const QString bad = errorIn(table, list.headerRow_, sheetRow, cartonColumn, fieldColumns); !bad.isEmpty())
+            return refused(rowPrefix(sheetRow) + bad);
         const CartonRangeText range = readCartonRange(cartonText);
         // The cell is quoted short, whatever it holds; no QString::arg()
         // goes over it, so a "%1" in it stays as it is.
@@ -265,11 +289,16 @@ const PackingListRow* PackingList::rowOf(int number) const {
 }
 
 QString PackingList::summary() const {
-    return QStringLiteral("装箱单：%1 行，共 %2 箱（%3–%4）")
-        .arg(rows_.size())
-        .arg(cartonCount_)
-        .arg(smallest_)
-        .arg(largest_);
+    const QString counts = QStringLiteral("装箱单：%1 行，共 %2 箱（%3–%4）")
+                               .arg(rows_.size())
+                               .arg(cartonCount_)
+                               .arg(smallest_)
+                               .arg(largest_);
+    return sheet_.isEmpty() ? counts : counts + QStringLiteral("，") + sheetRead();
+}
+
+QString PackingList::sheetRead() const {
+    return sheet_.isEmpty() ? QString() : QStringLiteral("读取工作表“") + lk::shownText(sheet_, 40) + QStringLiteral("”");
 }
 
 }  // namespace lk

@@ -19,8 +19,12 @@
 // or TOTAL (any case, a colon after it allowed), and a second header line
 // whose carton cell is again a carton column's name (a bilingual header).
 //
+// A row below a carton cell merged over several rows (one carton holding
+// several articles) is that row's, and skipped as well.
+//
 // The list is refused whole, naming the row as the spreadsheet numbers it,
-// when a carton cell is neither a number nor a range, a range is reversed, a
+// when a cell its label can print shows a formula's error value (naming the
+// column too), a carton cell is neither a number nor a range, a range is reversed, a
 // number is 0 or above 999999, a carton appears twice, a cell of a carton's
 // row holds a character a label must not print (a control character, or a
 // format character such as a bidirectional override; a line break is fine),
@@ -84,8 +88,11 @@ public:
     bool contains(int number) const { return rowOf(number) != nullptr; }
 
     // "装箱单：3 行，共 315 箱（1–315）": the rows that hold cartons, the
-    // number of cartons, the smallest and largest carton.
+    // number of cartons, the smallest and largest carton; and which sheet
+    // was read when the workbook has several ("，读取工作表“装箱单”").
     QString summary() const;
+    // "读取工作表“装箱单”" when the list is a sheet of a workbook of several; empty otherwise.
+    QString sheetRead() const;
 
 private:
     QStringList fields_;
@@ -93,6 +100,7 @@ private:
     std::vector<int> byFirst_;  // row indices sorted by their first carton
     int headerRow_ = 0;
     QString namedCartonColumn_;
+    QString sheet_;  // TextTable::sheet
     qsizetype cartonCount_ = 0;
     int smallest_ = 0;
     int largest_ = 0;

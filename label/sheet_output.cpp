@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -114,37 +115,47 @@ SheetsWritten writeInParallel(QFile& out, int count, const QString& folder, cons
     std::atomic<bool> cancel = false;
     std::vector<Drawn> outcomes(static_cast<std::size_t>(count), Drawn::NotStarted);
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         // Whole shares of the sheets, in order; the first threads take one more.
         const long long first = sheets * i / count;
         const long long end = sheets * (i + 1) / count;
-        workers.emplace_back([&, i, first, end] {
-            QTemporaryFile& file = *pieces[static_cast<std::size_t>(i)];
-            Drawn outcome = Drawn::Failed;
-            try {
-                outcome = writeDocument(
-                    file, paper, canvas, job, run, first, end,
-                    [&](long long) {
-                        ++drawn;
-                        return cancel.load();
-                    },
-                    [&] {
-                        const std::lock_guard lock(mutex);
-                        ++started;
-                        changed.notify_all();
-                    });
-            } catch (...) {
-                // Out of memory on this thread: the job fails, the others stop.
-                outcome = Drawn::Failed;
-            }
-            if (outcome == Drawn::Complete && (!file.flush() || file.error() != QFileDevice::NoError))
-                outcome = Drawn::Failed;
-            if (outcome != Drawn::Complete) cancel = true;
-            const std::lock_guard lock(mutex);
-            outcomes[static_cast<std::size_t>(i)] = outcome;
-            ++finished;
-            changed.notify_all();
-        });
+        try {
+            workers.emplace_back([&, i, first, end] {
+                QTemporaryFile& file = *pieces[static_cast<std::size_t>(i)];
+                Drawn outcome = Drawn::Failed;
+                try {
+                    outcome = writeDocument(
+                        file, paper, canvas, job, run, first, end,
+                        [&](long long) {
+                            ++drawn;
+                            return cancel.load();
+                        },
+                        [&] {
+                            const std::lock_guard lock(mutex);
+                            ++started;
+                            changed.notify_all();
+                        });
+                } catch (...) {
+                    // Out of memory on this thread: the job fails, the others stop.
+                    outcome = Drawn::Failed;
+                }
+                if (outcome == Drawn::Complete && (!file.flush() || file.error() != QFileDevice::NoError))
+                    outcome = Drawn::Failed;
+                if (outcome != Drawn::Complete) cancel = true;
+                const std::lock_guard lock(mutex);
+                outcomes[static_cast<std::size_t>(i)] = outcome;
+                ++finished;
+                changed.notify_all();
+            });
+        } catch (...) {
+            // A thread that cannot start (no room for its stack) is a lack
+            // of memory: the threads started stop, and the run ends as when
+            // any other allocation fails, not with threads left running.
+            cancel = true;
+            for (std::thread& worker : workers) worker.join();
+            throw std::bad_alloc();
+        }
     }
     bool stopped = false;
     {

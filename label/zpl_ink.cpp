@@ -1,6 +1,7 @@
 #include "zpl_ink.h"
 
 #include "barcode_cache.h"
+#include "image_allocation.h"
 
 #include <QImage>
 #include <QPainter>
@@ -121,6 +122,7 @@ ZplInk zplFieldInk(const LabelCanvas& canvas, const ZplPlace& place, const Label
                            .intersected(QRect(QPoint(0, 0), place.labelDots));
     if (area.isEmpty()) return {};
     QImage picture(area.size(), QImage::Format_RGB32);
+    lk::requireAllocated(picture);
     picture.fill(Qt::white);
     {
         QPainter p(&picture);

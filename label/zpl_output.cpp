@@ -3,6 +3,7 @@
 #include "barcode_cache.h"
 #include "barcode_check.h"
 #include "barcode_dots.h"
+#include "image_allocation.h"
 #include "label_run.h"
 #include "sheet_layout.h"
 #include "zpl_barcode.h"
@@ -273,6 +274,7 @@ QByteArray ZplLabels::storedDesign() {
             strip = QImage(labelDots_.width(), rows, QImage::Format_RGB32);
             strip.fill(Qt::white);
         }
+        lk::requireAllocated(strip);
         {
             QPainter p(&strip);
             if (recorder) {

@@ -193,3 +193,41 @@ QByteArray packingListXlsx(int rows, const QString& po, const QString& linkedPic
     }
     return zipArchive(parts);
 }
+
+QByteArray workbookXlsx(const std::vector<XlsxSheet>& sheets) {
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QByteArray types = kXmlHead + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                                  "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                                  "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+    QByteArray list, rels;
+    std::vector<std::pair<QByteArray, QByteArray>> parts;
+    int active = 0;
+    while (active + 1 < int(sheets.size()) && sheets[size_t(active)].hidden) ++active;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const QByteArray n = QByteArray::number(qulonglong(i + 1));
+        const XlsxSheet& s = sheets[i];
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+                 ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        list += "<sheet name=\"" + xmlText(s.name) + "\" sheetId=\"" + n + "\"" +
+                (s.hidden ? QByteArray(" state=\"hidden\"") : QByteArray()) + " r:id=\"rId" + n + "\"/>";
+        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + relNs + "/worksheet\" Target=\"worksheets/sheet" + n +
+                ".xml\"/>";
+        parts.push_back({"xl/worksheets/sheet" + n + ".xml",
+                         kXmlHead + "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + relNs + "\"><sheetData>" + s.rows +
+                             "</sheetData>" + s.merges + "</worksheet>"});
+    }
+    types += "</Types>";
+    const QByteArray a = QByteArray::number(active);
+    parts.push_back({"[Content_Types].xml", types});
+    parts.push_back({"_rels/.rels", kXmlHead + "<Relationships xmlns=\"" + kRelsNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                        relNs + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
+    parts.push_back({"xl/workbook.xml", kXmlHead + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + relNs +
+                                            "\"><bookViews><workbookView firstSheet=\"" + a + "\" activeTab=\"" + a +
+                                            "\"/></bookViews><sheets>" + list + "</sheets></workbook>"});
+    parts.push_back({"xl/_rels/workbook.xml.rels", kXmlHead + "<Relationships xmlns=\"" + kRelsNs + "\">" + rels +
+                                                       "</Relationships>"});
+    return zipArchive(parts);
+}

@@ -40,3 +40,17 @@ QByteArray docxWithLinkedPicture(const QString& target);
 // PO cell showing the same shared text; and, when `linkedPicture` is not
 // empty, a picture on the sheet that is only linked to that name.
 QByteArray packingListXlsx(int rows, const QString& po, const QString& linkedPicture = {});
+
+// A sheet of an .xlsx workbook: its name, whether it is hidden, its rows as
+// <sheetData> holds them (<row><c r="A1" …>…</c></row>) and what follows
+// them in the worksheet (<mergeCells>…</mergeCells>).
+struct XlsxSheet {
+    QString name;
+    bool hidden = false;
+    QByteArray rows;
+    QByteArray merges;
+};
+
+// A workbook of these sheets as Excel saves it: the first sheet not hidden
+// is the one it opens on.
+QByteArray workbookXlsx(const std::vector<XlsxSheet>& sheets);

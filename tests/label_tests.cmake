@@ -20,7 +20,7 @@ larkspan_add_label_test(mark_file_tests mark_file_test.cpp)
 target_compile_definitions(packing_list_tests PRIVATE SAMPLES_DIR="${LARKSPAN_SAMPLES_DIR}")
 
 # Spreadsheets through LibreOffice, from the import layer.
-larkspan_add_label_test(spreadsheet_table_tests spreadsheet_table_test.cpp)
+larkspan_add_label_test(spreadsheet_table_tests spreadsheet_table_test.cpp document_fixtures.cpp)
 target_link_libraries(spreadsheet_table_tests PRIVATE larkspan_import)
 target_compile_definitions(spreadsheet_table_tests PRIVATE SAMPLES_DIR="${LARKSPAN_SAMPLES_DIR}")
 

@@ -2,11 +2,13 @@
 // carries its own fields, the command line goes over the mark's values, and
 // what cannot print right is refused with a message that names it.
 
+#include "document_fixtures.h"
 #include "mark_file.h"
 #include "mark_fixtures.h"
 #include "print_command_runner.h"
 #include "print_command_support.h"
 #include "print_support.h"
+#include "spreadsheet_table.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -91,6 +93,37 @@ TEST_F(MarkPrintTest, EachCartonCarriesItsRowsFields) {
                 EXPECT_TRUE(pages[i].contains(want)) << pages[i].toStdString() << " lacks " << want.toStdString();
         }
         EXPECT_TRUE(r.out.contains(QStringLiteral("%1 个标签").arg(run.cartons.size()))) << r.out.toStdString();
+    }
+}
+
+// A workbook prints what the clerk sees in it: its first sheet shown (the
+// hidden one before it passed over, the one read named), its PO merged over
+// an order's rows on each of the order's cartons.
+TEST_F(MarkPrintTest, AWorkbookPrintsWhatTheClerkSees) {
+    if (!lk::hasSpreadsheetConverter(QString())) GTEST_SKIP() << "LibreOffice Calc is not installed";
+    const auto cell = [](const char* ref, const char* text) {
+        return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    const XlsxSheet old{QStringLiteral("旧单"), true,
+                        "<row r=\"1\">" + cell("A1", "箱号") + cell("B1", "PO") + "</row><row r=\"2\">" +
+                            cell("A2", "1-3") + cell("B2", "PO-OLD") + "</row>",
+                        {}};
+    const XlsxSheet order{QStringLiteral("装箱单"), false,
+                          "<row r=\"1\">" + cell("A1", "箱号") + cell("B1", "PO") + "</row><row r=\"2\">" +
+                              cell("A2", "1-2") + cell("B2", "PO-778") + "</row><row r=\"3\">" + cell("A3", "3") +
+                              "</row><row r=\"4\">" + cell("A4", "4") + cell("B4", "PO-779") + "</row>",
+                          "<mergeCells count=\"1\"><mergeCell ref=\"B2:B3\"/></mergeCells>"};
+    writeFile(QStringLiteral("order.xlsx"), workbookXlsx({old, order}));
+    writeMark(QStringLiteral("po.larkspan"), {text("PO: {PO}", 0.5)});
+    const PrintCommandResult r =
+        runner->run({"po.larkspan", "--data", "order.xlsx", "--output", "run.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("larkspan-print: 装箱单“order.xlsx”：读取工作表“装箱单”\n"));
+    const QStringList pages = pdfTexts(runner->workFile(QStringLiteral("run.pdf")));
+    ASSERT_EQ(pages.size(), 4);
+    for (int n = 1; n <= 4; ++n) {
+        const QString want = QStringLiteral("PO: ") + (n <= 3 ? QStringLiteral("PO-778") : QStringLiteral("PO-779"));
+        EXPECT_TRUE(pages[n - 1].contains(want)) << pages[n - 1].toStdString() << " lacks " << want.toStdString();
     }
 }
 

@@ -608,4 +608,106 @@ TEST_F(UntrustedInputTest, CausesAreSaidAsTheyAreAndNoServerKeepsARunWaiting) {
     ::umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
 }
 
+
+// AddressSanitizer reserves terabytes of address space at start: under a
+// limit on it the program cannot even start, and the tests of running out
+// of memory are skipped in such a build.
+#if defined(__SANITIZE_ADDRESS__)
+#define LK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Memory running out while the design is drawn, for a ZPL file and a PDF
+// file: under a limit on the address space (ulimit -v), stepped down from
+// where the run fits to the first limit where it does not, every run writes
+// what a run without a limit writes, and the last one ends with status 4
+// and "内存不足" leaving no file; none dies of a signal, hangs, or writes a
+// design drawn blank (as runs just above that limit did: a PDF file without
+// its picture, a ZPL graphic left white, or a wait for a thread that never
+// started). Where memory runs out depends on the machine's libraries, so
+// the way down is walked rather than one limit named.
+TEST_F(UntrustedInputTest, RunningOutOfMemoryEndsTheRunAndLeavesNothing) {
+#ifdef LK_ADDRESS_SANITIZER
+    GTEST_SKIP() << "built with AddressSanitizer, which reserves more address space than any limit leaves";
+#endif
+    // An A4 design of 600 dpi: 139 MB once loaded.
+    QImage picture(4960, 7016, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y + 20 < picture.height(); y += 40)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y + (x / 7) % 20, qRgb(0, 0, x % 256));
+    ASSERT_TRUE(picture.save(runner->workFile(QStringLiteral("big.png"))));
+    const QString script = base.filePath(QStringLiteral("limited.sh"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nulimit -v \"$LK_LIMIT_KB\" || exit 99\nexec '" +
+                QFile::encodeName(QStringLiteral(LARKSPAN_PRINT_BINARY)) + "' \"$@\"\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    runner->setProgram(script);
+    struct Case {
+        const char* name;
+        QString output;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"ZPL", QStringLiteral("run.zpl"),
+         {QStringLiteral("--language"), QStringLiteral("zpl"), QStringLiteral("--dpi"), QStringLiteral("600")}},
+        {"PDF", QStringLiteral("run.pdf"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList args = QStringList{QStringLiteral("big.png"), QStringLiteral("--from"), QStringLiteral("1"),
+                                             QStringLiteral("--to"), QStringLiteral("3"), QStringLiteral("--output"),
+                                             c.output} +
+                                 c.options;
+        // The design's dots kept by one run would spare the next its drawing.
+        const auto clearCache = [&] {
+            QDir(runner->cache()).removeRecursively();
+            QDir().mkpath(runner->cache());
+        };
+        clearCache();
+        runner->setEnvironment("LK_LIMIT_KB", "unlimited");
+        const PrintCommandResult whole = runner->run(args);
+        ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+        QFile wholeFile(runner->workFile(c.output));
+        ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+        const QByteArray written = wholeFile.readAll();
+        wholeFile.close();
+        ASSERT_TRUE(QFile::remove(runner->workFile(c.output)));
+        const QStringList before = workFiles();
+        bool ranOut = false;
+        for (int limitKb = 800000; limitKb >= 150000 && !ranOut; limitKb -= 25000) {
+            SCOPED_TRACE(limitKb);
+            clearCache();
+            runner->setEnvironment("LK_LIMIT_KB", QByteArray::number(limitKb));
+            const PrintCommandResult r = runner->run(args, 120000);
+            ASSERT_FALSE(r.timedOut);
+            ASSERT_EQ(r.signal, 0) << r.err.toStdString();
+            if (r.exitCode != 0) {
+                ranOut = true;
+                EXPECT_EQ(r.exitCode, 4);
+                EXPECT_EQ(r.err, QStringLiteral("larkspan-print: 内存不足，没有打印\n"));
+                EXPECT_TRUE(r.out.isEmpty());
+                EXPECT_EQ(workFiles(), before);
+                EXPECT_EQ(runner->leftInTempFolder(), QStringList());
+                break;
+            }
+            QFile f(runner->workFile(c.output));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            // A PDF file holds the time it was made; its size does not change.
+            if (c.output.endsWith(QStringLiteral(".zpl"))) EXPECT_TRUE(bytes == written);
+            else EXPECT_EQ(bytes.size(), written.size());
+            f.close();
+            QFile::remove(runner->workFile(c.output));
+        }
+        EXPECT_TRUE(ranOut);
+    }
+}
+
 }  // namespace

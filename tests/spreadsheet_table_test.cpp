@@ -1,7 +1,8 @@
-// Packing lists from spreadsheet files: the first sheet through LibreOffice,
-// and the refusals when it cannot be read.
+// Packing lists from spreadsheet files: the first visible sheet through
+// LibreOffice, and the refusals when it cannot be read.
 
 #include "child_process.h"
+#include "document_fixtures.h"
 #include "packing_list.h"
 #include "spreadsheet_table.h"
 
@@ -55,6 +56,24 @@ protected:
     QTemporaryDir dir_;
 };
 
+// Cells as an .xlsx sheet's rows hold them.
+QByteArray textCell(const char* ref, const char* text) {
+    return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+QByteArray numberCell(const char* ref, const char* value) {
+    return QByteArray("<c r=\"") + ref + "\"><v>" + value + "</v></c>";
+}
+// A formula with the result the file keeps for it; an error value is kept
+// as Excel keeps it (t="e"), with or without its formula.
+QByteArray formulaCell(const char* ref, const char* formula, const char* saved, bool error = false) {
+    return QByteArray("<c r=\"") + ref + "\"" + (error ? " t=\"e\"" : "") + ">" +
+           (*formula ? QByteArray("<f>") + QString::fromUtf8(formula).toHtmlEscaped().toUtf8() + "</f>" : QByteArray()) + "<v>" +
+           saved + "</v></c>";
+}
+QByteArray sheetRow(int r, const QByteArray& cells) {
+    return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>";
+}
+
 TEST_F(SpreadsheetTable, ReadsTheFirstSheetOfEverySpreadsheetKind) {
     if (!lk::hasSpreadsheetConverter(QString())) GTEST_SKIP() << "LibreOffice Calc is not installed";
     const QString csv = path("list.csv");
@@ -86,6 +105,87 @@ TEST_F(SpreadsheetTable, ReadsTheFirstSheetOfEverySpreadsheetKind) {
     const TableFileResult t = lk::readTableFile(et);
     ASSERT_TRUE(t.ok()) << t.error.toStdString();
     EXPECT_TRUE(PackingList::fromTable(t.table).ok());
+}
+
+// What the clerk sees in the workbook is what prints, whatever it was saved
+// as: the first sheet shown (a hidden one before it is passed over, and the
+// one read is named), every row of a merged range with its value, a formula
+// with its result now rather than the one saved, and no error value.
+TEST_F(SpreadsheetTable, ReadsWhatTheClerkSees) {
+    if (!lk::hasSpreadsheetConverter(QString())) GTEST_SKIP() << "LibreOffice Calc is not installed";
+    // An order whose PO is merged over its three rows; carton 5 holds two
+    // articles, its number merged over both rows; carton 4 is a formula
+    // saved with a stale result (7); the total row's error prints nowhere.
+    const XlsxSheet old{QStringLiteral("旧单"), true,
+                        sheetRow(1, textCell("A1", "箱号") + textCell("B1", "PO")) +
+                            sheetRow(2, numberCell("A2", "1") + textCell("B2", "OLD")),
+                        {}};
+    const XlsxSheet order{
+        QStringLiteral("装箱单"), false,
+        sheetRow(1, textCell("A1", "箱号") + textCell("B1", "PO") + textCell("C1", "品名")) +
+            sheetRow(2, textCell("A2", "1-2") + textCell("B2", "PO-778") + textCell("C2", "夹克")) +
+            sheetRow(3, numberCell("A3", "3") + textCell("C3", "风衣")) +
+            sheetRow(4, formulaCell("A4", "3+1", "7") + textCell("C4", "风衣")) +
+            sheetRow(5, numberCell("A5", "5") + textCell("B5", "PO-779") + textCell("C5", "衬衫")) +
+            sheetRow(6, textCell("B6", "PO-779") + textCell("C6", "裤子")) +
+            sheetRow(7, textCell("A7", "合计") + formulaCell("C7", "1/0", "#DIV/0!", true)),
+        "<mergeCells count=\"2\"><mergeCell ref=\"B2:B4\"/><mergeCell ref=\"A5:A6\"/></mergeCells>"};
+    const XlsxSheet notes{QStringLiteral("备注"), false, sheetRow(1, textCell("A1", "x")), {}};
+    // Error values as Excel and LibreOffice show them, one carton's in the
+    // carton column.
+    const XlsxSheet errors{
+        QStringLiteral("Sheet1"), false,
+        sheetRow(1, textCell("A1", "箱号") + textCell("B1", "PO") + textCell("C1", "毛重")) +
+            sheetRow(2, numberCell("A2", "1") + textCell("B2", "PO-1") + formulaCell("C2", "1/0", "#DIV/0!", true)) +
+            sheetRow(3, numberCell("A3", "2") + formulaCell("B3", "", "#REF!", true) + numberCell("C3", "1")) +
+            sheetRow(4, numberCell("A4", "3") + formulaCell("B4", "NOSUCH()", "0") + formulaCell("C4", "NA()", "0")) +
+            sheetRow(5, formulaCell("A5", "", "#N/A", true) + textCell("B5", "x") +
+                            formulaCell("C5", "\"a\"+1", "0")),
+        {}};
+    writeFile(path("order.xlsx"), workbookXlsx({old, order, notes}));
+    writeFile(path("errors.xlsx"), workbookXlsx({errors}));
+    const QString profile = path("profile");
+    ASSERT_TRUE(QDir().mkpath(profile));
+    const QStringList sources = {path("order.xlsx"), path("errors.xlsx")};
+    ASSERT_TRUE(convertWithLibreOffice(QStringLiteral("ods"), sources, dir_.path(), profile));
+    ASSERT_TRUE(convertWithLibreOffice(QStringLiteral("xls"), sources, dir_.path(), profile));
+
+    struct ErrorCell { int row; int column; const char* text; };
+    const ErrorCell errorCells[] = {{2, 2, "#DIV/0!"}, {3, 1, "#REF!"}, {4, 1, "#NAME?"},
+                                    {4, 2, "#N/A"},    {5, 0, "#N/A"},  {5, 2, "#VALUE!"}};
+    for (const char* format : {"xlsx", "ods", "xls"}) {
+        SCOPED_TRACE(format);
+        const TableFileResult t = lk::readTableFile(path("order.") + QString::fromUtf8(format));
+        ASSERT_TRUE(t.ok()) << t.error.toStdString();
+        EXPECT_EQ(t.table.sheet, QStringLiteral("装箱单"));
+        const PackingListResult r = PackingList::fromTable(t.table);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(r.list.summary(), QStringLiteral("装箱单：4 行，共 5 箱（1–5），读取工作表“装箱单”"));
+        for (int carton : {1, 2, 3, 4}) EXPECT_EQ(r.list.rowOf(carton)->values.at(0), QStringLiteral("PO-778")) << carton;
+        EXPECT_FALSE(r.list.contains(7));
+        EXPECT_EQ(r.list.rowOf(5)->values, (QStringList{QStringLiteral("PO-779"), QStringLiteral("衬衫")}));
+
+        const TableFileResult e = lk::readTableFile(path("errors.") + QString::fromUtf8(format));
+        ASSERT_TRUE(e.ok()) << e.error.toStdString();
+        EXPECT_TRUE(e.table.sheet.isEmpty());
+        for (const ErrorCell& c : errorCells) {
+            EXPECT_TRUE(e.table.isError(c.row, c.column)) << c.row << "," << c.column;
+            // LibreOffice saves a lone #REF! and an unknown function in .xls as #N/A.
+            if (QByteArray(format) != "xls" || (c.row != 3 && c.row != 4)) {
+                EXPECT_EQ(e.table.cell(c.row, c.column), QString::fromUtf8(c.text)) << c.row << "," << c.column;
+            }
+        }
+        EXPECT_FALSE(e.table.isError(3, 2));
+        EXPECT_EQ(PackingList::fromTable(e.table).error,
+                  QStringLiteral("装箱单第 2 行：C 列“毛重”是错误值 #DIV/0!，请先在电子表格中改正公式"));
+    }
+    // A list saved as CSV holds the error's text.
+    writeFile(path("errors.csv"), "CTN NO.,PO\n1,PO-1\n2,#N/A\n3,Err:508\n");
+    const TableFileResult csv = lk::readTableFile(path("errors.csv"));
+    EXPECT_EQ(PackingList::fromTable(csv.table).error,
+              QStringLiteral("装箱单第 3 行：B 列“PO”是错误值 #N/A，请先在电子表格中改正公式"));
+    EXPECT_TRUE(csv.table.isError(4, 1));
+    EXPECT_EQ(leftoverConversionFolders(), 0);
 }
 
 TEST_F(SpreadsheetTable, ReadsTheSampleWorkbook) {
