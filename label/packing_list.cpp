@@ -100,16 +100,31 @@ QString unprintableIn(const QString& value) {
     return lines.mid(*at, lines[*at].isHighSurrogate() ? 2 : 1);
 }
 
+// A total row: its first non-empty cell begins with 合计 or 总计, or with
+// the word TOTAL or SAY TOTAL (the amount in words), in any case:
+// "合计", "TOTAL:", "TOTAL: 96 CTNS", "TOTAL CARTONS".
 bool isTotalRow(const QStringList& row) {
     for (const QString& cell : row) {
-        QString text = cell.normalized(QString::NormalizationForm_KC).trimmed();
+        const QString text = cell.normalized(QString::NormalizationForm_KC).trimmed().toUpper();
         if (text.isEmpty()) continue;
-        while (text.endsWith(u':')) text.chop(1);
-        text = text.trimmed();
-        return text == QStringLiteral("合计") || text == QStringLiteral("总计") ||
-               text.compare(QStringLiteral("TOTAL"), Qt::CaseInsensitive) == 0;
+        if (text.startsWith(QStringLiteral("合计")) || text.startsWith(QStringLiteral("总计"))) return true;
+        for (const QString word : {QStringLiteral("TOTAL"), QStringLiteral("SAY TOTAL")}) {
+            if (!text.startsWith(word)) continue;
+            const QChar after = text.size() > word.size() ? text[word.size()] : QChar(u' ');
+            if (after.isSpace() || after == u':') return true;
+        }
+        return false;
     }
     return false;
+}
+
+// Words in the carton cell ("SAY TOTAL NINETY-SIX (96) CARTONS ONLY",
+// "Signature", "备注"): a letter in it, and no digit to begin with, which
+// a carton number mistyped ("12a") has.
+bool isWords(const QString& cartonText) {
+    const QString text = cartonText.normalized(QString::NormalizationForm_KC);
+    if (text.isEmpty() || text.front().isDigit()) return false;
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
 }
 
 QString rowPrefix(int sheetRow) { return QStringLiteral("装箱单第 %1 行：").arg(sheetRow); }
@@ -181,13 +196,29 @@ PackingListResult PackingList::fromTable(const TextTable& table, const QString& 
         fieldColumns.push_back(int(c));
     }
 
+    const auto skipped = [&](const QStringList& row, const QString& cartonText) {
+        return cartonText.isEmpty() || isTotalRow(row) || isCartonColumnName(cartonText) || cartonText == named;
+    };
+    // The list ends at its last row with a carton, or with what was meant
+    // for one: the words below it (the total in words, signatures, notes)
+    // are the list's footer. Words between carton rows are refused below.
+    size_t end = size_t(list.headerRow_);
+    for (size_t i = table.rows.size(); i > size_t(list.headerRow_); --i) {
+        const QStringList& row = table.rows[i - 1];
+        const QString cartonText = row.value(cartonColumn).trimmed();
+        if (skipped(row, cartonText)) continue;
+        if (isWords(cartonText) && readCartonRange(cartonText).status == CartonRangeText::Status::NotCartons) continue;
+        end = i;
+        break;
+    }
+
     // Earlier rows' ranges by first carton, to find a carton listed twice.
     std::map<int, size_t> seen;
-    for (size_t i = size_t(list.headerRow_); i < table.rows.size(); ++i) {
+    for (size_t i = size_t(list.headerRow_); i < end; ++i) {
         const QStringList& row = table.rows[i];
         const int sheetRow = int(i) + 1;
         const QString cartonText = row.value(cartonColumn).trimmed();
-        if (cartonText.isEmpty() || isTotalRow(row) || isCartonColumnName(cartonText) || cartonText == named) continue;
+        if (skipped(row, cartonText)) continue;
         const CartonRangeText range = readCartonRange(cartonText);
         // The cell is quoted short, whatever it holds; no QString::arg()
         // goes over it, so a "%1" in it stays as it is.
