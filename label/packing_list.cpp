@@ -1,6 +1,7 @@
 #include "packing_list.h"
 
 #include "carton_range.h"
+#include "column_names.h"
 #include "untrusted_text.h"
 
 #include <QSet>
@@ -11,25 +12,6 @@
 namespace lk {
 
 namespace {
-
-// The cell's text as carton column names are compared: without case,
-// spaces, dots, slashes and brackets (ASCII and full-width ones, folded by
-// NFKC, which also turns "№" into "No"; "。" is the ideographic full stop),
-// "#" read as "NO", and without a final S. "C/NOS." is "CNO", "CTN#" is
-// "CTNNO", "CARTON NO(S)." is "CARTONNO". The cell is looked at only when
-// it is short enough to be a column's name.
-QString squeezed(const QString& cell) {
-    if (cell.size() > 40) return QString();
-    const QString folded = cell.normalized(QString::NormalizationForm_KC).toUpper();
-    QString out;
-    out.reserve(folded.size());
-    for (QChar c : folded) {
-        if (c == u'#') out += QStringLiteral("NO");
-        else if (!c.isSpace() && c != u'.' && c != u'。' && c != u'/' && c != u'(' && c != u')') out += c;
-    }
-    if (out.endsWith(u'S')) out.chop(1);
-    return out;
-}
 
 // The row a list's header most likely is when no carton column was found:
 // of the first rows, the first with the most non-empty cells.
@@ -108,7 +90,7 @@ bool isTotalRow(const QStringList& row) {
         const QString text = cell.normalized(QString::NormalizationForm_KC).trimmed().toUpper();
         if (text.isEmpty()) continue;
         if (text.startsWith(QStringLiteral("合计")) || text.startsWith(QStringLiteral("总计"))) return true;
-        for (const QString word : {QStringLiteral("TOTAL"), QStringLiteral("SAY TOTAL")}) {
+        for (const QString& word : {QStringLiteral("TOTAL"), QStringLiteral("SAY TOTAL")}) {
             if (!text.startsWith(word)) continue;
             const QChar after = text.size() > word.size() ? text[word.size()] : QChar(u' ');
             if (after.isSpace() || after == u':') return true;
@@ -146,7 +128,7 @@ bool isCartonColumnName(const QString& cell) {
         QStringLiteral("CARTONNO"), QStringLiteral("CARTONSNO"), QStringLiteral("CARTONNUMBER"),
         QStringLiteral("CASENO"),
     };
-    return names.contains(squeezed(cell));
+    return names.contains(squeezedColumnName(cell));
 }
 
 PackingListResult PackingList::fromTable(const TextTable& table, const QString& cartonColumnName, bool fallBack) {
