@@ -198,7 +198,9 @@ void CLabelContentDlg::OnSelchangeElements() {
 
 void CLabelContentDlg::OnBnClickedAddText() {
     window_.AddTextElement();
+    // Its placeholder selected: what the clerk types replaces it.
     control(content::kTemplate)->setFocus();
+    static_cast<QPlainTextEdit*>(control(content::kTemplate))->selectAll();
 }
 
 void CLabelContentDlg::OnBnClickedAddBarcode() {

@@ -255,15 +255,25 @@ public:
     bool HasLabel() const { return !m_image.isNull() || m_blankLabel; }
 
     // Mark files and new marks (app/mark_command.cpp): Ctrl+S, Ctrl+O, Ctrl+N.
-    // SaveMark: false when nothing was saved (cancelled, refused or failed).
+    // SaveMark ("保存唛头…"): false when nothing was saved (cancelled,
+    // refused or failed). SaveMarkInPlace (Ctrl+S): an opened or saved mark
+    // into its own file, a new one as SaveMark.
     // SaveMarkAs asks for the file and saves, whatever the window is doing.
     bool SaveMark();
+    bool SaveMarkInPlace();
     bool SaveMarkAs();
     void OpenMark();
-    // "新建空白唛头…": asks for the paper, then starts a new mark on a white
-    // label of it, with the number where it stands at start.
+    // "新建空白唛头…": asks for the paper or a shipped template, then starts
+    // a new mark on a white label of it, with the number where it stands at
+    // start, or from the template.
     void OnBnClickedNewBlankMark();
     void NewBlankMark(const LabelPaper& paper);
+    // A new mark from the template at `path` (mark_templates.h); false (and
+    // said) when the file is refused.
+    bool NewMarkFromTemplate(const QString& path);
+    // A new mark's run: no packing list, reprint list or part-used sheet,
+    // the start range, the system driver without a resolution.
+    void StartCleanRun();
     // "纸张…" of 标签内容: the mark's paper (none: the printer's own); a
     // blank label takes its shape.
     void SetPaper(const std::optional<LabelPaper>& paper);

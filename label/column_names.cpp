@@ -11,7 +11,7 @@ namespace {
 
 // The names that mean one column, squeezed.
 using Names = std::initializer_list<const char16_t*>;
-const std::array<Names, 7> kUsualNames = {{
+const std::array<Names, 9> kUsualNames = {{
     {u"PO", u"PONO", u"PONUMBER", u"ORDER", u"ORDERNO", u"ORDERNUMBER", u"订单号", u"订单编号", u"订单"},
     {u"STYLE", u"STYLENO", u"STYLENUMBER", u"款号", u"款式号"},
     {u"COLOR", u"COLOUR", u"颜色"},
@@ -19,6 +19,8 @@ const std::array<Names, 7> kUsualNames = {{
     {u"GW", u"GROSSWEIGHT", u"GWT", u"毛重"},
     {u"NW", u"NETWEIGHT", u"NWT", u"净重"},
     {u"MEA", u"MEASUREMENT", u"DIMENSION", u"CARTONSIZE", u"CTNSIZE", u"尺寸", u"外箱尺寸", u"箱规"},
+    {u"CONSIGNEE", u"DESTINATION", u"收货人", u"目的地", u"目的港"},
+    {u"BATCHLOT", u"BATCH", u"LOT", u"BATCHNO", u"LOTNO", u"批号", u"批次"},
 }};
 
 // Units written after a name, squeezed ("(KGS)" is "KG").

@@ -27,6 +27,8 @@ QString squeezedColumnName(const QString& cell);
 //   G.W., GROSS WEIGHT, 毛重
 //   N.W., NET WEIGHT, 净重
 //   MEAS., MEASUREMENT, DIMENSION, 尺寸, 外箱尺寸
+//   CONSIGNEE, DESTINATION, 收货人, 目的地, 目的港
+//   BATCH/LOT, BATCH, LOT, 批号
 // -1 when there is none.
 qsizetype usualColumn(const QString& field, const QStringList& columns);
 

@@ -42,3 +42,9 @@ set_tests_properties(larkspan_print_untrusted_tests PROPERTIES TIMEOUT 900)
 # The one refusal: the window's print and larkspan-print's job decide alike.
 larkspan_add_test(job_refusal_tests job_refusal_test.cpp)
 target_link_libraries(job_refusal_tests PRIVATE larkspan_print_command_support)
+
+# The shipped templates, printed by path from the build folder's data folder.
+larkspan_add_test(template_print_tests template_print_test.cpp)
+target_link_libraries(template_print_tests PRIVATE larkspan_print_command_support)
+target_compile_definitions(template_print_tests PRIVATE
+  LARKSPAN_TEMPLATES_DIR="${PROJECT_BINARY_DIR}/share/larkspan/templates")
