@@ -101,12 +101,13 @@ bool isTotalRow(const QStringList& row) {
 }
 
 // Words in the carton cell ("SAY TOTAL NINETY-SIX (96) CARTONS ONLY",
-// "Signature", "备注"): a letter in it, and no digit to begin with, which
-// a carton number mistyped ("12a") has.
+// "Signature", "备注"): two letters or more, and no digit to begin with,
+// which a carton number mistyped ("12a") has; a lone letter ("x") is a
+// mistyped carton too.
 bool isWords(const QString& cartonText) {
     const QString text = cartonText.normalized(QString::NormalizationForm_KC);
     if (text.isEmpty() || text.front().isDigit()) return false;
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }) >= 2;
 }
 
 QString rowPrefix(int sheetRow) { return QStringLiteral("装箱单第 %1 行：").arg(sheetRow); }

@@ -17,12 +17,13 @@
 // and gives every one of them its cells. Skipped: rows with an empty carton
 // cell (blank rows, subtotals), rows whose first non-empty cell begins with
 // 合计 or 总计, or with the word TOTAL or SAY TOTAL in any case ("TOTAL:",
-// "TOTAL: 96 CTNS", "Total cartons"), and a second header line whose carton cell is again a carton
-// column's name (a bilingual header). The list ends at the last row whose
-// carton cell holds a carton: rows below it whose carton cell holds words (a
-// letter, not after a digit: "SAY TOTAL NINETY-SIX (96) CARTONS ONLY",
-// "Signature", "备注") are its footer; such a row between carton rows is
-// refused like any other carton cell that is not a carton.
+// "TOTAL: 96 CTNS", "Total cartons"), and a second header line whose carton
+// cell is again a carton column's name (a bilingual header). The list ends
+// at the last row whose carton cell holds a carton: rows below it whose
+// carton cell holds words (two letters or more, not after a digit: "SAY
+// TOTAL NINETY-SIX (96) CARTONS ONLY", "Signature", "备注") are its footer;
+// such a row between carton rows is refused like any other carton cell that
+// is not a carton.
 //
 // The list is refused whole, naming the row as the spreadsheet numbers it,
 // when a carton cell is neither a number nor a range, a range is reversed, a

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QPrinter>
 #include <QTimer>
 
@@ -153,6 +154,11 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     ASSERT_EQ(texts().size(), 2u);
     EXPECT_EQ(content.listSelection(content::kElements), 2);
     EXPECT_EQ(dlg->m_selectedElement, 2);
+    // A new text's placeholder is selected: what is typed replaces it.
+    auto* edit = static_cast<QPlainTextEdit*>(content.control(content::kTemplate));
+    EXPECT_EQ(edit->textCursor().selectedText(), QStringLiteral("文字"));
+    QTest::keyClicks(edit, QStringLiteral("CTN"));
+    EXPECT_EQ(texts()[1]->text, QStringLiteral("CTN"));
     // Typed into the template: the element and its list entry follow, line breaks and all.
     static_cast<QPlainTextEdit*>(content.control(content::kTemplate))->setPlainText(QStringLiteral("PO: {PO}\n{n}/{N}"));
     EXPECT_EQ(texts()[1]->text, QStringLiteral("PO: {PO}\n{n}/{N}"));

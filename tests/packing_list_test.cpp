@@ -177,6 +177,7 @@ TEST(PackingList, WordsBelowTheLastCartonEndTheList) {
         {"C/NO.,STYLE\n1,A\nSee note 1,\n2,B\n", "装箱单第 3 行：箱号“See note 1”不是箱号或箱号范围"},
         {"C/NO.,STYLE\n1,A\n备注,\n2,B\nSignature,\n", "装箱单第 3 行：箱号“备注”不是箱号或箱号范围"},
         {"C/NO.,STYLE\n1,A\n2b,B\nSignature,\n", "装箱单第 3 行：箱号“2b”不是箱号或箱号范围"},
+        {"C/NO.,STYLE\n1,A\nx,B\n", "装箱单第 3 行：箱号“x”不是箱号或箱号范围"},
         {"C/NO.,STYLE\n1,A\n5-2,B\nSignature,\n", "装箱单第 3 行：箱号范围 5-2 的起始箱号大于结束箱号"},
         {"C/NO.,STYLE\nSignature,\n", "装箱单第 1 行的表头下面没有箱号"},
     };
