@@ -179,6 +179,14 @@ public:
     // Where a new element of this size (label units) covers no other one
     // (element_placement.h).
     QPointF FreePlace(QSizeF size) const;
+    // What a new element keeps clear of, from the first elements' boxes
+    // `rects`: every box but a frame around the whole label, which takes its
+    // outline; and the barcodes' boxes, never covered.
+    struct PlacementRects {
+        std::vector<QRect> taken;
+        std::vector<QRect> barcodes;
+    };
+    PlacementRects PlacementAround(const std::vector<lk::Rect>& rects) const;
     // Reads a packing list and puts its cartons into the range lists; a
     // refused list is said in a message box and the list shown stays. A CSV
     // file is read at once: the message, or the empty string. A spreadsheet

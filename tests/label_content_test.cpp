@@ -441,6 +441,35 @@ TEST(ElementPlacement, ANewElementGoesWhereItCoversNoOther) {
         {"larger than the label: its corner", {}, {900, 900}, std::nullopt, {0, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(freePlace(c.taken, c.size, label, c.last), c.at) << c.name;
+
+    // No room left: the step below the last element never lands on a barcode.
+    const QRect bars(100, 250, 300, 120);
+    struct Last { const char* name; QPoint last; QPoint at; };
+    const Last lasts[] = {
+        {"the step clear of the barcode", QPoint(200, 500), {220, 520}},
+        {"the step on the barcode: the first place clear of it", QPoint(200, 260), {47, 67}},
+    };
+    for (const Last& c : lasts)
+        EXPECT_EQ(freePlace({QRect(0, 0, 470, 665), bars}, {100, 40}, label, c.last, {bars}), c.at) << c.name;
+}
+
+// A frame around the whole label takes its outline only: a new element goes
+// inside it as on a bare label, and one added later goes clear of the first.
+TEST_F(LabelContentTest, AFrameAroundTheLabelLeavesItsInsideFree) {
+    dlg->NewBlankMark(*paperFromText(QStringLiteral("100x150mm")));
+    dlg->DeleteElement(dlg->NumberIndex());
+    const int frame = dlg->AddDrawnElement(ElementKind::Box);
+    auto& box = std::get<BoxElement>(dlg->Element(frame));  // before any other element is added
+    box.xRatio = 0.02;
+    box.yRatio = 0.02;
+    box.widthRatio = 0.96;
+    box.heightRatio = 0.96;
+    const int first = dlg->AddTextElement();
+    const lk::Rect at = dlg->ElementRect(first);
+    EXPECT_NEAR(at.left, dlg->LabelArea().width() / 10, 1);
+    EXPECT_NEAR(at.top, dlg->LabelArea().height() / 10, 1);
+    const int second = dlg->AddTextElement();
+    EXPECT_FALSE(dlg->ElementRect(second).toQRect().intersects(at.toQRect()));
 }
 
 // LibreOffice takes seconds over a spreadsheet: the window reads it on a
