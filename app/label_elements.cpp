@@ -189,6 +189,21 @@ int CLarkspanDlg::AppendElement(LabelElement element) {
     return index;
 }
 
+std::optional<ElementPastEdge> CLarkspanDlg::SelectedTextPastEdge() const {
+    const int index = m_selectedElement;
+    if (!HasLabel() || !ElementAs<TextElement>(index)) return std::nullopt;
+    const Mark mark = DocumentState();
+    if (m_edgeCheck && m_edgeCheck->element == index && m_edgeCheck->list == m_packingList.get() &&
+        m_edgeCheck->designSerial == m_designSerial && m_edgeCheck->mark == mark)
+        return m_edgeCheck->past;
+    const PrintJobRecord job = LabelJob();
+    std::optional<ElementPastEdge> past;
+    if (static_cast<std::size_t>(index) < job.elements.size())
+        past = elementPastLabelEdge(job, static_cast<std::size_t>(index));
+    m_edgeCheck = EdgeCheck{index, mark, m_packingList.get(), m_designSerial, past};
+    return past;
+}
+
 QPointF CLarkspanDlg::FreePlace(QSizeF size) const {
     const std::vector<lk::Rect> rects = ElementRects();
     const PlacementRects around = PlacementAround(rects);

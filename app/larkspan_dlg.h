@@ -25,6 +25,7 @@
 #include "dialog_window.h"
 #include "preview_drag.h"
 #include "geometry.h"
+#include "job_refusal.h"
 #include "mark.h"
 #include "message_map.h"
 #include "packing_list.h"
@@ -223,6 +224,12 @@ public:
     // The job as the preview draws and measures it: LabelJob() with a text's
     // field that cannot be filled shown as its name in braces ("{STYLE NO}").
     PrintJobRecord PreviewJob() const;
+    // Whether the selected text will pass the label's edge when printed,
+    // measured with every carton's values of the run as the print measures
+    // them: the first carton that does and its text (job_refusal.h). Kept
+    // until the mark, the run or the selection changes, since the preview
+    // asks at every paint.
+    std::optional<ElementPastEdge> SelectedTextPastEdge() const;
     // Labels per sheet: 1 or 2 as the radio buttons say, else the 4 or 8
     // chosen in 更多设置 (neither radio button is then checked).
     int LabelsPerSheet() const;
@@ -470,6 +477,17 @@ public:
     // Counts the designs put in place (imports, marks opened, blank labels):
     // the design itself stays out of m_mark.
     int m_designSerial = 0;
+    // SelectedTextPastEdge's last answer and what it was for.
+    struct EdgeCheck {
+        int element = -1;
+        Mark mark;
+        const lk::PackingList* list = nullptr;
+        int designSerial = 0;
+        std::optional<ElementPastEdge> past;
+    };
+    mutable std::optional<EdgeCheck> m_edgeCheck;
+    // What 标签内容 last said of it.
+    std::optional<ElementPastEdge> m_shownPastEdge;
     // The mark as last opened or saved (or as it started), to tell a change.
     Mark m_unmodifiedMark;
     int m_unmodifiedDesignSerial = 0;

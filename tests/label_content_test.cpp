@@ -6,6 +6,7 @@
 #include "busy_notice.h"
 #include "document_fixtures.h"
 #include "element_placement.h"
+#include "job_refusal.h"
 #include "label_content_dlg.h"
 #include "paper_dlg.h"
 #include "import_request.h"
@@ -451,6 +452,38 @@ TEST(ElementPlacement, ANewElementGoesWhereItCoversNoOther) {
     };
     for (const Last& c : lasts)
         EXPECT_EQ(freePlace({QRect(0, 0, 470, 665), bars}, {100, 40}, label, c.last, {bars}), c.at) << c.name;
+}
+
+// A text is measured with every carton's values while it is edited: the
+// first carton whose text passes the label's edge is said in red under it,
+// as 打印 would refuse it, and its frame in the preview is red.
+TEST_F(LabelContentTest, ATextThatWillPassTheEdgeIsSaidWhileItIsEdited) {
+    const QString csv = cwd.filePath(QStringLiteral("colours.csv"));
+    writeTestFile(csv, "箱号,颜色\n1-10,RED\n11,GREY MELANGE\n12,RED\n");
+    ASSERT_EQ(dlg->LoadPackingList(csv), QString());
+    CLabelContentDlg content(*dlg);
+    content.create();
+    const int text = dlg->AddTextElement();
+    texts()[0]->xRatio = 0.55;
+    texts()[0]->heightRatio = 60.0 / 665;
+    static_cast<QPlainTextEdit*>(content.control(content::kTemplate))->setPlainText(QStringLiteral("{颜色}"));
+    EXPECT_EQ(content.controlText(content::kFieldProblems), QStringLiteral("在箱号 11（GREY MELANGE）会超出标签边缘"));
+    const std::optional<JobRefusal> refused = jobRefusal(dlg->LabelJob());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->carton, 11);
+    repaint();
+    const auto frameTop = [&] {
+        const QRect r = dlg->LabelToPreview().mapRect(dlg->ElementRect(text).toQRect()).adjusted(-1, -1, 0, 0);
+        return dlg->clientImage().pixel(r.left() + 3, r.top());
+    };
+    EXPECT_TRUE(isColor(frameTop(), QColor(0xE0, 0, 0))) << std::hex << frameTop();
+
+    // Moved left it fits every carton: the line goes, the frame is blue again.
+    texts()[0]->xRatio = 0.05;
+    dlg->ElementChanged(text);
+    repaint();
+    EXPECT_EQ(content.controlText(content::kFieldProblems), QString());
+    EXPECT_FALSE(isColor(frameTop(), QColor(0xE0, 0, 0)));
 }
 
 // A frame around the whole label takes its outline only: a new element goes
