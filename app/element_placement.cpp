@@ -24,19 +24,39 @@ std::vector<int> places(int length, int extent) {
 
 }  // namespace
 
-QPoint freePlace(const std::vector<QRect>& taken, QSize size, QSize label, std::optional<QPoint> last) {
+QPoint freePlace(const std::vector<QRect>& taken, QSize size, QSize label, std::optional<QPoint> last,
+                 const std::vector<QRect>& barcodes) {
     const QSize fits(std::min(size.width(), label.width()), std::min(size.height(), label.height()));
     const std::vector<int> rows = places(label.height(), fits.height());
     const std::vector<int> columns = places(label.width(), fits.width());
-    for (int y : rows) {
-        for (int x : columns) {
-            const QRect box(QPoint(x, y), fits);
-            if (std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(box); })) return box.topLeft();
+    // The first place of the grid clear of every rectangle of `clear`.
+    const auto firstClear = [&](const std::vector<QRect>& clear) -> std::optional<QPoint> {
+        for (int y : rows) {
+            for (int x : columns) {
+                const QRect box(QPoint(x, y), fits);
+                if (std::none_of(clear.begin(), clear.end(), [&](const QRect& t) { return t.intersects(box); }))
+                    return box.topLeft();
+            }
         }
-    }
+        return std::nullopt;
+    };
+    if (const std::optional<QPoint> at = firstClear(taken)) return *at;
     const QPoint from = last.value_or(QPoint(static_cast<int>(std::lround(label.width() * 0.1)),
                                              static_cast<int>(std::lround(label.height() * 0.1))));
     const QPoint stepped = from + QPoint(kFallbackStep, kFallbackStep);
-    return QPoint(std::clamp(stepped.x(), 0, label.width() - fits.width()),
-                  std::clamp(stepped.y(), 0, label.height() - fits.height()));
+    const QPoint held(std::clamp(stepped.x(), 0, label.width() - fits.width()),
+                      std::clamp(stepped.y(), 0, label.height() - fits.height()));
+    const QRect box(held, fits);
+    if (std::none_of(barcodes.begin(), barcodes.end(), [&](const QRect& b) { return b.intersects(box); })) return held;
+    return firstClear(barcodes).value_or(held);
+}
+
+bool enclosesLabel(const QRect& frame, QSize label) {
+    return frame.width() * 10 >= label.width() * 9 && frame.height() * 10 >= label.height() * 9;
+}
+
+std::vector<QRect> frameSides(const QRect& frame, int line) {
+    const int t = std::max(1, line);
+    return {QRect(frame.left(), frame.top(), frame.width(), t), QRect(frame.left(), frame.bottom() - t + 1, frame.width(), t),
+            QRect(frame.left(), frame.top(), t, frame.height()), QRect(frame.right() - t + 1, frame.top(), t, frame.height())};
 }

@@ -1,4 +1,5 @@
 #include "label_content_dlg.h"
+#include "untrusted_text.h"
 
 #include "barcode_dlg.h"
 #include "column_fields.h"
@@ -171,7 +172,19 @@ void CLabelContentDlg::ShowSelected() {
 
 void CLabelContentDlg::ShowFieldProblems() {
     const TextElement* text = window_.ElementAs<TextElement>(window_.m_selectedElement);
-    const QStringList problems = text ? lk::FieldTemplate(text->text).problems(jobFields(window_.LabelJob())) : QStringList();
+    QStringList problems = text ? lk::FieldTemplate(text->text).problems(jobFields(window_.LabelJob())) : QStringList();
+    // A text that fills in is measured with every carton's values: the
+    // first carton whose text passes the edge is said before 打印 refuses it.
+    const std::optional<ElementPastEdge> past = problems.isEmpty() ? window_.SelectedTextPastEdge() : std::nullopt;
+    window_.m_shownPastEdge = past;
+    if (past) {
+        QString filled = past->text;
+        filled.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        problems << (lk::FieldTemplate(text->text).hasFields()
+                         ? QStringLiteral("在箱号 ") + QString::number(past->carton) + QStringLiteral("（") +
+                               lk::shownText(filled, 30) + QStringLiteral("）会超出标签边缘")
+                         : QStringLiteral("会超出标签边缘"));
+    }
     setControlText(content::kFieldProblems, problems.join(QLatin1Char('\n')));
 }
 
@@ -198,7 +211,9 @@ void CLabelContentDlg::OnSelchangeElements() {
 
 void CLabelContentDlg::OnBnClickedAddText() {
     window_.AddTextElement();
+    // Its placeholder selected: what the clerk types replaces it.
     control(content::kTemplate)->setFocus();
+    static_cast<QPlainTextEdit*>(control(content::kTemplate))->selectAll();
 }
 
 void CLabelContentDlg::OnBnClickedAddBarcode() {

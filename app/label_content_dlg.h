@@ -101,6 +101,12 @@ public:
     // would start other work are off until ShowElements.
     void ShowReadingList();
 
+    // In red under the text: each field of the selected text that the
+    // packing list (or the label) cannot fill, one line each; else the
+    // first carton whose text will pass the label's edge
+    // ("在箱号 11（GREY MELANGE）会超出标签边缘").
+    void ShowFieldProblems();
+
 protected:
     bool onInitDialog() override;
     bool routeMessage(lk::WindowMessage& m) override;
@@ -108,9 +114,6 @@ protected:
 
 private:
     void ShowSelected();
-    // In red under the text: each field of the selected text that the
-    // packing list (or the label) cannot fill, one line each.
-    void ShowFieldProblems();
 
     // The columns the list shows, in its order.
     QStringList columns_;

@@ -181,22 +181,57 @@ int CLarkspanDlg::AppendElement(LabelElement element) {
     const int index = ElementCount() - 1;
     // Measured where it stands, then put where it covers nothing.
     const lk::Rect box = ElementRect(index);
-    std::vector<QRect> taken;
-    for (const lk::Rect& r : before) taken.push_back(r.toQRect());
-    const QPoint at = freePlace(taken, QSize(box.width(), box.height()), LabelArea(), last);
+    const PlacementRects around = PlacementAround(before);
+    const QPoint at = freePlace(around.taken, QSize(box.width(), box.height()), LabelArea(), last, around.barcodes);
     MoveElementTo(index, at.x(), at.y());
     SelectElement(index);
     MarkChanged(true);
     return index;
 }
 
+std::optional<ElementPastEdge> CLarkspanDlg::SelectedTextPastEdge() const {
+    const int index = m_selectedElement;
+    if (!HasLabel() || !ElementAs<TextElement>(index)) return std::nullopt;
+    const Mark mark = DocumentState();
+    if (m_edgeCheck && m_edgeCheck->element == index && m_edgeCheck->list == m_packingList.get() &&
+        m_edgeCheck->designSerial == m_designSerial && m_edgeCheck->mark == mark)
+        return m_edgeCheck->past;
+    const PrintJobRecord job = LabelJob();
+    std::optional<ElementPastEdge> past;
+    if (static_cast<std::size_t>(index) < job.elements.size())
+        past = elementPastLabelEdge(job, static_cast<std::size_t>(index));
+    m_edgeCheck = EdgeCheck{index, mark, m_packingList.get(), m_designSerial, past};
+    return past;
+}
+
 QPointF CLarkspanDlg::FreePlace(QSizeF size) const {
     const std::vector<lk::Rect> rects = ElementRects();
-    std::vector<QRect> taken;
-    for (const lk::Rect& r : rects) taken.push_back(r.toQRect());
+    const PlacementRects around = PlacementAround(rects);
     std::optional<QPoint> last;
     if (!rects.empty()) last = QPoint(rects.back().left, rects.back().top);
-    return freePlace(taken, size.toSize(), LabelArea(), last);
+    return freePlace(around.taken, size.toSize(), LabelArea(), last, around.barcodes);
+}
+
+CLarkspanDlg::PlacementRects CLarkspanDlg::PlacementAround(const std::vector<lk::Rect>& rects) const {
+    // `rects` are the first elements' boxes, in order.
+    PlacementRects out;
+    const QSize label = LabelArea();
+    for (std::size_t i = 0; i < rects.size() && i < m_mark.elements.size(); ++i) {
+        const QRect r = rects[i].toQRect();
+        const LabelElement& e = m_mark.elements[i];
+        if (std::holds_alternative<BarcodeElement>(e)) out.barcodes.push_back(r);
+        // A frame around the label takes its outline (in label units of
+        // the paper's millimetres, near enough for placing), not its inside.
+        const BoxElement* frame = std::get_if<BoxElement>(&e);
+        if (frame && !frame->diamond && !frame->fill && enclosesLabel(r, label)) {
+            const double unitsPerMm = label.height() / (m_mark.paper ? m_mark.paper->mm.height() : 150.0);
+            for (const QRect& side : frameSides(r, static_cast<int>(std::ceil(frame->lineMm * unitsPerMm))))
+                out.taken.push_back(side);
+            continue;
+        }
+        out.taken.push_back(r);
+    }
+    return out;
 }
 
 int CLarkspanDlg::AddTextElement() {

@@ -127,7 +127,7 @@ bool CLarkspanDlg::onInitDialog() {
     setWindowTitle(productTitle());
     // Mark files: Ctrl+S saves the shown mark, Ctrl+O opens one, Ctrl+N
     // starts a new one on a blank label.
-    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { SaveMark(); });
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { SaveMarkInPlace(); });
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, [this] { OpenMark(); });
     connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this, [this] { OnBnClickedNewBlankMark(); });
     RestoreSettings();

@@ -25,6 +25,7 @@
 #include "dialog_window.h"
 #include "preview_drag.h"
 #include "geometry.h"
+#include "job_refusal.h"
 #include "mark.h"
 #include "message_map.h"
 #include "packing_list.h"
@@ -179,6 +180,14 @@ public:
     // Where a new element of this size (label units) covers no other one
     // (element_placement.h).
     QPointF FreePlace(QSizeF size) const;
+    // What a new element keeps clear of, from the first elements' boxes
+    // `rects`: every box but a frame around the whole label, which takes its
+    // outline; and the barcodes' boxes, never covered.
+    struct PlacementRects {
+        std::vector<QRect> taken;
+        std::vector<QRect> barcodes;
+    };
+    PlacementRects PlacementAround(const std::vector<lk::Rect>& rects) const;
     // Reads a packing list and puts its cartons into the range lists; a
     // refused list is said in a message box and the list shown stays. A CSV
     // file is read at once: the message, or the empty string. A spreadsheet
@@ -215,6 +224,12 @@ public:
     // The job as the preview draws and measures it: LabelJob() with a text's
     // field that cannot be filled shown as its name in braces ("{STYLE NO}").
     PrintJobRecord PreviewJob() const;
+    // Whether the selected text will pass the label's edge when printed,
+    // measured with every carton's values of the run as the print measures
+    // them: the first carton that does and its text (job_refusal.h). Kept
+    // until the mark, the run or the selection changes, since the preview
+    // asks at every paint.
+    std::optional<ElementPastEdge> SelectedTextPastEdge() const;
     // Labels per sheet: 1 or 2 as the radio buttons say, else the 4 or 8
     // chosen in 更多设置 (neither radio button is then checked).
     int LabelsPerSheet() const;
@@ -255,15 +270,25 @@ public:
     bool HasLabel() const { return !m_image.isNull() || m_blankLabel; }
 
     // Mark files and new marks (app/mark_command.cpp): Ctrl+S, Ctrl+O, Ctrl+N.
-    // SaveMark: false when nothing was saved (cancelled, refused or failed).
+    // SaveMark ("保存唛头…"): false when nothing was saved (cancelled,
+    // refused or failed). SaveMarkInPlace (Ctrl+S): an opened or saved mark
+    // into its own file, a new one as SaveMark.
     // SaveMarkAs asks for the file and saves, whatever the window is doing.
     bool SaveMark();
+    bool SaveMarkInPlace();
     bool SaveMarkAs();
     void OpenMark();
-    // "新建空白唛头…": asks for the paper, then starts a new mark on a white
-    // label of it, with the number where it stands at start.
+    // "新建空白唛头…": asks for the paper or a shipped template, then starts
+    // a new mark on a white label of it, with the number where it stands at
+    // start, or from the template.
     void OnBnClickedNewBlankMark();
     void NewBlankMark(const LabelPaper& paper);
+    // A new mark from the template at `path` (mark_templates.h); false (and
+    // said) when the file is refused.
+    bool NewMarkFromTemplate(const QString& path);
+    // A new mark's run: no packing list, reprint list or part-used sheet,
+    // the start range, the system driver without a resolution.
+    void StartCleanRun();
     // "纸张…" of 标签内容: the mark's paper (none: the printer's own); a
     // blank label takes its shape.
     void SetPaper(const std::optional<LabelPaper>& paper);
@@ -454,6 +479,17 @@ public:
     // Counts the designs put in place (imports, marks opened, blank labels):
     // the design itself stays out of m_mark.
     int m_designSerial = 0;
+    // SelectedTextPastEdge's last answer and what it was for.
+    struct EdgeCheck {
+        int element = -1;
+        Mark mark;
+        const lk::PackingList* list = nullptr;
+        int designSerial = 0;
+        std::optional<ElementPastEdge> past;
+    };
+    mutable std::optional<EdgeCheck> m_edgeCheck;
+    // What 标签内容 last said of it.
+    std::optional<ElementPastEdge> m_shownPastEdge;
     // The mark as last opened or saved (or as it started), to tell a change.
     Mark m_unmodifiedMark;
     int m_unmodifiedDesignSerial = 0;

@@ -1,4 +1,5 @@
-// Marks in the window: "保存唛头…" and Ctrl+S, "打开唛头…" and Ctrl+O, and
+// Marks in the window: "保存唛头…" (under a name asked for) and Ctrl+S (an
+// opened or saved mark into its own file), "打开唛头…" and Ctrl+O, and
 // "新建空白唛头…" and Ctrl+N, which starts a mark on a white label of a
 // chosen paper.
 
@@ -11,6 +12,7 @@
 #include "label_content_dlg.h"
 #include "larkspan_dlg.h"
 #include "mark_file.h"
+#include "mark_templates.h"
 #include "page_picture_cache.h"
 #include "paper_dlg.h"
 #include "saved_settings.h"
@@ -43,6 +45,12 @@ QString listedFace(const QComboBox* faces, const QString& face) {
 bool CLarkspanDlg::SaveMark() {
     if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return false;
     return SaveMarkAs();
+}
+
+bool CLarkspanDlg::SaveMarkInPlace() {
+    if (!isControlEnabled(ctl::kLabelContent) || m_work.busy()) return false;
+    // An opened or saved mark goes back to its own file; a new one asks for a name.
+    return m_markPath.isEmpty() || !HasLabel() ? SaveMarkAs() : SaveMarkFile(m_markPath);
 }
 
 bool CLarkspanDlg::SaveMarkAs() {
@@ -210,16 +218,38 @@ bool CLarkspanDlg::ApplyMark(const QString& path, const Mark& m, std::shared_ptr
 void CLarkspanDlg::OnBnClickedNewBlankMark() {
     if (!isControlEnabled(ctl::kNewBlankMark) || m_work.busy() || InPreviewMode()) return;
     if (!KeepChangesAsked()) return;
-    CPaperDlg choose(this, m_mark.paper.value_or(*paperFromText(QStringLiteral("100x150mm"))), false);
+    CPaperDlg choose(this, m_mark.paper.value_or(*paperFromText(QStringLiteral("100x150mm"))), false,
+                     shippedMarkTemplates());
     choose.setWindowTitle(QStringLiteral("新建空白唛头"));
-    if (choose.runModal() != lk::kIdOk || !choose.m_paper) return;
-    NewBlankMark(*choose.m_paper);
+    if (choose.runModal() != lk::kIdOk) return;
+    if (!choose.m_template.isEmpty()) NewMarkFromTemplate(choose.m_template);
+    else if (choose.m_paper) NewBlankMark(*choose.m_paper);
+}
+
+bool CLarkspanDlg::NewMarkFromTemplate(const QString& path) {
+    const MarkReadResult read = readMarkFile(path);
+    if (!read.ok()) {
+        lk::showMessage(this, read.error);
+        return false;
+    }
+    if (!ApplyMark(path, read.mark, nullptr)) return false;
+    // A new mark: saved under a name of its own, never over the template,
+    // and with a run of its own.
+    StartCleanRun();
+    m_markName.clear();
+    m_markPath.clear();
+    invalidateAll(true);
+    if (m_contentDlg) m_contentDlg->ShowElements();
+    TakeUnmodifiedState();
+    UpdatePrintStatus();
+    return true;
 }
 
 void CLarkspanDlg::NewBlankMark(const LabelPaper& paper) {
     // A new mark: no design, no element but the number where it stands at
-    // start, in the look the controls show; the number's format, the label
-    // stock, the range and the packing list belong to the run and stay.
+    // start, in the look the controls show; the number's format and the
+    // label stock stay. The packing list, the range and the printer are
+    // another order's: a new mark starts without them (StartCleanRun).
     TakeNumberLook();
     NumberElement number;
     if (const NumberElement* n = Number()) {
@@ -238,6 +268,7 @@ void CLarkspanDlg::NewBlankMark(const LabelPaper& paper) {
     m_mark.designOnly = false;
     m_mark.paper = paper;
     m_mark.elements = {number};
+    StartCleanRun();
     m_blankLabel = true;
     m_markName.clear();
     m_markPath.clear();
@@ -250,6 +281,20 @@ void CLarkspanDlg::NewBlankMark(const LabelPaper& paper) {
     // A fresh start: unchanged until something is added or changed.
     TakeUnmodifiedState();
     UpdatePrintStatus();
+}
+
+void CLarkspanDlg::StartCleanRun() {
+    // Another order's list could print its weights on this order's labels.
+    m_packingList.reset();
+    m_packingListPath.clear();
+    m_mark.cartonColumn.clear();
+    m_mark.dataFile.clear();
+    m_reprintText.clear();
+    m_mark.startAt = 1;
+    m_mark.printer = LabelPrinter{};
+    const SavedSettings start;
+    FillRangeLists(start.firstNumber, start.lastNumber);
+    m_numberText = FirstNumberText();
 }
 
 void CLarkspanDlg::SetPaper(const std::optional<LabelPaper>& paper) {

@@ -33,18 +33,21 @@ QString paperName(const LabelPaper& p) {
     return size;
 }
 
-CPaperDlg::CPaperDlg(QWidget* owner, std::optional<LabelPaper> shown, bool allowNone)
-    : lk::DialogWindow(res::paperDialog(), owner), m_paper(std::move(shown)), allowNone_(allowNone) {}
+CPaperDlg::CPaperDlg(QWidget* owner, std::optional<LabelPaper> shown, bool allowNone,
+                     std::vector<MarkTemplate> templates)
+    : lk::DialogWindow(res::paperDialog(), owner), m_paper(std::move(shown)), templates_(std::move(templates)),
+      allowNone_(allowNone) {}
 
 bool CPaperDlg::routeMessage(lk::WindowMessage& m) { return lk::routeMessage<P>(*this, kPaperMap, m); }
 
 bool CPaperDlg::onInitDialog() {
-    if (allowNone_) entries_.push_back({QStringLiteral("不指定（在打印对话框中选择）"), std::nullopt, false});
+    if (allowNone_) entries_.push_back({QStringLiteral("不指定（在打印对话框中选择）"), std::nullopt, false, {}});
     for (const char* stock : kStocks) {
         const std::optional<LabelPaper> p = paperFromText(QString::fromLatin1(stock));
-        entries_.push_back({paperName(*p), p, false});
+        entries_.push_back({paperName(*p), p, false, {}});
     }
-    entries_.push_back({QStringLiteral("自定义尺寸"), std::nullopt, true});
+    entries_.push_back({QStringLiteral("自定义尺寸"), std::nullopt, true, {}});
+    for (const MarkTemplate& t : templates_) entries_.push_back({QStringLiteral("模板：") + t.title, std::nullopt, false, t.path});
     // The first entry: no paper, or A4.
     int selected = 0;
     if (!m_paper && !allowNone_) m_paper = paperFromText(QStringLiteral("A4"));
@@ -54,7 +57,7 @@ bool CPaperDlg::onInitDialog() {
     }
     // A paper that is none of the stocks is a custom size.
     if (m_paper && !(entries_[static_cast<std::size_t>(selected)].paper == m_paper))
-        selected = static_cast<int>(entries_.size()) - 1;
+        selected = static_cast<int>(entries_.size() - templates_.size()) - 1;
     const QSizeF mm = m_paper ? m_paper->mm : QSizeF(100, 150);
     setControlValue(paper::kWidth, mm.width());
     setControlValue(paper::kHeight, mm.height());
@@ -88,6 +91,9 @@ void CPaperDlg::OnOK() {
             return;
         }
         m_paper = p;
+    } else if (!e.templatePath.isEmpty()) {
+        m_template = e.templatePath;
+        m_paper.reset();
     } else {
         m_paper = e.paper;
     }

@@ -2,11 +2,13 @@
 // "标签纸张": the paper a mark prints on, which is also a blank label's
 // shape: A4, A5, A6, 100 × 150 mm, 4 × 6 in, 100 × 100 mm, or a width and
 // height of the user's own in millimetres. For a mark with a design the
-// first entry leaves the paper to the print dialog. The caller runs the
-// dialog modally and takes m_paper after OK.
+// first entry leaves the paper to the print dialog. For a new mark the
+// shipped templates follow the papers ("模板：侧唛"). The caller runs the
+// dialog modally and takes m_paper, or m_template, after OK.
 
 #include "dialog_window.h"
 #include "label_paper.h"
+#include "mark_templates.h"
 #include "message_map.h"
 
 #include <optional>
@@ -24,7 +26,8 @@ class CPaperDlg : public lk::DialogWindow {
 public:
     // `shown`: the paper selected when the dialog opens (none: the first
     // entry when `allowNone`, else A4); `allowNone` offers no paper at all.
-    CPaperDlg(QWidget* owner, std::optional<LabelPaper> shown, bool allowNone);
+    CPaperDlg(QWidget* owner, std::optional<LabelPaper> shown, bool allowNone,
+              std::vector<MarkTemplate> templates = {});
 
     void OnSelchangeList();
     // OK: the paper chosen, or a custom size the papers refuse said and the
@@ -32,6 +35,8 @@ public:
     void OnOK();
 
     std::optional<LabelPaper> m_paper;
+    // The template chosen instead of a paper; empty when a paper was.
+    QString m_template;
 
 protected:
     bool onInitDialog() override;
@@ -44,8 +49,10 @@ private:
         QString name;
         std::optional<LabelPaper> paper;
         bool custom = false;
+        QString templatePath;
     };
     std::vector<Entry> entries_;
+    std::vector<MarkTemplate> templates_;
     bool allowNone_ = false;
 };
 

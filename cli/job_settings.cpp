@@ -168,6 +168,13 @@ JobSettings resolveJob(const CommandLine& line, Mark mark, std::shared_ptr<const
     if (line.language) mark.printer.language = *line.language;
     if (line.dpi) mark.printer.dpi = *line.dpi;
     const bool zpl = mark.printer.language == PrinterLanguage::Zpl;
+    // A mark saved for a label printer, written to a PDF file: the one
+    // option that does it, without the usage.
+    if (zpl && !line.language && outputFormatOf(line.outputFile) == PrinterLanguage::Pdf) {
+        JobSettings out;
+        out.error = QStringLiteral("唛头文件指定用 ZPL 打印（热敏标签打印机）；要写成 PDF 文件，请加上 --language pdf");
+        return out;
+    }
     if (zpl && mark.printer.dpi == 0)
         return commandLineError(QStringLiteral("用 ZPL 打印需要打印机的分辨率：请给出 --dpi 203、300 或 600"));
     if (!line.outputFile.isEmpty()) {
@@ -196,6 +203,12 @@ JobSettings resolveJob(const CommandLine& line, Mark mark, std::shared_ptr<const
             else
                 out.error = QStringLiteral("唛头文件的“startAt”%1 大于每版标签数 %2：请用 --start-at 指定")
                                 .arg(out.job.startAt)
+                                .arg(out.job.labelsPerSheet);
+            break;
+        case JobRefusal::Kind::Printer:
+            // The options that mend several labels a sheet in ZPL.
+            if (out.job.labelsPerSheet != 1)
+                out.error = QStringLiteral("标签打印机每张只印一个标签，每版标签数为 %1 时无法用 ZPL 打印：请用 --language pdf，或 --per-sheet 1")
                                 .arg(out.job.labelsPerSheet);
             break;
         case JobRefusal::Kind::NumberPastEdge:

@@ -1,5 +1,6 @@
 #include "field_template.h"
 
+#include "column_names.h"
 #include "untrusted_text.h"
 
 #include <QRegularExpression>
@@ -40,7 +41,7 @@ QString unfilledMessage(const QString& name, const AvailableFields& fields) {
 // Whether a field other than {n}, {N} and {箱号} can be given.
 bool givenField(const QString& name, const AvailableFields& fields) {
     if (name == kSsccField && fields.hasSscc) return true;
-    return fields.hasPackingList && fields.columns.contains(name);
+    return fields.hasPackingList && usualColumn(name, fields.columns) >= 0;
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ QString FieldTemplate::bind(const AvailableFields& fields, UnfilledFields unfill
             p.kind = Part::Kind::Sscc;
             continue;
         }
-        if (fields.hasPackingList) p.column = int(fields.columns.indexOf(p.text));
+        if (fields.hasPackingList) p.column = int(usualColumn(p.text, fields.columns));
         if (p.column >= 0) continue;
         if (unfilled == UnfilledFields::Named) {
             // Shown as the template names it; expand() writes it as it is.

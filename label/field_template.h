@@ -6,7 +6,9 @@
 //   {SSCC}   the carton's SSCC, when a barcode element defines one
 //   {name}   the carton's cell in the packing-list column headed `name`
 // "{{" and "}}" stand for literal braces. Spaces around a field's name are
-// ignored ("{ PO }" is {PO}); names are otherwise compared exactly. {n}, {N}
+// ignored ("{ PO }" is {PO}); a column of exactly the field's name is
+// taken first, else one of the same usual name in another spelling ({PO}
+// fills from "P/O NO." or "订单号"; column_names.h). {n}, {N}
 // and {箱号} always mean the carton; {SSCC} means the defined SSCC, and a
 // packing-list column of that name only when no SSCC is defined.
 //

@@ -75,39 +75,66 @@ std::optional<JobRefusal> runRefusal(const PrintJobRecord& job) {
 
 }  // namespace
 
-std::optional<ElementPastEdge> elementPastLabelEdge(const PrintJobRecord& job) {
-    const QRectF edge = labelEdge(job, measuringArea(job));
-    // A hair's tolerance for fractions that a mark file rounds.
-    constexpr double kSlack = 1e-6;
-    const auto inside = [&edge](const QRectF& box) {
-        return box.left() >= edge.left() - kSlack && box.top() >= edge.top() - kSlack &&
-               box.right() <= edge.right() + kSlack && box.bottom() <= edge.bottom() + kSlack;
-    };
-    const LabelStyle style = measuringStyle(job);
-    std::vector<int> cartons;
-    for (std::size_t e = 0; e < job.elements.size(); ++e) {
-        const ElementKind kind = elementKind(job.elements[e]);
-        if (kind == ElementKind::Number) continue;  // numberPastLabelEdge measures the widest at once
+namespace {
+
+// Measures the elements as the renderer does, each text for every carton of
+// the run (each distinct text once).
+class EdgeMeasure {
+public:
+    explicit EdgeMeasure(const PrintJobRecord& job)
+        : job_(job), edge_(labelEdge(job, measuringArea(job))), style_(measuringStyle(job)) {}
+
+    // Element `e` (not a number) past the edge: for which carton (0: the
+    // same for every carton) and with what text.
+    std::optional<ElementPastEdge> past(std::size_t e) {
         const int index = static_cast<int>(e);
+        const ElementKind kind = elementKind(job_.elements[e]);
+        if (kind == ElementKind::Number) return std::nullopt;  // numberPastLabelEdge measures the widest at once
         if (kind != ElementKind::Text) {
             // The same box for every carton.
-            if (!inside(elementBox(style, e, lk::CartonContext{}))) return ElementPastEdge{index, 0};
-            continue;
+            if (!inside(elementBox(style_, e, lk::CartonContext{}))) return ElementPastEdge{index, 0, QString()};
+            return std::nullopt;
         }
-        if (cartons.empty()) cartons = LabelRun(job).cartons();
-        const TextElementStyle& text = std::get<TextElementStyle>(style.elements[e]);
+        if (cartons_.empty()) cartons_ = LabelRun(job_).cartons();
+        const TextElementStyle& text = std::get<TextElementStyle>(style_.elements[e]);
         // Many cartons share a text (every carton of a row, when the template
         // names no carton field): each text is measured once.
         QHash<QString, bool> fits;
-        for (int carton : cartons) {
-            const lk::CartonContext context = cartonContext(style, carton);
+        for (int carton : cartons_) {
+            const lk::CartonContext context = cartonContext(style_, carton);
             const QString filled = text.text.expand(context);
             auto known = fits.constFind(filled);
-            if (known == fits.constEnd()) known = fits.insert(filled, inside(elementBox(style, e, context)));
-            if (!known.value()) return ElementPastEdge{index, carton};
+            if (known == fits.constEnd()) known = fits.insert(filled, inside(elementBox(style_, e, context)));
+            if (!known.value()) return ElementPastEdge{index, carton, filled};
         }
+        return std::nullopt;
     }
+
+private:
+    bool inside(const QRectF& box) const {
+        // A hair's tolerance for fractions that a mark file rounds.
+        constexpr double kSlack = 1e-6;
+        return box.left() >= edge_.left() - kSlack && box.top() >= edge_.top() - kSlack &&
+               box.right() <= edge_.right() + kSlack && box.bottom() <= edge_.bottom() + kSlack;
+    }
+    const PrintJobRecord& job_;
+    const QRectF edge_;
+    const LabelStyle style_;
+    std::vector<int> cartons_;
+};
+
+}  // namespace
+
+std::optional<ElementPastEdge> elementPastLabelEdge(const PrintJobRecord& job) {
+    EdgeMeasure measure(job);
+    for (std::size_t e = 0; e < job.elements.size(); ++e)
+        if (std::optional<ElementPastEdge> past = measure.past(e)) return past;
     return std::nullopt;
+}
+
+std::optional<ElementPastEdge> elementPastLabelEdge(const PrintJobRecord& job, std::size_t element) {
+    if (element >= job.elements.size()) return std::nullopt;
+    return EdgeMeasure(job).past(element);
 }
 
 std::optional<JobRefusal> jobRefusal(const PrintJobRecord& job, bool encodeEveryCarton) {

@@ -58,9 +58,15 @@ std::optional<JobRefusal> jobRefusal(const PrintJobRecord& job, bool encodeEvery
 // The first element (a number's place aside) past the label's edge in its
 // measuring area (measuringArea) for some carton of the run, measured as the
 // renderer measures it (elementBox): its index and the carton (0 when the
-// element is the same for every carton).
+// element is the same for every carton) and the text filled in for that
+// carton (a text's; empty for any other element).
 struct ElementPastEdge {
     int element = 0;
     int carton = 0;
+    QString text;
+    bool operator==(const ElementPastEdge&) const = default;
 };
 std::optional<ElementPastEdge> elementPastLabelEdge(const PrintJobRecord& job);
+// The same for one element (a number's place aside): what the window shows
+// while the element is edited, measured as the print will be.
+std::optional<ElementPastEdge> elementPastLabelEdge(const PrintJobRecord& job, std::size_t element);

@@ -1,6 +1,7 @@
 #include "packing_list.h"
 
 #include "carton_range.h"
+#include "column_names.h"
 #include "untrusted_text.h"
 
 #include <QSet>
@@ -11,25 +12,6 @@
 namespace lk {
 
 namespace {
-
-// The cell's text as carton column names are compared: without case,
-// spaces, dots, slashes and brackets (ASCII and full-width ones, folded by
-// NFKC, which also turns "№" into "No"; "。" is the ideographic full stop),
-// "#" read as "NO", and without a final S. "C/NOS." is "CNO", "CTN#" is
-// "CTNNO", "CARTON NO(S)." is "CARTONNO". The cell is looked at only when
-// it is short enough to be a column's name.
-QString squeezed(const QString& cell) {
-    if (cell.size() > 40) return QString();
-    const QString folded = cell.normalized(QString::NormalizationForm_KC).toUpper();
-    QString out;
-    out.reserve(folded.size());
-    for (QChar c : folded) {
-        if (c == u'#') out += QStringLiteral("NO");
-        else if (!c.isSpace() && c != u'.' && c != u'。' && c != u'/' && c != u'(' && c != u')') out += c;
-    }
-    if (out.endsWith(u'S')) out.chop(1);
-    return out;
-}
 
 // The row a list's header most likely is when no carton column was found:
 // of the first rows, the first with the most non-empty cells.
@@ -100,14 +82,20 @@ QString unprintableIn(const QString& value) {
     return lines.mid(*at, lines[*at].isHighSurrogate() ? 2 : 1);
 }
 
+// A total row: its first non-empty cell begins with 合计 or 总计, or with
+// the word TOTAL or SAY TOTAL (the amount in words), in any case:
+// "合计", "TOTAL:", "TOTAL: 96 CTNS", "TOTAL CARTONS".
 bool isTotalRow(const QStringList& row) {
     for (const QString& cell : row) {
-        QString text = cell.normalized(QString::NormalizationForm_KC).trimmed();
+        const QString text = cell.normalized(QString::NormalizationForm_KC).trimmed().toUpper();
         if (text.isEmpty()) continue;
-        while (text.endsWith(u':')) text.chop(1);
-        text = text.trimmed();
-        return text == QStringLiteral("合计") || text == QStringLiteral("总计") ||
-               text.compare(QStringLiteral("TOTAL"), Qt::CaseInsensitive) == 0;
+        if (text.startsWith(QStringLiteral("合计")) || text.startsWith(QStringLiteral("总计"))) return true;
+        for (const QString& word : {QStringLiteral("TOTAL"), QStringLiteral("SAY TOTAL")}) {
+            if (!text.startsWith(word)) continue;
+            const QChar after = text.size() > word.size() ? text[word.size()] : QChar(u' ');
+            if (after.isSpace() || after == u':') return true;
+        }
+        return false;
     }
     return false;
 }
@@ -129,6 +117,16 @@ QString errorIn(const TextTable& table, int headerRow, int sheetRow, int cartonC
     return QString();
 }
 
+// Words in the carton cell ("SAY TOTAL NINETY-SIX (96) CARTONS ONLY",
+// "Signature", "备注"): two letters or more, and no digit to begin with,
+// which a carton number mistyped ("12a") has; a lone letter ("x") is a
+// mistyped carton too.
+bool isWords(const QString& cartonText) {
+    const QString text = cartonText.normalized(QString::NormalizationForm_KC);
+    if (text.isEmpty() || text.front().isDigit()) return false;
+    return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }) >= 2;
+}
+
 QString rowPrefix(int sheetRow) { return QStringLiteral("装箱单第 %1 行：").arg(sheetRow); }
 
 QString quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
@@ -148,7 +146,7 @@ bool isCartonColumnName(const QString& cell) {
         QStringLiteral("CARTONNO"), QStringLiteral("CARTONSNO"), QStringLiteral("CARTONNUMBER"),
         QStringLiteral("CASENO"),
     };
-    return names.contains(squeezed(cell));
+    return names.contains(squeezedColumnName(cell));
 }
 
 PackingListResult PackingList::fromTable(const TextTable& table, const QString& cartonColumnName, bool fallBack) {
@@ -199,17 +197,32 @@ PackingListResult PackingList::fromTable(const TextTable& table, const QString& 
         fieldColumns.push_back(int(c));
     }
 
+    // A carton cell merged over the rows below holds those rows' cartons
+    // too: they are its row's, read once.
+    const auto skipped = [&](const QStringList& row, const QString& cartonText, int sheetRow) {
+        return cartonText.isEmpty() || table.isMergedBelow(sheetRow, cartonColumn) || isTotalRow(row) ||
+               isCartonColumnName(cartonText) || cartonText == named;
+    };
+    // The list ends at its last row with a carton, or with what was meant
+    // for one: the words below it (the total in words, signatures, notes)
+    // are the list's footer. Words between carton rows are refused below.
+    size_t end = size_t(list.headerRow_);
+    for (size_t i = table.rows.size(); i > size_t(list.headerRow_); --i) {
+        const QStringList& row = table.rows[i - 1];
+        const QString cartonText = row.value(cartonColumn).trimmed();
+        if (skipped(row, cartonText, int(i))) continue;
+        if (isWords(cartonText) && readCartonRange(cartonText).status == CartonRangeText::Status::NotCartons) continue;
+        end = i;
+        break;
+    }
+
     // Earlier rows' ranges by first carton, to find a carton listed twice.
     std::map<int, size_t> seen;
-    for (size_t i = size_t(list.headerRow_); i < table.rows.size(); ++i) {
+    for (size_t i = size_t(list.headerRow_); i < end; ++i) {
         const QStringList& row = table.rows[i];
         const int sheetRow = int(i) + 1;
         const QString cartonText = row.value(cartonColumn).trimmed();
-        // A carton cell merged over the rows below holds those rows' cartons
-        // too: they are its row's, read once.
-        if (cartonText.isEmpty() || table.isMergedBelow(sheetRow, cartonColumn) || isTotalRow(row) ||
-            isCartonColumnName(cartonText) || cartonText == named)
-            continue;
+        if (skipped(row, cartonText, sheetRow)) continue;
         if (const QString bad = errorIn(table, list.headerRow_, sheetRow, cartonColumn, fieldColumns); !bad.isEmpty())
             return refused(rowPrefix(sheetRow) + bad);
         const CartonRangeText range = readCartonRange(cartonText);

@@ -15,9 +15,15 @@
 // Each row below stands for the cartons in its carton cell, a number ("17")
 // or a range ("1-120", "1~120", "1－120", "1 - 120", "1至120", "1到120"),
 // and gives every one of them its cells. Skipped: rows with an empty carton
-// cell (blank rows, subtotals), rows whose first non-empty cell is 合计, 总计
-// or TOTAL (any case, a colon after it allowed), and a second header line
-// whose carton cell is again a carton column's name (a bilingual header).
+// cell (blank rows, subtotals), rows whose first non-empty cell begins with
+// 合计 or 总计, or with the word TOTAL or SAY TOTAL in any case ("TOTAL:",
+// "TOTAL: 96 CTNS", "Total cartons"), and a second header line whose carton
+// cell is again a carton column's name (a bilingual header). The list ends
+// at the last row whose carton cell holds a carton: rows below it whose
+// carton cell holds words (two letters or more, not after a digit: "SAY
+// TOTAL NINETY-SIX (96) CARTONS ONLY", "Signature", "备注") are its footer;
+// such a row between carton rows is refused like any other carton cell that
+// is not a carton.
 //
 // A row below a carton cell merged over several rows (one carton holding
 // several articles) is that row's, and skipped as well.

@@ -615,7 +615,7 @@ std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job) {
     };
     if (job.labelsPerSheet != 1)
         return JobRefusal{JobRefusal::Kind::Printer, -1, 0,
-                          QStringLiteral("标签打印机每张只印一个标签，每版标签数为 %1 时无法用 ZPL 打印：请改为 1")
+                          QStringLiteral("标签打印机每张只印一个标签，每版标签数为 %1 时无法用 ZPL 打印：请把打印机语言改为系统驱动，或每版标签数改为 1")
                               .arg(job.labelsPerSheet)};
     if (!isPrinterDpi(job.printer.dpi))
         return JobRefusal{JobRefusal::Kind::Printer, -1, 0,

@@ -3,6 +3,7 @@
 // elements in their order and the selection.
 
 #include "decimal_text.h"
+#include "label_content_dlg.h"
 #include "label_render.h"
 #include "larkspan_dlg.h"
 #include "number_font.h"
@@ -20,6 +21,7 @@ namespace {
 // What lies outside a blank label in the preview area.
 const QColor kOutsideLabel(176, 176, 176);
 const QColor kFrameBlue(0x40, 0x80, 0xFF);
+const QColor kPastEdgeRed(0xE0, 0, 0);
 // The side of a corner handle, in preview pixels.
 constexpr int kHandleSide = 5;
 
@@ -197,9 +199,11 @@ void paintSelection(QPainter& p, const CLarkspanDlg& w) {
     if (!framed(w)) return;
     p.save();
     p.setClipRect(QRect(0, 0, w.m_previewWidth, w.m_previewHeight));
-    // The selected element's thin dotted frame.
+    // The selected element's thin dotted frame; red and whole for a text
+    // that will pass the label's edge for some carton.
     const QRect r = w.LabelToPreview().mapRect(w.ElementRect(w.m_selectedElement).toQRect());
-    p.setPen(QPen(kFrameBlue, 1, Qt::DotLine));
+    if (w.SelectedTextPastEdge()) p.setPen(QPen(kPastEdgeRed, 1, Qt::SolidLine));
+    else p.setPen(QPen(kFrameBlue, 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.drawRect(r.adjusted(-1, -1, 0, 0));
@@ -217,6 +221,8 @@ void CLarkspanDlg::DrawPreview() {
         paintLabelElements(p, *this, previewStyle(*this, job), 0, ElementCount() - 1);
     }
     paintSelection(p, *this);
+    // 标签内容 says it in words, once it changes.
+    if (m_contentDlg && SelectedTextPastEdge() != m_shownPastEdge) m_contentDlg->ShowFieldProblems();
 }
 
 void CLarkspanDlg::DrawColorSwatch(lk::ColorRef color) {

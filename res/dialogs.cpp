@@ -157,20 +157,21 @@ constexpr DialogTemplate kLabelContent{
 };
 
 // "标签纸张": the paper a mark prints on (and a blank label's shape): the
-// common label stocks, or a custom width and height in millimetres.
+// common label stocks, or a custom width and height in millimetres; for a
+// new mark, the shipped templates after them.
 constexpr ControlTemplate kPaperControls[] = {
     {-1, ControlKind::Label, "标签纸张：", 10, 8, 150, 8, kNone},
-    {1400, ControlKind::ListBox, "", 10, 20, 170, 84, kTabStop},
-    {-1, ControlKind::Label, "宽（毫米）：", 10, 114, 50, 8, kNone},
-    {1401, ControlKind::DoubleSpinBox, "", 62, 112, 50, 12, kTabStop, {20, 1000, 1, 1}},
-    {-1, ControlKind::Label, "高（毫米）：", 10, 132, 50, 8, kNone},
-    {1402, ControlKind::DoubleSpinBox, "", 62, 130, 50, 12, kTabStop, {20, 1000, 1, 1}},
-    {1, ControlKind::DefaultPushButton, "确定", 74, 152, 50, 14, kTabStop},
-    {2, ControlKind::PushButton, "取消", 130, 152, 50, 14, kTabStop},
+    {1400, ControlKind::ListBox, "", 10, 20, 170, 130, kTabStop | kVScroll},
+    {-1, ControlKind::Label, "宽（毫米）：", 10, 160, 50, 8, kNone},
+    {1401, ControlKind::DoubleSpinBox, "", 62, 158, 50, 12, kTabStop, {20, 1000, 1, 1}},
+    {-1, ControlKind::Label, "高（毫米）：", 10, 178, 50, 8, kNone},
+    {1402, ControlKind::DoubleSpinBox, "", 62, 176, 50, 12, kTabStop, {20, 1000, 1, 1}},
+    {1, ControlKind::DefaultPushButton, "确定", 74, 198, 50, 14, kTabStop},
+    {2, ControlKind::PushButton, "取消", 130, 198, 50, 14, kTabStop},
 };
 
 constexpr DialogTemplate kPaper{
-    kPaperDialog, "标签纸张", 190, 174, "MS Shell Dlg", 9, kSystemMenu, kPaperControls,
+    kPaperDialog, "标签纸张", 190, 220, "MS Shell Dlg", 9, kSystemMenu, kPaperControls,
 };
 
 // "条码": a barcode element's kind, data template, SSCC, box and text. Each

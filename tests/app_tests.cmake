@@ -28,3 +28,5 @@ target_link_libraries(sheet_preview_tests PRIVATE larkspan_print_test_support)
 larkspan_add_test(print_status_tests print_status_test.cpp)
 # The question before a changed mark is dropped: quitting, opening another, a new one.
 larkspan_add_test(unsaved_mark_tests unsaved_mark_test.cpp)
+# 新建空白唛头 (blank or from a shipped template) and Ctrl+S.
+larkspan_add_test(new_mark_tests new_mark_test.cpp)

@@ -137,10 +137,12 @@ TEST_F(CartonColumnsTest, AFieldWithoutAColumnIsSaidInRedDrawnByItsNameAndRefuse
     // Each field the list has no column for, one line each, as it is typed.
     struct Case { const char* typed; QString says; };
     const Case cases[] = {
-        {"STYLE: {STYLE}", QStringLiteral("字段 {STYLE} 在装箱单中没有对应的列")},
+        {"SIZE: {SIZE}", QStringLiteral("字段 {SIZE} 在装箱单中没有对应的列")},
         {"{颜色} {STYLE NO} {尺码}",
          QStringLiteral("字段 {颜色} 在装箱单中没有对应的列\n字段 {尺码} 在装箱单中没有对应的列")},
         {"STYLE: {STYLE NO}", QString()},
+        // A usual name fills from the list's own spelling of it.
+        {"STYLE: {STYLE} {款号}", QString()},
         {"{PO", QStringLiteral("模板中的“{”没有对应的“}”")},
     };
     for (const Case& c : cases) {
@@ -150,7 +152,7 @@ TEST_F(CartonColumnsTest, AFieldWithoutAColumnIsSaidInRedDrawnByItsNameAndRefuse
     }
 
     // In the preview the text stays, with the field it cannot fill by name.
-    edit->setPlainText(QStringLiteral("STYLE: {STYLE}"));
+    edit->setPlainText(QStringLiteral("SIZE: {SIZE}"));
     // For the documentation, when $LARKSPAN_DOCS is set.
     if (const QString docs = qEnvironmentVariable("LARKSPAN_DOCS"); !docs.isEmpty())
         content.grab().toImage().save(QDir(docs).filePath(QStringLiteral("label-content-columns.png")));
@@ -163,7 +165,7 @@ TEST_F(CartonColumnsTest, AFieldWithoutAColumnIsSaidInRedDrawnByItsNameAndRefuse
     const LabelStyle style = labelStyle(preview, 470, 665);
     EXPECT_EQ(textElementLines(std::get<TextElementStyle>(style.elements[static_cast<std::size_t>(text)]),
                                cartonContext(style, 1)),
-              QStringList{QStringLiteral("STYLE: {STYLE}")});
+              QStringList{QStringLiteral("SIZE: {SIZE}")});
     const QRect box = dlg->ElementRect(text).toQRect();
     ASSERT_GT(box.width(), 60);
     EXPECT_FALSE(inkBounds(dlg->clientImage(), box, isDark).isEmpty());
@@ -172,7 +174,7 @@ TEST_F(CartonColumnsTest, AFieldWithoutAColumnIsSaidInRedDrawnByItsNameAndRefuse
     dlg->sendCommand(ctl::kPrint);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text,
-              QStringLiteral("第 1 个文字（“STYLE: {STYLE}”）：字段 {STYLE} 在装箱单中没有对应的列；装箱单的列：PO、STYLE NO"));
+              QStringLiteral("第 1 个文字（“SIZE: {SIZE}”）：字段 {SIZE} 在装箱单中没有对应的列；装箱单的列：PO、STYLE NO"));
     EXPECT_EQ(dialogs.printDialogs, 0);
     EXPECT_FALSE(dlg->LabelJob().unfilledFieldsNamed);
 }

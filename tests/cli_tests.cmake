@@ -48,3 +48,9 @@ target_link_libraries(job_refusal_tests PRIVATE larkspan_print_command_support)
 larkspan_add_test(larkspan_print_ledger_tests larkspan_print_ledger_test.cpp)
 target_link_libraries(larkspan_print_ledger_tests PRIVATE larkspan_print_command_support Qt6::Sql)
 set_tests_properties(larkspan_print_ledger_tests PROPERTIES TIMEOUT 900)
+
+# The shipped templates, printed by path from the build folder's data folder.
+larkspan_add_test(template_print_tests template_print_test.cpp)
+target_link_libraries(template_print_tests PRIVATE larkspan_print_command_support)
+target_compile_definitions(template_print_tests PRIVATE
+  LARKSPAN_TEMPLATES_DIR="${PROJECT_BINARY_DIR}/share/larkspan/templates")

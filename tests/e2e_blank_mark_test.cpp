@@ -62,7 +62,7 @@ TEST(BlankMarkEndToEnd, ABoxAndANumberingTextOnANewBlankLabelSavedAsAMark) {
     QThread::msleep(300);
     x.click(content, addText.x(), addText.y());
     QThread::msleep(300);
-    x.key(content, QStringLiteral("ctrl+a"));
+    // The new text's placeholder is selected: typing replaces it.
     x.type(content, QStringLiteral("C/NO. {n}/{N}"));
     QThread::msleep(500);
 

@@ -1,6 +1,7 @@
 // Field templates: parsing, checking the fields against what is loaded, and
 // filling them in for a carton.
 
+#include "column_names.h"
 #include "field_template.h"
 
 #include <QElapsedTimer>
@@ -83,7 +84,7 @@ TEST(FieldTemplate, ChecksFieldsAgainstWhatIsLoaded) {
         {"{PO}", none, "字段 {PO} 需要装箱单，请先载入装箱单"},
         {"{PO}", packingListFields(), ""},
         // The columns that there are, to choose from.
-        {"{po}", packingListFields(), "字段 {po} 在装箱单中没有对应的列；装箱单的列：PO、毛重、品名"},
+        {"{STYLE}", packingListFields(), "字段 {STYLE} 在装箱单中没有对应的列；装箱单的列：PO、毛重、品名"},
         {"{n} {PO} {净重} {颜色}", packingListFields(), "字段 {净重} 在装箱单中没有对应的列；装箱单的列：PO、毛重、品名"},
         {"{SSCC}", none, "字段 {SSCC} 需要先在条码中设置 SSCC"},
         {"{SSCC}", packingListFields(), "字段 {SSCC} 需要先在条码中设置 SSCC"},
@@ -159,6 +160,31 @@ TEST(FieldTemplate, BindingAgainResolvesColumnsOfTheNewList) {
     EXPECT_FALSE(t.bind({true, {QStringLiteral("PO")}, false}).isEmpty());
     EXPECT_EQ(t.bind(packingListFields()), QString());
     EXPECT_TRUE(t.isValid());
+}
+
+TEST(FieldTemplate, AUsualNameFindsTheListsOwnSpellingOfIt) {
+    // The list's columns as export offices head them; the exact name first.
+    const QStringList columns = {
+        QStringLiteral("P/O NO."),  QStringLiteral("Style #"), QStringLiteral("COLOUR"),   QStringLiteral("QTY (PCS)"),
+        QStringLiteral("G.W.(KGS)"), QStringLiteral("净重(KG)"), QStringLiteral("MEAS.(CM)"), QStringLiteral("GW"),
+        QStringLiteral("ORDER"),
+    };
+    struct Case { const char* field; qsizetype column; };
+    const Case cases[] = {
+        {"PO", 0},      {"po", 0},      {"订单号", 0},   {"ORDER", 8},    {"STYLE", 1},  {"款号", 1},
+        {"COLOR", 2},   {"颜色", 2},    {"PCS", 3},      {"数量", 3},     {"G.W.", 4},   {"毛重", 4},
+        {"GW", 7},      {"N.W.", 5},    {"NET WEIGHT", 5}, {"MEAS.", 6},  {"尺寸", 6},
+        // Names that are not usual ones, and usual ones the list lacks.
+        {"品名", -1},   {"CTN NO.", -1}, {"PO-1", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lk::usualColumn(QString::fromUtf8(c.field), columns), c.column) << c.field;
+
+    FieldTemplate t(QStringLiteral("PO {PO} {款号} {G.W.}KG"));
+    ASSERT_EQ(t.bind({true, columns, false}), QString());
+    const QStringList row = {QStringLiteral("4500123"), QStringLiteral("J-88"), {}, {}, QStringLiteral("10.5")};
+    CartonContext c;
+    c.row = &row;
+    EXPECT_EQ(t.expand(c), QStringLiteral("PO 4500123 J-88 10.5KG"));
 }
 
 TEST(FieldTemplate, MissingCellsExpandToNothing) {

@@ -57,6 +57,10 @@ TEST(Install, PutsTheProgramItsDesktopEntryAndIconsInPlace) {
     const QString root = prefix.path();
     const QFileInfo program(root + QStringLiteral("/bin/larkspan"));
     EXPECT_TRUE(program.isFile() && program.isExecutable());
+    // The templates 新建空白唛头 offers, in the data folder beside bin/.
+    for (const char* name : {"shipping-mark-main", "shipping-mark-side", "gs1-logistic-100x150", "gs1-logistic-a6"})
+        EXPECT_TRUE(QFileInfo(root + QStringLiteral("/share/larkspan/templates/%1.larkspan").arg(QLatin1String(name))).isFile())
+            << name;
 
     const QString entryPath = root + QStringLiteral("/share/applications/larkspan.desktop");
     const QMap<QString, QString> entry = desktopEntry(entryPath);

@@ -6,6 +6,7 @@
 #include "busy_notice.h"
 #include "document_fixtures.h"
 #include "element_placement.h"
+#include "job_refusal.h"
 #include "label_content_dlg.h"
 #include "paper_dlg.h"
 #include "import_request.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QPrinter>
 #include <QTimer>
 
@@ -153,6 +155,11 @@ TEST_F(LabelContentTest, DialogAddsEditsAndDeletesTexts) {
     ASSERT_EQ(texts().size(), 2u);
     EXPECT_EQ(content.listSelection(content::kElements), 2);
     EXPECT_EQ(dlg->m_selectedElement, 2);
+    // A new text's placeholder is selected: what is typed replaces it.
+    auto* edit = static_cast<QPlainTextEdit*>(content.control(content::kTemplate));
+    EXPECT_EQ(edit->textCursor().selectedText(), QStringLiteral("文字"));
+    QTest::keyClicks(edit, QStringLiteral("CTN"));
+    EXPECT_EQ(texts()[1]->text, QStringLiteral("CTN"));
     // Typed into the template: the element and its list entry follow, line breaks and all.
     static_cast<QPlainTextEdit*>(content.control(content::kTemplate))->setPlainText(QStringLiteral("PO: {PO}\n{n}/{N}"));
     EXPECT_EQ(texts()[1]->text, QStringLiteral("PO: {PO}\n{n}/{N}"));
@@ -435,6 +442,67 @@ TEST(ElementPlacement, ANewElementGoesWhereItCoversNoOther) {
         {"larger than the label: its corner", {}, {900, 900}, std::nullopt, {0, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(freePlace(c.taken, c.size, label, c.last), c.at) << c.name;
+
+    // No room left: the step below the last element never lands on a barcode.
+    const QRect bars(100, 250, 300, 120);
+    struct Last { const char* name; QPoint last; QPoint at; };
+    const Last lasts[] = {
+        {"the step clear of the barcode", QPoint(200, 500), {220, 520}},
+        {"the step on the barcode: the first place clear of it", QPoint(200, 260), {47, 67}},
+    };
+    for (const Last& c : lasts)
+        EXPECT_EQ(freePlace({QRect(0, 0, 470, 665), bars}, {100, 40}, label, c.last, {bars}), c.at) << c.name;
+}
+
+// A text is measured with every carton's values while it is edited: the
+// first carton whose text passes the label's edge is said in red under it,
+// as 打印 would refuse it, and its frame in the preview is red.
+TEST_F(LabelContentTest, ATextThatWillPassTheEdgeIsSaidWhileItIsEdited) {
+    const QString csv = cwd.filePath(QStringLiteral("colours.csv"));
+    writeTestFile(csv, "箱号,颜色\n1-10,RED\n11,GREY MELANGE\n12,RED\n");
+    ASSERT_EQ(dlg->LoadPackingList(csv), QString());
+    CLabelContentDlg content(*dlg);
+    content.create();
+    const int text = dlg->AddTextElement();
+    texts()[0]->xRatio = 0.55;
+    texts()[0]->heightRatio = 60.0 / 665;
+    static_cast<QPlainTextEdit*>(content.control(content::kTemplate))->setPlainText(QStringLiteral("{颜色}"));
+    EXPECT_EQ(content.controlText(content::kFieldProblems), QStringLiteral("在箱号 11（GREY MELANGE）会超出标签边缘"));
+    const std::optional<JobRefusal> refused = jobRefusal(dlg->LabelJob());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->carton, 11);
+    repaint();
+    const auto frameTop = [&] {
+        const QRect r = dlg->LabelToPreview().mapRect(dlg->ElementRect(text).toQRect()).adjusted(-1, -1, 0, 0);
+        return dlg->clientImage().pixel(r.left() + 3, r.top());
+    };
+    EXPECT_TRUE(isColor(frameTop(), QColor(0xE0, 0, 0))) << std::hex << frameTop();
+
+    // Moved left it fits every carton: the line goes, the frame is blue again.
+    texts()[0]->xRatio = 0.05;
+    dlg->ElementChanged(text);
+    repaint();
+    EXPECT_EQ(content.controlText(content::kFieldProblems), QString());
+    EXPECT_FALSE(isColor(frameTop(), QColor(0xE0, 0, 0)));
+}
+
+// A frame around the whole label takes its outline only: a new element goes
+// inside it as on a bare label, and one added later goes clear of the first.
+TEST_F(LabelContentTest, AFrameAroundTheLabelLeavesItsInsideFree) {
+    dlg->NewBlankMark(*paperFromText(QStringLiteral("100x150mm")));
+    dlg->DeleteElement(dlg->NumberIndex());
+    const int frame = dlg->AddDrawnElement(ElementKind::Box);
+    auto& box = std::get<BoxElement>(dlg->Element(frame));  // before any other element is added
+    box.xRatio = 0.02;
+    box.yRatio = 0.02;
+    box.widthRatio = 0.96;
+    box.heightRatio = 0.96;
+    const int first = dlg->AddTextElement();
+    const lk::Rect at = dlg->ElementRect(first);
+    EXPECT_NEAR(at.left, dlg->LabelArea().width() / 10, 1);
+    EXPECT_NEAR(at.top, dlg->LabelArea().height() / 10, 1);
+    const int second = dlg->AddTextElement();
+    EXPECT_FALSE(dlg->ElementRect(second).toQRect().intersects(at.toQRect()));
 }
 
 // LibreOffice takes seconds over a spreadsheet: the window reads it on a

@@ -304,7 +304,7 @@ TEST_F(ZplPrintTest, WhatAThermalPrinterCannotPrintIsRefusedBeforeAnythingIsWrit
         {"two labels a sheet",
          R"({"larkspan": 2, "paper": "100x150mm", "perSheet": 2, "elements": [{"type": "number", "x": 0.1, "y": 0.5}]})",
          {QStringLiteral("--dpi"), QStringLiteral("203")},
-         QStringLiteral("每版标签数为 2")},
+         QStringLiteral("每版标签数为 2 时无法用 ZPL 打印：请用 --language pdf，或 --per-sheet 1")},
         {"no resolution",
          R"({"larkspan": 2, "paper": "100x150mm", "elements": [{"type": "number", "x": 0.1, "y": 0.5}]})",
          {},
@@ -332,6 +332,19 @@ TEST_F(ZplPrintTest, WhatAThermalPrinterCannotPrintIsRefusedBeforeAnythingIsWrit
     r = runner->run({QStringLiteral("m.larkspan"), QStringLiteral("--output"), QStringLiteral("run.zpl")});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains(QStringLiteral(".pdf"))) << r.err.toStdString();
+    // A mark saved for a label printer, asked for a PDF: one line naming the
+    // option that makes one, and it does.
+    writeFile(QStringLiteral("m.larkspan"),
+              R"({"larkspan": 2, "paper": "100x150mm", "printer": {"language": "zpl", "dpi": 203},
+                  "elements": [{"type": "number", "x": 0.1, "y": 0.5}]})");
+    r = runner->run({QStringLiteral("m.larkspan"), QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--output"),
+                     QStringLiteral("run.pdf")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err.trimmed(), QStringLiteral("larkspan-print: 唛头文件指定用 ZPL 打印（热敏标签打印机）；要写成 PDF 文件，请加上 --language pdf"));
+    r = runner->run({QStringLiteral("m.larkspan"), QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--language"),
+                     QStringLiteral("pdf"), QStringLiteral("--output"), QStringLiteral("run.pdf")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(runner->workFile(QStringLiteral("run.pdf"))));
 }
 
 // A raw queue on the private scheduler, printing to a listener on this machine.

@@ -153,6 +153,37 @@ TEST(PackingList, SkipsBlankSubtotalTotalAndSecondHeaderRows) {
     EXPECT_EQ(r.list.summary(), QStringLiteral("装箱单：2 行，共 3 箱（1–3）"));
 }
 
+TEST(PackingList, WordsBelowTheLastCartonEndTheList) {
+    // An export list's footer under its cartons: the amount in words, a
+    // total, signatures and notes, in the carton column or beside it.
+    const char* const footer =
+        "C/NO.,STYLE,QTY\n"
+        "1-2,A,24\n"
+        "3,B,12\n"
+        "TOTAL: 3 CTNS,,36\n"
+        "SAY TOTAL THREE (3) CARTONS ONLY,,\n"
+        ",,\n"
+        "Signature: ________,,\n"
+        "备注：请核对,,\n"
+        "TOTAL CARTONS:,3,\n";
+    const PackingListResult r = fromCsv(footer);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.list.cartons(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(r.list.rows().back().sheetRow, 3);
+
+    // Words between carton rows, or a carton mistyped below the last one, are refused naming the row.
+    struct Case { const char* csv; const char* error; };
+    const Case cases[] = {
+        {"C/NO.,STYLE\n1,A\nSee note 1,\n2,B\n", "装箱单第 3 行：箱号“See note 1”不是箱号或箱号范围"},
+        {"C/NO.,STYLE\n1,A\n备注,\n2,B\nSignature,\n", "装箱单第 3 行：箱号“备注”不是箱号或箱号范围"},
+        {"C/NO.,STYLE\n1,A\n2b,B\nSignature,\n", "装箱单第 3 行：箱号“2b”不是箱号或箱号范围"},
+        {"C/NO.,STYLE\n1,A\nx,B\n", "装箱单第 3 行：箱号“x”不是箱号或箱号范围"},
+        {"C/NO.,STYLE\n1,A\n5-2,B\nSignature,\n", "装箱单第 3 行：箱号范围 5-2 的起始箱号大于结束箱号"},
+        {"C/NO.,STYLE\nSignature,\n", "装箱单第 1 行的表头下面没有箱号"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fromCsv(c.csv).error, QString::fromUtf8(c.error)) << c.csv;
+}
+
 TEST(PackingList, AMergedHeaderCellNamesItsFirstColumn) {
     // As the spreadsheet is written out: "重量(KG)" spans two columns, whose
     // second cell is empty; a repeated name names its first column.

@@ -319,7 +319,7 @@ TEST_F(WindowZplTest, WhatZplCannotPrintIsRefusedBeforeTheDialog) {
          R"({"type": "box", "x": 0.5, "y": 0.85, "width": 0.3, "height": 0.1, "fill": "#808080"})", false,
          QStringLiteral("第 1 个方框的填充颜色 #808080 无法用 ZPL 打印：标签打印机只印黑色，请改为黑色（或白色）")},
         {"two labels a sheet", {}, true,
-         QStringLiteral("标签打印机每张只印一个标签，每版标签数为 2 时无法用 ZPL 打印：请改为 1")},
+         QStringLiteral("标签打印机每张只印一个标签，每版标签数为 2 时无法用 ZPL 打印：请把打印机语言改为系统驱动，或每版标签数改为 1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
