@@ -6,7 +6,7 @@
 // What a label is and how it is drawn belongs to the label core (label/),
 // which knows nothing of the window.
 //
-// The window holds one mark (唛头, label/mark.h) and edits it: its design
+// The window holds one mark (唛头, label/model/mark.h) and edits it: its design
 // or blank label, its paper and stock, its elements in drawing order with
 // the selected one, and the carton number's format. The range lists, the
 // packing list and the reprint list as typed belong to the run; the job is

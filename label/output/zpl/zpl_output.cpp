@@ -45,12 +45,6 @@ constexpr qsizetype kWriteChunk = qsizetype(256) << 10;
 
 QByteArray number(int n) { return QByteArray::number(n); }
 
-// Black is ink, white is paper; a thermal head has nothing else.
-bool isBlack(lk::ColorRef c) { return (c & 0xFFFFFF) == 0; }
-bool isWhite(lk::ColorRef c) { return (c & 0xFFFFFF) == 0xFFFFFF; }
-
-QString colorName(lk::ColorRef c) { return lk::colorText(c).toUpper(); }
-
 using Ink = ZplInk;
 using Columns = ZplColumns;
 
@@ -606,54 +600,6 @@ ZplDesignPlacement zplDesignPlacement(const PrintJobRecord& job, QSize canvas, Q
     s << g.toDots.m11() << g.toDots.m12() << g.toDots.m13() << g.toDots.m21() << g.toDots.m22() << g.toDots.m23()
       << g.toDots.m31() << g.toDots.m32() << g.toDots.m33();
     return out;
-}
-
-std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job) {
-    const auto refuse = [&job](std::size_t index, const QString& what) {
-        return JobRefusal{JobRefusal::Kind::Printer, static_cast<int>(index), 0,
-                          elementName(job.elements, index) + what};
-    };
-    if (job.labelsPerSheet != 1)
-        return JobRefusal{JobRefusal::Kind::Printer, -1, 0,
-                          QStringLiteral("标签打印机每张只印一个标签，每版标签数为 %1 时无法用 ZPL 打印：请把打印机语言改为系统驱动，或每版标签数改为 1")
-                              .arg(job.labelsPerSheet)};
-    if (!isPrinterDpi(job.printer.dpi))
-        return JobRefusal{JobRefusal::Kind::Printer, -1, 0,
-                          QStringLiteral("用 ZPL 打印需要打印机的分辨率：203、300 或 600 dpi")};
-    const LabelStyle style = labelStyle(job, 1, 1, StyleUse::Fields);
-    const QString onlyBlack = QStringLiteral("无法用 ZPL 打印：标签打印机只印黑色，请改为黑色");
-    const QString blackOrWhite = onlyBlack + QStringLiteral("（或白色）");
-    for (std::size_t i = 0; i < job.elements.size(); ++i) {
-        // A colour the element is drawn in, whether it may be white (what
-        // is the same on every label is drawn into one graphic, white as
-        // paper over what lies under it), and how the colour is named.
-        struct Colour {
-            lk::ColorRef color;
-            bool whiteToo;
-            const char* what;
-        };
-        std::vector<Colour> colours;
-        const bool fixed = elementChange(style, i) == ElementChange::Never;
-        std::visit(
-            [&](const auto& e) {
-                using T = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<T, NumberElement> || std::is_same_v<T, TextElement>) {
-                    colours.push_back({e.fontColor, fixed, "的颜色"});
-                } else if constexpr (std::is_same_v<T, LineElement>) {
-                    colours.push_back({e.color, true, "的颜色"});
-                } else if constexpr (std::is_same_v<T, BoxElement> || std::is_same_v<T, EllipseElement>) {
-                    colours.push_back({e.color, true, "的线条颜色"});
-                    if (e.fill) colours.push_back({*e.fill, true, "的填充颜色"});
-                }
-            },
-            job.elements[i]);
-        for (const Colour& c : colours) {
-            if (isBlack(c.color) || (c.whiteToo && isWhite(c.color))) continue;
-            return refuse(i, QString::fromUtf8(c.what) + QLatin1Char(' ') + colorName(c.color) + QLatin1Char(' ') +
-                                 (c.whiteToo ? blackOrWhite : onlyBlack));
-        }
-    }
-    return std::nullopt;
 }
 
 QString zplLabelSizeRefusal(QSizeF labelMm) {

@@ -6,7 +6,7 @@
 #include "label_run.h"
 #include "mark.h"
 #include "untrusted_text.h"
-#include "zpl_output.h"
+#include "zpl_refusal.h"
 
 #include <QHash>
 

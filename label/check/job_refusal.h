@@ -16,38 +16,17 @@
 //   each barcode (its template and SSCC, and with encodeEveryCarton every
 //   carton's symbol);
 //   every other element past the label's edge, for every carton of the run;
-//   for a label printer in ZPL, what it cannot print (zpl_output.h).
+//   for a label printer in ZPL, what it cannot print (zpl_refusal.h).
 // The result says what was refused, where and for which carton, with the
 // message the window shows; a front end may word it its own way (the
 // command line names its options) while the decision stays the same.
 
+#include "job_refusal_value.h"
 #include "print_job_record.h"
 
 #include <QString>
 
 #include <optional>
-
-struct JobRefusal {
-    enum class Kind {
-        Nothing,          // a blank label with no element: white paper
-        TooMuch,          // more elements than a mark may hold, a template too long
-        Unprintable,      // a text or barcode data with characters that do not print as they read
-        Range,            // the first number above the last
-        NoCartons,        // a packing list with no carton in the range
-        StartAt,          // the first label beyond the labels per sheet
-        Reprint,          // a reprint list that is not cartons of the run
-        TotalBelowLast,   // a total below the last number ("251/250")
-        NumberPastEdge,   // a number element's widest number past the label's edge
-        Template,         // a text's template that does not parse or names a field the job lacks
-        Barcode,          // a barcode that cannot be made for a carton
-        ElementPastEdge,  // any other element past the label's edge
-        Printer,          // what the job's printer cannot print (ZPL: a colour, several labels a sheet)
-    };
-    Kind kind = Kind::Range;
-    int element = -1;  // the element's place in the job's list, counting from 0; -1: none
-    int carton = 0;    // the carton concerned; 0: whatever the carton
-    QString message;   // for the user, in the window's words
-};
 
 // The first refusal of the job; nothing when it prints as asked. Without
 // encodeEveryCarton a barcode is checked as far as its template and SSCC

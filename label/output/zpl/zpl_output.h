@@ -23,7 +23,6 @@
 // `^LH` (its parts below zero, which `^LH` cannot take, move the fields
 // instead); copies of a label are printed together (`^PQ`).
 
-#include "job_refusal.h"
 #include "label_render.h"
 #include "print_job_record.h"
 #include "sheet_output.h"
@@ -49,14 +48,6 @@ struct ZplDesignPlacement {
     QByteArray bytes;
 };
 ZplDesignPlacement zplDesignPlacement(const PrintJobRecord& job, QSize canvas, QSizeF labelMm);
-
-// Why the job cannot go to a label printer in ZPL, whatever the label's
-// size; nothing when it can. A label printer prints one label a page, and
-// only black: an element in another colour is refused (white is paper, and
-// the number and the texts that change from label to label must be black to
-// print at all). Pictures and the design print their dark half, as any
-// one-bit printer prints a picture.
-std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job);
 
 // Writes the job's labels into the file at `path` (made or replaced) in
 // The largest label a label printer takes: its head's width across, and a
