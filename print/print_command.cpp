@@ -52,7 +52,8 @@ void CLarkspanDlg::OnBnClickedPrint() {
     // The work ends with its done message.
     m_work.start(WorkOwner::Work::Print);
     const QString pdfFile = ProposedPdfFile(PrintJob);
-    lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath, pdfFile] {
-        PrintWorker(window, job, path, pdfFile);
+    const PrintSource source{m_markPath, m_packingListPath};
+    lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath, pdfFile, source] {
+        PrintWorker(window, job, path, pdfFile, source);
     });
 }

@@ -277,14 +277,15 @@ void useLastDestination(QPrinter& printer, const LastPrinter& last, const QStrin
 
 namespace {
 
-void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile);
+void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile,
+                   const PrintSource& source);
 
 }  // namespace
 
-void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile) {
+void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile, PrintSource source) {
     if (!window) return;
     try {
-        printOnWorker(window, std::move(job), std::move(picturePath), std::move(pdfFile));
+        printOnWorker(window, std::move(job), std::move(picturePath), std::move(pdfFile), source);
     } catch (const std::bad_alloc&) {
         // The window gets its controls back and hears why nothing more came.
         window->post(WM_PRINT_DONE, kPrintFailed, 0,
@@ -294,7 +295,8 @@ void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, 
 
 namespace {
 
-void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile) {
+void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile,
+                   const PrintSource& source) {
     PrintOutcome outcome;
     const auto done = [&] {
         const std::uintptr_t w = outcome.result == PrintResult::Delivered ? kPrintDelivered : kPrintFailed;
@@ -328,6 +330,15 @@ void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath
     }
 
     const QString file = printer->outputFileName();
+    const QString target = file.isEmpty() ? printer->printerName().section(QLatin1Char('/'), 0, 0)
+                                          : QFileInfo(jobFileName(file, job)).absoluteFilePath();
+    // The SSCCs of a ledger's mark, committed before the first label.
+    lk::LedgerCodes ledger;
+    if (const QString refused = takeLedgerCodes(ledger, job, source, target); !refused.isEmpty()) {
+        window->runOnWindowThread([refused](lk::DialogWindow& w) { lk::showMessage(&w, refused); });
+        done();
+        return;
+    }
     // The window's controls went with the print command's click (the work
     // owner); the notice starts once the document has, and gives the flag
     // its 取消 button sets.
@@ -347,6 +358,9 @@ void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath
         },
         &outcome.reason);
     outcome.started = outcome.result != PrintResult::NotStarted;
+    if (const QString unjournaled = finishLedgerCodes(ledger, outcome.result, !file.isEmpty(), target);
+        !unjournaled.isEmpty() && outcome.reason.isEmpty())
+        outcome.reason = QStringLiteral("打印记录没有更新：") + unjournaled;
     // Where the labels went, for the done handler.
     outcome.pdfFile = file.isEmpty() ? QString() : QFileInfo(jobFileName(file, job)).absoluteFilePath();
     if (file.isEmpty()) outcome.queue = printer->printerName().section(QLatin1Char('/'), 0, 0);

@@ -6,6 +6,7 @@
 #include "label_render.h"
 #include "label_run.h"
 #include "print_job.h"
+#include "print_ledger.h"
 #include "sheet_layout.h"
 #include "sheet_output.h"
 #include "window_handle.h"
@@ -74,7 +75,11 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
 // was not started. A page picture that cannot be read ends it before the
 // dialog, with the message below owned by the window.
 // The print dialog's "print to file" entry proposes pdfFile.
-void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile = QString());
+// A mark with ledger SSCCs takes them once the dialog has chosen where the
+// labels go (print_ledger.h); a ledger that cannot give them is said and
+// nothing prints.
+void PrintWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath, QString pdfFile = QString(),
+                 PrintSource source = PrintSource());
 
 // Puts the mark's paper on a printer before its dialog opens, so that the
 // dialog opens on it (a paper wider than tall as a turned page); without a

@@ -71,12 +71,28 @@ void CLarkspanDlg::OnBnClickedSheetPreview() {
     useLabelPaper(printer, job.paper);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("整页预览"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &picture, &job](QPrinter* target) {
+    const PrintSource source{m_markPath, m_packingListPath};
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &picture, &job, source](QPrinter* target) {
         QString reason;
-        const PrintResult result = printSheets(*target, picture, job, {}, {}, &reason);
-        // The preview's own pages have nothing to report; paper or a file does.
-        if (drawsPreviewPages(*target)) return;
+        // The preview's own pages have nothing to report; paper or a file
+        // does, and takes a ledger's SSCCs as 打印 does.
+        if (drawsPreviewPages(*target)) {
+            printSheets(*target, picture, job, {}, {}, &reason);
+            return;
+        }
         const QString file = target->outputFileName();
+        const QString where = file.isEmpty() ? target->printerName().section(QLatin1Char('/'), 0, 0)
+                                             : QFileInfo(jobFileName(file, job)).absoluteFilePath();
+        PrintJobRecord printed = job;
+        lk::LedgerCodes ledger;
+        if (const QString refused = takeLedgerCodes(ledger, printed, source, where); !refused.isEmpty()) {
+            lk::showMessage(this, refused);
+            return;
+        }
+        const PrintResult result = printSheets(*target, picture, printed, {}, {}, &reason);
+        if (const QString unjournaled = finishLedgerCodes(ledger, result, !file.isEmpty(), where);
+            !unjournaled.isEmpty() && reason.isEmpty())
+            reason = QStringLiteral("打印记录没有更新：") + unjournaled;
         if (result == PrintResult::FileNotWritten) lk::showMessage(this, pdfFileNotWritableMessage(file));
         else if (result != PrintResult::Delivered) lk::showMessage(this, printFailedMessage(reason));
         if (result == PrintResult::Delivered)
