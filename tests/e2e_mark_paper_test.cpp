@@ -99,6 +99,14 @@ void openAndCloseSheetPreview(XvfbSession& x, const QString& id, const QString& 
     ASSERT_EQ(x.lastStarted()->state(), QProcess::Running) << "the program ended in 整页预览";
 }
 
+// Starts the program in a desktop whose language's paper is US Letter and
+// opens the mark; the main window, else empty.
+QString openInALetterLocale(XvfbSession& x, const QTemporaryDir& run, const QString& markFile,
+                            QProcessEnvironment env) {
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    return startAndOpenMark(x, run, markFile, env);
+}
+
 QJsonObject markPrinter(const QString& markFile) {
     QFile f(markFile);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -115,8 +123,7 @@ TEST(MarkPaperEndToEnd, ARollMarkPrintsOnItsPaperIntoThePdfFileAndTheSheetPrevie
     // No print system: the dialog offers its PDF file entry.
     QProcessEnvironment env = x.environment();
     env.insert(QStringLiteral("CUPS_SERVER"), run.filePath(QStringLiteral("no-print-system.sock")));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));  // a locale whose paper is US Letter
-    const QString id = startAndOpenMark(x, run, markFile, env);
+    const QString id = openInALetterLocale(x, run, markFile, env);
     ASSERT_FALSE(id.isEmpty());
     QProcess* program = x.lastStarted();
 
@@ -145,13 +152,11 @@ TEST(MarkPaperEndToEnd, ARollMarkPrintsOnItsPaperIntoThePdfFileAndTheSheetPrevie
     EXPECT_EQ(markPrinter(markFile).value(QStringLiteral("file")).toBool(), true);
 }
 
-TEST(MarkPaperEndToEnd, ARollMarkPrintsOnItsPaperOnACupsPdfQueueAndInZplOnARawQueue) {
-    const QString reason = PrivateCups::unavailableReason();
-    if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
-    ASSERT_TRUE(PrivateCups::start()) << PrivateCups::error().toStdString();
-    struct StopCups {
-        ~StopCups() { PrivateCups::stop(); }
-    } stopCups;
+using MarkPaperOnQueues = OnPrivateCups<::testing::Test>;
+
+TEST_F(MarkPaperOnQueues, ARollMarkPrintsOnItsPaperOnACupsPdfQueueAndInZplOnARawQueue) {
+    if (const std::string why = queueUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(queueStarted());
     RawPrinter zebra;
     ASSERT_TRUE(zebra.listening());
     ASSERT_EQ(zebra.addQueue(QStringLiteral("LarkspanZebra")), QString());
@@ -172,9 +177,7 @@ TEST(MarkPaperEndToEnd, ARollMarkPrintsOnItsPaperOnACupsPdfQueueAndInZplOnARawQu
     {
         XvfbSession x;
         ASSERT_TRUE(x.ok());
-        QProcessEnvironment env = x.environment();
-        env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-        const QString id = startAndOpenMark(x, run, driverMark, env);
+        const QString id = openInALetterLocale(x, run, driverMark, x.environment());
         ASSERT_FALSE(id.isEmpty());
         // With a print system, 整页预览 pages on the default queue's paper.
         ASSERT_NO_FATAL_FAILURE(openAndCloseSheetPreview(x, id, QStringLiteral("sheet-preview-on-a-queue.png")));
@@ -192,9 +195,7 @@ TEST(MarkPaperEndToEnd, ARollMarkPrintsOnItsPaperOnACupsPdfQueueAndInZplOnARawQu
     {
         XvfbSession x;
         ASSERT_TRUE(x.ok());
-        QProcessEnvironment env = x.environment();
-        env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-        const QString id = startAndOpenMark(x, run, zplMark, env);
+        const QString id = openInALetterLocale(x, run, zplMark, x.environment());
         ASSERT_FALSE(id.isEmpty());
         // The dialog proposes the label printer, not the default queue.
         EXPECT_EQ(printAsProposed(x, id), QStringLiteral("done"));

@@ -103,6 +103,10 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
 }
 
 void MainWindowTest::SetUp() {
+    // Each test's prints take their SSCCs from a ledger of its own, as a
+    // new station's first: serials 1, 2, 3 for the first three cartons.
+    ASSERT_TRUE(ledgerFolder.isValid());
+    qputenv("LARKSPAN_LEDGER", QFile::encodeName(ledgerFolder.filePath(QStringLiteral("ledger.sqlite3"))));
     QFile::remove(savedSettingsPath());
     lk::setUserDialogs(&dialogs);
     dlg = std::make_unique<CLarkspanDlg>();
@@ -116,6 +120,7 @@ void MainWindowTest::TearDown() {
     QFile::remove(savedSettingsPath());
     lk::setMainWindow(nullptr);
     lk::setUserDialogs(nullptr);
+    qunsetenv("LARKSPAN_LEDGER");
 }
 
 void MainWindowTest::repaint() {

@@ -81,6 +81,7 @@ protected:
     void inMoreSettings(const std::function<void(CMoreSettingsDlg&)>& act);
     ScriptedDialogs dialogs;
     std::unique_ptr<CLarkspanDlg> dlg;
+    QTemporaryDir ledgerFolder;
 };
 
 // The same window run in a temporary current folder of its own (cwd), which

@@ -271,6 +271,35 @@ TEST_F(WindowZplTest, APrintToARawQueueSendsTheZplByteForByte) {
     EXPECT_EQ(spoolFiles(), spoolBefore);
 }
 
+// 打印's SSCCs come from the ledger: the first print of the order's cartons
+// gives them their serials, printing them again gives the same codes, and
+// the journal lists every label of both prints with its code and file.
+TEST_F(WindowZplTest, TheWindowsPrintsTakeTheirSsccsFromTheLedgerAndJournalThem) {
+    ASSERT_NO_FATAL_FAILURE(open(markOn()));
+    choosePrinter(1, 1);
+    const QString first = out.filePath(QStringLiteral("first.zpl"));
+    const QString again = out.filePath(QStringLiteral("again.zpl"));
+    for (const QString& file : {first, again})
+        EXPECT_EQ(print([&](QPrinter& p) { p.setOutputFileName(file); }), QStringLiteral("已保存为ZPL文件：") + file);
+    EXPECT_EQ(readAll(again), readAll(first));
+
+    const QString ledger = QString::fromLocal8Bit(qgetenv("LARKSPAN_LEDGER"));
+    const PrintCommandResult journal = runner->run({QStringLiteral("--journal"), QStringLiteral("--ledger"), ledger});
+    ASSERT_EQ(journal.exitCode, 0) << journal.err.toStdString();
+    // CSV rows end in CR LF.
+    const QStringList rows = journal.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 7) << journal.out.toStdString();
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(rows[k + 1].toStdString());
+        const QStringList cells = rows[k + 1].split(QLatin1Char(','));
+        ASSERT_EQ(cells.size(), 9);
+        EXPECT_EQ(cells[4], QString::number(k % 3 + 1));                 // carton
+        EXPECT_EQ(cells[5], QString::fromLatin1(kSscc[k % 3]).mid(2));   // its SSCC, each print alike
+        EXPECT_EQ(cells[6], k < 3 ? first : again);                        // target
+        EXPECT_EQ(cells[8], QStringLiteral("written"));
+    }
+}
+
 // A queue holds the mark's paper in whole points, and a print dialog may
 // offer its locale's paper: the label is the mark's paper to the dot,
 // whatever the page; without one, the page.

@@ -120,10 +120,15 @@ QString errorIn(const TextTable& table, int headerRow, int sheetRow, int cartonC
 // Words in the carton cell ("SAY TOTAL NINETY-SIX (96) CARTONS ONLY",
 // "Signature", "备注"): two letters or more, and no digit to begin with,
 // which a carton number mistyped ("12a") has; a lone letter ("x") is a
-// mistyped carton too.
+// mistyped carton too, and so is a cell with control characters.
 bool isWords(const QString& cartonText) {
     const QString text = cartonText.normalized(QString::NormalizationForm_KC);
     if (text.isEmpty() || text.front().isDigit()) return false;
+    // A control or format character is no clerk's footer: the row is refused.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+        }))
+        return false;
     return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }) >= 2;
 }
 
