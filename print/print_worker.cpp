@@ -133,7 +133,7 @@ PrintResult printToQueue(QPrinter& printer, const SheetPaper& paper, const Label
         ~Forget() { lk::keepAtExit(path); }
     } forget{spoolPath};
 
-    const QString queue = printer.printerName().section(QLatin1Char('/'), 0, 0);
+    const QString queue = printerQueue(printer);
     JobOutput output(QueueTarget{queue, spoolPath, printer.docName(), zpl ? printer.copyCount() : 0,
                                  zpl ? std::vector<lk::PrintJobOption>() : printerJobOptions(printer)},
                      format);
@@ -244,6 +244,13 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
                        canvas, job, started, sheetDrawn, reason);
 }
 
+QString printerQueue(const QPrinter& printer) { return printer.printerName().section(QLatin1Char('/'), 0, 0); }
+
+QString printTarget(const QPrinter& printer, const PrintJobRecord& job) {
+    const QString file = printer.outputFileName();
+    return file.isEmpty() ? printerQueue(printer) : QFileInfo(jobFileName(file, job)).absoluteFilePath();
+}
+
 QString jobFileName(const QString& chosen, const PrintJobRecord& job) {
     if (jobFormat(job) != OutputFormat::Zpl) return chosen;
     const QFileInfo info(chosen);
@@ -330,8 +337,7 @@ void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath
     }
 
     const QString file = printer->outputFileName();
-    const QString target = file.isEmpty() ? printer->printerName().section(QLatin1Char('/'), 0, 0)
-                                          : QFileInfo(jobFileName(file, job)).absoluteFilePath();
+    const QString target = printTarget(*printer, job);
     // The SSCCs of a ledger's mark, committed before the first label.
     lk::LedgerCodes ledger;
     if (const QString refused = takeLedgerCodes(ledger, job, source, target); !refused.isEmpty()) {
@@ -363,7 +369,7 @@ void printOnWorker(lk::WindowRef window, PrintJobRecord job, QString picturePath
         outcome.reason = QStringLiteral("打印记录没有更新：") + unjournaled;
     // Where the labels went, for the done handler.
     outcome.pdfFile = file.isEmpty() ? QString() : QFileInfo(jobFileName(file, job)).absoluteFilePath();
-    if (file.isEmpty()) outcome.queue = printer->printerName().section(QLatin1Char('/'), 0, 0);
+    if (file.isEmpty()) outcome.queue = printerQueue(*printer);
     done();
 }
 

@@ -91,6 +91,13 @@ void useLabelPaper(QPrinter& printer, const std::optional<LabelPaper>& paper);
 // (while it still exists), or the dialog's file entry with pdfFile.
 void useLastDestination(QPrinter& printer, const LastPrinter& last, const QString& pdfFile);
 
+// The print queue a printer stands for: its name without an instance.
+QString printerQueue(const QPrinter& printer);
+
+// Where a job on the printer goes: the file it is written to (absolute),
+// else the queue.
+QString printTarget(const QPrinter& printer, const PrintJobRecord& job);
+
 // The file a job is written to for the name chosen in the print dialog: the
 // name itself; for a label printer in ZPL, the name ending in ".zpl" (its
 // ".pdf" replaced).

@@ -81,8 +81,7 @@ void CLarkspanDlg::OnBnClickedSheetPreview() {
             return;
         }
         const QString file = target->outputFileName();
-        const QString where = file.isEmpty() ? target->printerName().section(QLatin1Char('/'), 0, 0)
-                                             : QFileInfo(jobFileName(file, job)).absoluteFilePath();
+        const QString where = printTarget(*target, job);
         PrintJobRecord printed = job;
         lk::LedgerCodes ledger;
         if (const QString refused = takeLedgerCodes(ledger, printed, source, where); !refused.isEmpty()) {
@@ -96,7 +95,7 @@ void CLarkspanDlg::OnBnClickedSheetPreview() {
         if (result == PrintResult::FileNotWritten) lk::showMessage(this, pdfFileNotWritableMessage(file));
         else if (result != PrintResult::Delivered) lk::showMessage(this, printFailedMessage(reason));
         if (result == PrintResult::Delivered)
-            RememberDestination(file.isEmpty() ? target->printerName().section(QLatin1Char('/'), 0, 0) : QString(),
+            RememberDestination(file.isEmpty() ? printerQueue(*target) : QString(),
                                 !file.isEmpty());
         if (result != PrintResult::Delivered) return;
         if (!file.isEmpty()) {
