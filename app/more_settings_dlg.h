@@ -38,7 +38,8 @@ public:
     explicit CMoreSettingsDlg(QWidget* owner);
 
     // OK: refuses a prefix or suffix that cannot be printed, naming the
-    // field, and ZPL without a resolution, keeping the dialog open;
+    // field, and a label printer's language (ZPL) without a resolution,
+    // keeping the dialog open;
     // otherwise takes the values and ends.
     void OnOK();
 

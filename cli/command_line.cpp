@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "carton_number.h"
+#include "output_format.h"
 #include "packing_list.h"
 #include "print_job_record.h"
 
@@ -147,12 +148,11 @@ const std::map<QString, ValueOption>& valueOptions() {
               return true;
           }}},
         {QStringLiteral("--language"),
-         {QStringLiteral("pdf 或 zpl"),
+         {outputFormatNames(),
           [](CommandLine& line, const QString& t) {
-              if (t == QLatin1String("pdf")) line.language = PrinterLanguage::Pdf;
-              else if (t == QLatin1String("zpl")) line.language = PrinterLanguage::Zpl;
-              else return false;
-              return true;
+              const OutputFormat* format = outputFormatNamed(t);
+              if (format) line.language = format->language;
+              return format != nullptr;
           }}},
         {QStringLiteral("--dpi"),
          {QStringLiteral("203、300 或 600"), store<int>(&CommandLine::dpi, [](const QString& t) {
@@ -261,18 +261,23 @@ QString invalidValueMessage(const QString& option, const QString& value, const Q
 }
 
 std::optional<PrinterLanguage> outputFormatOf(const QString& path) {
-    const QString ending = QFileInfo(path).suffix();
-    if (ending.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) return PrinterLanguage::Pdf;
-    if (ending.compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0) return PrinterLanguage::Zpl;
+    if (const OutputFormat* format = outputFormatOfFile(path)) return format->language;
     return std::nullopt;
 }
 
 QString outputNameMismatch(const QString& path, PrinterLanguage language) {
     if (outputFormatOf(path) == language) return QString();
-    return language == PrinterLanguage::Zpl
-               ? QStringLiteral("--output 的文件名“%1”应以 .zpl 结尾：用 ZPL 打印时写成 ZPL 文件").arg(path)
-               : QStringLiteral("--output 的文件名“%1”应以 .pdf 结尾：只有用 ZPL 打印（--language zpl）时才写成 .zpl 文件")
-                     .arg(path);
+    const OutputFormat& wanted = outputFormat(language);
+    const QString display = QString::fromUtf8(wanted.displayName);
+    if (wanted.language != outputFormats().front().language)
+        return QStringLiteral("--output 的文件名“%1”应以 .%2 结尾：用 %3 打印时写成 %3 文件")
+            .arg(path, QLatin1String(wanted.suffix), display);
+    // A PDF file's name ending as another format's file does.
+    const OutputFormat* named = outputFormatOfFile(path);
+    const OutputFormat& other = named ? *named : outputFormats()[1];
+    return QStringLiteral("--output 的文件名“%1”应以 .%2 结尾：只有用 %3 打印（--language %4）时才写成 .%5 文件")
+        .arg(path, QLatin1String(wanted.suffix), QString::fromUtf8(other.displayName), QLatin1String(other.name),
+             QLatin1String(other.suffix));
 }
 
 QString copiesToFileMessage() { return QStringLiteral("--copies 只用于 --printer：写成 PDF 文件时只有一份"); }
@@ -396,7 +401,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     if (!line.outputFile.isEmpty() && (line.language || !markFile)) {
         if (const QString why = outputNameMismatch(line.outputFile, language); !why.isEmpty()) return fail(why);
     }
-    if (line.copies && line.printer.isEmpty() && (line.language || !markFile) && language != PrinterLanguage::Zpl)
+    if (line.copies && line.printer.isEmpty() && (line.language || !markFile) && !outputFormat(language).copiesInDocument())
         return fail(copiesToFileMessage());
 
     out.action = ParsedCommandLine::Action::Print;

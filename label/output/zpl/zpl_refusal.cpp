@@ -1,12 +1,12 @@
 #include "zpl_refusal.h"
 
 #include "color_ref.h"
+#include "element_visit.h"
 #include "label_render.h"
+#include "output_format.h"
 
 #include <QString>
 
-#include <type_traits>
-#include <variant>
 #include <vector>
 
 namespace {
@@ -24,13 +24,8 @@ std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job) {
         return JobRefusal{JobRefusal::Kind::Printer, static_cast<int>(index), 0,
                           elementName(job.elements, index) + what};
     };
-    if (job.labelsPerSheet != 1)
-        return JobRefusal{JobRefusal::Kind::Printer, -1, 0,
-                          QStringLiteral("标签打印机每张只印一个标签，每版标签数为 %1 时无法用 ZPL 打印：请把打印机语言改为系统驱动，或每版标签数改为 1")
-                              .arg(job.labelsPerSheet)};
-    if (!isPrinterDpi(job.printer.dpi))
-        return JobRefusal{JobRefusal::Kind::Printer, -1, 0,
-                          QStringLiteral("用 ZPL 打印需要打印机的分辨率：203、300 或 600 dpi")};
+    if (std::optional<JobRefusal> refused = labelPrinterRefusal(outputFormat(PrinterLanguage::Zpl), job))
+        return refused;
     const LabelStyle style = labelStyle(job, 1, 1, StyleUse::Fields);
     const QString onlyBlack = QStringLiteral("无法用 ZPL 打印：标签打印机只印黑色，请改为黑色");
     const QString blackOrWhite = onlyBlack + QStringLiteral("（或白色）");
@@ -45,19 +40,19 @@ std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job) {
         };
         std::vector<Colour> colours;
         const bool fixed = elementChange(style, i) == ElementChange::Never;
-        std::visit(
-            [&](const auto& e) {
-                using T = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<T, NumberElement> || std::is_same_v<T, TextElement>) {
-                    colours.push_back({e.fontColor, fixed, "的颜色"});
-                } else if constexpr (std::is_same_v<T, LineElement>) {
-                    colours.push_back({e.color, true, "的颜色"});
-                } else if constexpr (std::is_same_v<T, BoxElement> || std::is_same_v<T, EllipseElement>) {
-                    colours.push_back({e.color, true, "的线条颜色"});
-                    if (e.fill) colours.push_back({*e.fill, true, "的填充颜色"});
-                }
-            },
-            job.elements[i]);
+        const auto text = [&](lk::ColorRef color) { colours.push_back({color, fixed, "的颜色"}); };
+        const auto shape = [&](const FramedShape& e) {
+            colours.push_back({e.color, true, "的线条颜色"});
+            if (e.fill) colours.push_back({*e.fill, true, "的填充颜色"});
+        };
+        // Barcodes print black on white whatever the mark says; pictures
+        // print their dark half.
+        visitKinds(
+            job.elements[i], [&](const NumberElement& e) { text(e.fontColor); },
+            [&](const TextElement& e) { text(e.fontColor); }, [](const BarcodeElement&) {},
+            [&](const LineElement& e) { colours.push_back({e.color, true, "的颜色"}); },
+            [&](const BoxElement& e) { shape(e); }, [&](const EllipseElement& e) { shape(e); },
+            [](const PictureElement&) {});
         for (const Colour& c : colours) {
             if (isBlack(c.color) || (c.whiteToo && isWhite(c.color))) continue;
             return refuse(i, QString::fromUtf8(c.what) + QLatin1Char(' ') + colorName(c.color) + QLatin1Char(' ') +
