@@ -341,18 +341,10 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     output.setPdfThreads({std::clamp(cores, 1, kDrawingThreads), kSheetsEachThread, private_->path()});
     // Encoding every carton's barcodes is most of a long run's check: it
-    // runs beside the drawing, which it stops at the first refusal. Nothing
-    // is kept or handed to the print system before it has passed.
-    std::atomic<bool> refused = false;
-    std::future<std::optional<BarcodeRefusal>> check;
-    if (countOf(job.elements, ElementKind::Barcode) > 0)
-        check = std::async(std::launch::async, [&job, &refused] {
-            // One core less than the machine has: the drawing takes one.
-            const int cores = static_cast<int>(std::thread::hardware_concurrency());
-            std::optional<BarcodeRefusal> r = barcodeRefusal(job, true, std::max(1, cores - 1));
-            refused = r.has_value();
-            return r;
-        });
+    // runs beside the drawing, hands it each symbol, and stops it at the
+    // first refusal. Nothing is kept or handed to the print system before
+    // it has passed.
+    BarcodeCheckBeside check(job, output.drawingThreads(job));
     // A ZPL job draws its design from the dots an earlier run kept, or
     // keeps those it draws (and kept ones again whose graphic it made anew).
     const bool keepDots = !dots_.key.isEmpty();
@@ -361,18 +353,16 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
         output.open()
             ? output.write(paper, canvas, job,
                            [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); },
-                           [&refused] { return refused.load(); })
+                           [&check] { return check.stopsDrawing(); })
             : SheetsWritten::NotStarted;
     if (keepDots && dots_.drawn.isValid()) dots_.cache->keep(dots_.key, std::exchange(dots_.drawn, ZplDesignDots()));
     if (line_.verbose && dots_.cache && !dots_.cache->passedOver().isEmpty())
         write(stderr, kProgram + QStringLiteral(": ") + dots_.cache->passedOver() + QLatin1Char('\n'));
     const bool written = outcome == SheetsWritten::Complete;
     progress_.finish();
-    if (check.valid()) {
-        if (const std::optional<BarcodeRefusal> r = check.get()) {
-            if (!toPrinter) file_->discard();
-            return dataError(barcodeRefusalMessage(job, *r));
-        }
+    if (const std::optional<BarcodeRefusal> r = check.result()) {
+        if (!toPrinter) file_->discard();
+        return dataError(barcodeRefusalMessage(job, *r));
     }
     // What the output cannot carry (a barcode off the label printer's
     // dots): nothing is kept or handed over.

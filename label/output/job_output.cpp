@@ -3,6 +3,8 @@
 #include "label_run.h"
 #include "zpl_output.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 std::vector<lk::PrintJobOption> paperOptions(const LabelPaper& paper) {
@@ -47,6 +49,14 @@ SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canva
         }
     }
     return SheetsWritten::NotStarted;
+}
+
+int JobOutput::drawingThreads(const PrintJobRecord& job) const {
+    // A ZPL job's labels are written in order on one thread. A spool file
+    // not made yet will be a regular file.
+    if (format_ != OutputFormat::Pdf) return 1;
+    const QFileInfo file(path());
+    return pdfDrawingThreads(!file.exists() || file.isFile(), sheetCount(job), threads_);
 }
 
 bool JobOutput::deliver(const PrintJobRecord& job) {
