@@ -10,7 +10,8 @@
 // Then the run's length: 1,000, 100,000 and 300,000 labels with a carton's
 // own barcodes, to a PDF file (the design, the number, a Code 128 and a QR
 // code) and in ZPL for a 203 dpi label printer (100 × 150 mm: the design, a
-// frame, the number, an SSCC with its text and a QR code), each run once:
+// frame, the number, an SSCC from a ledger of the benchmark's own, with its
+// text, and a QR code), each run once:
 // wall and CPU time, peak resident memory and what each label adds to it.
 // The memory of a run must not grow with its length.
 //   barcode_bench           both tables
@@ -45,8 +46,10 @@ QString writeMark(const QTemporaryDir& dir, const QString& design, const QString
 
 // 1,000, 100,000 and 300,000 labels of a carton's own barcodes, PDF and ZPL.
 int runLength(const QTemporaryDir& dir, const QString& design, const BarcodeElement& code128, const BarcodeElement& qr) {
-    // The ZPL runs keep their design's dots in a cache folder of their own.
+    // The ZPL runs keep their design's dots in a cache folder of their own,
+    // and take their SSCCs from a ledger of their own, never the user's.
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    qputenv("LARKSPAN_LEDGER", QFile::encodeName(dir.filePath(QStringLiteral("ledger.sqlite3"))));
     Mark zpl;
     zpl.paper = paperFromText(QStringLiteral("100x150mm"));
     zpl.printer = LabelPrinter{PrinterLanguage::Zpl, 203};
