@@ -16,7 +16,8 @@
 extern char** environ;
 
 Figures run(const QStringList& args, const QString& output) {
-    return runProgram(QStringLiteral(LARKSPAN_PRINT_BINARY), args, output);
+    // LARKSPAN_PRINT_BINARY: another build's program, to compare the two.
+    return runProgram(qEnvironmentVariable("LARKSPAN_PRINT_BINARY", QStringLiteral(LARKSPAN_PRINT_BINARY)), args, output);
 }
 
 Figures runProgram(const QString& program, const QStringList& args, const QString& output, const QString& standardOut) {

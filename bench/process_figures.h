@@ -17,7 +17,8 @@ struct Figures {
 };
 
 // Runs the program once with `args`; `output` is the file whose size is taken
-// (removed first).
+// (removed first). The program is this build's larkspan-print, or the one
+// LARKSPAN_PRINT_BINARY names.
 Figures run(const QStringList& args, const QString& output);
 
 // Runs `program` (found on PATH when it has no slash) once with `args`, its

@@ -374,8 +374,7 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
             write(stderr, kProgram + QStringLiteral(": ") + dots_.cache->passedOver() + QLatin1Char('\n'));
         progress_.finish();
     };
-    // One core less than the machine has: the drawing takes one.
-    steps.barcodeThreads = std::max(1, cores - 1);
+    steps.checkBarcodes = true;
     steps.handOver = [&](const std::function<bool()>& handOver) {
         // A device or a pipe was written as the sheets were drawn: there is
         // nothing left to put in place.

@@ -3,6 +3,7 @@
 // carton.
 
 #include "barcode_cache.h"
+#include "barcode_check.h"
 #include "barcode_dots.h"
 #include "barcode_symbol.h"
 #include "csv_table.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -212,6 +214,51 @@ TEST(BarcodeCache, ModulesAreEncodedWhenOnlyTheSizeWasAndEachSymbolOnce) {
         for (int n = 0; n < kSymbols; ++n) EXPECT_EQ(got[t][n], got[0][n]) << "thread " << t << ", symbol " << n;
 }
 
+// Beside the drawing, the check hands each symbol forward through its lane's
+// window: the drawing, in two lanes as a long PDF job is drawn, gets the
+// very symbol the check encoded (the drawing ahead of it: the check takes
+// the drawing's), asked again it is the same, and what the cache holds
+// stays within its windows however long the run.
+TEST(BarcodeCache, BesideTheDrawingEachSymbolIsEncodedOnceAndTheMemoryStaysBounded) {
+    constexpr int kLanes = 2;
+    constexpr int kEach = 5000;
+    BarcodeCache cache;
+    cache.handOver(kLanes);
+    const auto data = [](int lane, int n) { return QStringLiteral("CTN %1").arg(lane * kEach + n); };
+    std::vector<std::vector<std::shared_ptr<const BarcodeSymbol>>> checked(kLanes), drawn(kLanes);
+    std::vector<std::size_t> mostHeld(kLanes, 0);
+    std::vector<int> askedAgainDiffers(kLanes, 0);
+    std::vector<std::thread> threads;
+    for (int lane = 0; lane < kLanes; ++lane) {
+        threads.emplace_back([&, lane] {
+            for (int n = 0; n < kEach; ++n)
+                checked[lane].push_back(
+                    cache.checked(BarcodeSymbology::Code128, data(lane, n), BarcodeNeed::Modules, lane).symbol);
+        });
+        threads.emplace_back([&, lane] {
+            for (int n = 0; n < kEach; ++n) {
+                drawn[lane].push_back(cache.encoding(BarcodeSymbology::Code128, data(lane, n)).symbol);
+                if (cache.encoding(BarcodeSymbology::Code128, data(lane, n)).symbol != drawn[lane].back())
+                    ++askedAgainDiffers[lane];
+                mostHeld[lane] = std::max(mostHeld[lane], cache.bytesHeld());
+            }
+        });
+    }
+    // The check's threads end once the drawing has taken all it handed forward.
+    for (std::size_t t = 1; t < threads.size(); t += 2) threads[t].join();
+    cache.drawingEnded();
+    for (std::size_t t = 0; t < threads.size(); t += 2) threads[t].join();
+    for (int lane = 0; lane < kLanes; ++lane) {
+        EXPECT_EQ(askedAgainDiffers[lane], 0);
+        int differ = 0;
+        for (int n = 0; n < kEach; ++n) differ += checked[lane][n] != drawn[lane][n];
+        EXPECT_EQ(differ, 0) << "lane " << lane << ": symbols encoded twice";
+        // Each lane's window, what the drawing keeps, and an entry past either.
+        EXPECT_LE(mostHeld[lane], kLanes * kBarcodeLaneBudget + kBarcodeKeptBudget + 4096);
+    }
+    EXPECT_LE(cache.bytesHeld(), kBarcodeKeptBudget + 4096);
+}
+
 // A job of cartons `from` to `to` with one barcode element.
 PrintJobRecord barcodeJob(int from, int to, BarcodeElement barcode) {
     PrintJobRecord job;
@@ -301,6 +348,43 @@ TEST(BarcodeJob, RefusalsNameTheElementAndTheCarton) {
         if (c.says.isEmpty()) EXPECT_EQ(error, QString()) << std::get<BarcodeElement>(c.job.elements[0]).data.toStdString();
         else EXPECT_TRUE(error.startsWith(c.says)) << error.toStdString() << "\nwanted " << c.says.toStdString();
     }
+}
+
+// The check beside the drawing (larkspan-print's) answers as the check
+// before printing does, on one lane or several: the first element refused,
+// at the first carton of the run it refuses, whichever carton another
+// element refuses first. It stops the drawing once it has found one; with
+// no drawing to take its symbols it still goes through the whole run.
+TEST(BarcodeJob, TheCheckBesideTheDrawingAnswersAsTheCheckBefore) {
+    const lk::SsccDefinition tenDigits{0, QStringLiteral("6901234567")};
+    std::vector<PrintJobRecord> jobs = {
+        barcodeJob(1, 3000, element(BarcodeSymbology::Code128, "{n}")),
+        barcodeJob(990001, 1009000, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", tenDigits)),
+        barcodeJob(1, 3, element(BarcodeSymbology::Gs1_128, "(00){n}")),
+    };
+    // The second element refuses every carton, the first only from 1000000 on.
+    PrintJobRecord both = barcodeJob(999001, 1001000, element(BarcodeSymbology::Gs1_128, "(00){SSCC}", tenDigits));
+    both.elements.emplace_back(element(BarcodeSymbology::Gs1_128, "(00){n}"));
+    jobs.push_back(both);
+    // A shared code beside a carton's own.
+    PrintJobRecord shared = barcodeJob(1, 2500, element(BarcodeSymbology::Qr, "ACME PO 4500012345"));
+    shared.elements.emplace_back(element(BarcodeSymbology::Code128, "C{n}"));
+    jobs.push_back(shared);
+    for (PrintJobRecord& job : jobs) {
+        job.barcodeCache = std::make_shared<BarcodeCache>();
+        const std::optional<BarcodeRefusal> before = barcodeRefusal(job);
+        for (const int lanes : {1, 2, 3}) {
+            PrintJobRecord beside = job;
+            beside.barcodeCache = std::make_shared<BarcodeCache>();
+            BarcodeCheckBeside check(beside, lanes);
+            const std::optional<BarcodeRefusal> after = check.result();
+            const QString wanted = before ? barcodeRefusalMessage(job, *before) : QString();
+            EXPECT_EQ(after ? barcodeRefusalMessage(beside, *after) : QString(), wanted) << lanes << " lanes";
+            EXPECT_EQ(check.stopsDrawing(), before.has_value());
+        }
+    }
+    EXPECT_TRUE(barcodeRefusalMessage(both, *barcodeRefusal(both))
+                    .startsWith(QStringLiteral("第 1 个条码（GS1-128）在箱号 1000000：")));
 }
 
 TEST(BarcodeJob, TheEdgeCheckCoversTheBox) {

@@ -2,6 +2,8 @@
 
 #include "label_run.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 std::vector<lk::PrintJobOption> paperOptions(const LabelPaper& paper) {
@@ -34,6 +36,14 @@ SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canva
     error_.clear();
     const int copies = queue_.queue.isEmpty() ? fileCopies_ : queue_.copies;
     return format_->write({path(), paper, canvas, job, copies, sheetDrawn, stop, begun, threads_, zplDesign_, &error_});
+}
+
+int JobOutput::drawingThreads(const PrintJobRecord& job) const {
+    // A label printer's labels are written in order on one thread. A spool file
+    // not made yet will be a regular file.
+    if (format_->language != PrinterLanguage::Pdf) return 1;
+    const QFileInfo file(path());
+    return pdfDrawingThreads(!file.exists() || file.isFile(), sheetCount(job), threads_);
 }
 
 bool JobOutput::deliver(const PrintJobRecord& job) {

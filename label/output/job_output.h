@@ -86,6 +86,9 @@ public:
     // PDF: a long job drawn on several threads (sheet_output.h); by default
     // on the calling thread alone.
     void setPdfThreads(PdfThreads threads) { threads_ = std::move(threads); }
+    // The threads write() draws the job's sheets on, each a share of them
+    // in order (sheetShare).
+    int drawingThreads(const PrintJobRecord& job) const;
     // ZPL: the design's dots of an earlier run to draw from, or where to
     // leave those drawn (zpl_design_dots.h); both outlive write().
     void setZplDesign(ZplDesignReuse design) { zplDesign_ = design; }

@@ -3,29 +3,21 @@
 #include "barcode_check.h"
 #include "label_run.h"
 
-#include <atomic>
-#include <future>
 #include <optional>
 
 PrintEnding printJob(JobOutput& output, const SheetPaper& paper, const LabelCanvas& canvas, const PrintJobRecord& job,
                      const PrintSteps& steps) {
     if (!output.open()) return {PrintEnd::NotOpened, output.error(), false};
     // Encoding every carton's barcodes is most of a long run's check: it
-    // runs beside the drawing, which it stops at the first refusal. Nothing
-    // is kept or handed on before it has passed.
-    std::atomic<bool> refused = false;
-    std::future<std::optional<BarcodeRefusal>> check;
-    if (steps.barcodeThreads > 0 && countOf(job.elements, ElementKind::Barcode) > 0)
-        check = std::async(std::launch::async, [&job, &refused, threads = steps.barcodeThreads] {
-            std::optional<BarcodeRefusal> r = barcodeRefusal(job, true, threads);
-            refused = r.has_value();
-            return r;
-        });
-    const SheetStop stop = [&] { return refused.load() || (steps.stop && steps.stop()); };
+    // runs beside the drawing, hands it each symbol, and stops it at the
+    // first refusal. Nothing is kept or handed on before it has passed.
+    std::optional<BarcodeCheckBeside> check;
+    if (steps.checkBarcodes) check.emplace(job, output.drawingThreads(job));
+    const SheetStop stop = [&] { return (check && check->stopsDrawing()) || (steps.stop && steps.stop()); };
     const SheetsWritten written = output.write(paper, canvas, job, steps.sheetDrawn, stop, steps.begun);
     if (steps.written) steps.written();
-    if (check.valid()) {
-        if (const std::optional<BarcodeRefusal> r = check.get()) {
+    if (check) {
+        if (const std::optional<BarcodeRefusal> r = check->result()) {
             output.discard();
             return {PrintEnd::Refused, barcodeRefusalMessage(job, *r), false};
         }

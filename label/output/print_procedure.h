@@ -38,9 +38,10 @@ struct PrintSteps {
     // the queue) and says whether it succeeded; by default it simply runs.
     // A front end puts around it what must not cut it in half.
     std::function<bool(const std::function<bool()>& handOver)> handOver;
-    // Every carton's barcodes are encoded on this many threads beside the
-    // drawing, which a refusal stops; 0: not checked here (the caller has).
-    int barcodeThreads = 0;
+    // Every carton's barcodes are checked beside the drawing, which takes
+    // each symbol from the check and is stopped by a refusal; false: not
+    // checked here (the caller has).
+    bool checkBarcodes = false;
 };
 
 enum class PrintEnd {

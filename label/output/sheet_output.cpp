@@ -117,9 +117,9 @@ SheetsWritten writeInParallel(QFile& out, int count, const QString& folder, cons
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        // Whole shares of the sheets, in order; the first threads take one more.
-        const long long first = sheets * i / count;
-        const long long end = sheets * (i + 1) / count;
+        const SheetShare share = sheetShare(sheets, count, i);
+        const long long first = share.first;
+        const long long end = share.end;
         try {
             workers.emplace_back([&, i, first, end] {
                 QTemporaryFile& file = *pieces[static_cast<std::size_t>(i)];
@@ -221,9 +221,8 @@ SheetsWritten writeSheetsPdf(const QString& path, const SheetPaper& paper, const
     // by its writes alone.
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return SheetsWritten::NotStarted;
-    const int count = static_cast<int>(
-        std::min<long long>(threads.threads, threads.sheetsEach > 0 ? sheets / threads.sheetsEach : 1));
-    if (count > 1 && !threads.folder.isEmpty() && QFileInfo(path).isFile()) {
+    const int count = pdfDrawingThreads(QFileInfo(path).isFile(), sheets, threads);
+    if (count > 1) {
         const SheetsWritten written =
             writeInParallel(out, count, threads.folder, paper, canvas, job, sheetDrawn, stop, begun, error);
         if (written != SheetsWritten::NotStarted) return written;
@@ -244,6 +243,11 @@ SheetsWritten writeSheetsPdf(const QString& path, const SheetPaper& paper, const
     if (drawn == Drawn::Stopped) return SheetsWritten::Stopped;
     if (drawn != Drawn::Complete || !written) return SheetsWritten::Failed;
     return !QFileInfo(path).isFile() || completePdfFile(path) ? SheetsWritten::Complete : SheetsWritten::Failed;
+}
+
+int pdfDrawingThreads(bool regularFile, long long sheets, const PdfThreads& threads) {
+    const long long count = std::min<long long>(threads.threads, threads.sheetsEach > 0 ? sheets / threads.sheetsEach : 1);
+    return count > 1 && !threads.folder.isEmpty() && regularFile ? static_cast<int>(count) : 1;
 }
 
 bool completePdfFile(const QString& path) {

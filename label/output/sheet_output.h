@@ -79,6 +79,10 @@ SheetsWritten writeSheetsPdf(const QString& path, const SheetPaper& paper, const
                              const SheetStop& stop = {}, const std::function<void()>& begun = {},
                              const PdfThreads& threads = {}, QString* error = nullptr);
 
+// The threads writeSheetsPdf() draws the job's `sheets` on: 1 for a short
+// job, and for a file that is not a regular file (a device, a pipe).
+int pdfDrawingThreads(bool regularFile, long long sheets, const PdfThreads& threads);
+
 // Whether the file is a complete PDF file: it ends with its end-of-file
 // marker, which a file cut short (a full disk) lacks.
 bool completePdfFile(const QString& path);

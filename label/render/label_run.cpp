@@ -60,6 +60,14 @@ std::vector<int> LabelRun::cartons() const {
     return out;
 }
 
+long long LabelRun::firstLabel(long long k) const {
+    return std::clamp<long long>(k * perSheet_ - skipped_, 0, labels_);
+}
+
+SheetShare sheetShare(long long sheets, int count, int i) {
+    return {sheets * i / count, sheets * (i + 1) / count};
+}
+
 lk::CartonListResult readReprintList(const QString& text, const PrintJobRecord& job) {
     if (!job.packingList) return lk::readCartonList(text, job.firstNumber, job.lastNumber);
     PrintJobRecord whole = job;

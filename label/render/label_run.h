@@ -36,6 +36,9 @@ public:
     std::vector<int> sheet(long long k) const;
     // Every carton of the run, in order (for a plain run, made on asking).
     std::vector<int> cartons() const;
+    // Where sheet k's first label is in the run's order (labels() from the
+    // sheet after the last on).
+    long long firstLabel(long long k) const;
 
 private:
     int carton(long long i) const;
@@ -47,6 +50,15 @@ private:
     std::vector<int> listed_;  // the packing list's or the reprint list's cartons
     bool fromList_ = false;
 };
+
+// The sheets [first, end) of share i of `count` shares of a run of `sheets`,
+// whole shares in order: how a long run is drawn on several threads, and how
+// the check beside it hands each its symbols.
+struct SheetShare {
+    long long first = 0;
+    long long end = 0;
+};
+SheetShare sheetShare(long long sheets, int count, int i);
 
 // A reprint list as typed ("17, 45, 102-105") read over the job's run (its
 // range, or its packing list's cartons in the range; the job's own reprint
