@@ -35,6 +35,8 @@ public:
     QString begin(const LedgerRun& run, CartonSsccs& codes) override;
     QString finish(const QString& runId, const QString& state, const QString& job) override;
     QString journal(const JournalFilter& filter, std::vector<JournalRow>& rows) override;
+    QString jobs(int limit, std::vector<JournalJob>& jobs) override;
+    QString runRows(const QString& runId, std::vector<JournalRow>& rows) override;
 
 private:
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
@@ -51,6 +53,8 @@ private:
     }
     bool prepare(QSqlQuery& q, const QString& sql);
     QString failure(const QString& what) const;
+    // The journal's rows a statement picks (its columns those of `kRowColumns`).
+    QString readRows(const QString& sql, const QVariantList& values, std::vector<JournalRow>& rows);
     void rollback() { QSqlQuery(db()).exec(QStringLiteral("ROLLBACK")); }
     bool beginTransaction() { return exec(shared_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
     QString checkSchema();
@@ -451,19 +455,10 @@ QString SqlLedger::finish(const QString& runId, const QString& state, const QStr
     return {};
 }
 
-QString SqlLedger::journal(const JournalFilter& filter, std::vector<JournalRow>& rows) {
-    QString sql = QStringLiteral("SELECT printed_at, station, mark, order_key, carton, sscc, target, job, state "
-                                 "FROM larkspan_journal WHERE 1 = 1");
-    QVariantList values;
-    if (!filter.order.isNull()) {
-        sql += QStringLiteral(" AND order_key = ?");
-        values << filter.order;
-    }
-    if (filter.since.isValid()) {
-        sql += QStringLiteral(" AND printed_at >= ?");
-        values << utcText(filter.since.startOfDay());
-    }
-    sql += QStringLiteral(" ORDER BY id");
+const QString kRowColumns =
+    QStringLiteral("printed_at, station, mark, order_key, carton, sscc, target, job, state");
+
+QString SqlLedger::readRows(const QString& sql, const QVariantList& values, std::vector<JournalRow>& rows) {
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!prepare(q, sql) || !run(q, values)) return failure(QStringLiteral("无法读取"));
@@ -479,6 +474,75 @@ QString SqlLedger::journal(const JournalFilter& filter, std::vector<JournalRow>&
         row.job = q.value(7).toString();
         row.state = q.value(8).toString();
         rows.push_back(std::move(row));
+    }
+    return {};
+}
+
+QString SqlLedger::journal(const JournalFilter& filter, std::vector<JournalRow>& rows) {
+    QString sql = QStringLiteral("SELECT %1 FROM larkspan_journal WHERE 1 = 1").arg(kRowColumns);
+    QVariantList values;
+    if (!filter.order.isNull()) {
+        sql += QStringLiteral(" AND order_key = ?");
+        values << filter.order;
+    }
+    if (filter.since.isValid()) {
+        sql += QStringLiteral(" AND printed_at >= ?");
+        values << utcText(filter.since.startOfDay());
+    }
+    sql += QStringLiteral(" ORDER BY id");
+    return readRows(sql, values, rows);
+}
+
+QString SqlLedger::runRows(const QString& runId, std::vector<JournalRow>& rows) {
+    return readRows(QStringLiteral("SELECT %1 FROM larkspan_journal WHERE run = ? ORDER BY id").arg(kRowColumns),
+                    {runId}, rows);
+}
+
+QString SqlLedger::jobs(int limit, std::vector<JournalJob>& jobs) {
+    // Each label of the newest runs once (a run's labels of one carton and
+    // order alike), the runs by their last row, newest first.
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!prepare(q, QStringLiteral(
+                        "SELECT j.run, MIN(j.printed_at), MIN(j.station), MIN(j.mark), MIN(j.target), MAX(j.job), "
+                        "MIN(j.state), j.order_key, j.carton, MAX(j.id) AS last "
+                        "FROM larkspan_journal j JOIN (SELECT run, MAX(id) AS newest FROM larkspan_journal "
+                        "GROUP BY run ORDER BY newest DESC LIMIT ?) r ON r.run = j.run "
+                        "GROUP BY j.run, j.order_key, j.carton, j.state "
+                        "ORDER BY MAX(r.newest) DESC, j.run, j.carton")) ||
+        !run(q, {limit}))
+        return failure(QStringLiteral("无法读取"));
+    QHash<QString, std::size_t> at;
+    while (q.next()) {
+        const QString runId = q.value(0).toString();
+        auto found = at.constFind(runId);
+        if (found == at.constEnd()) {
+            found = at.insert(runId, jobs.size());
+            JournalJob job;
+            job.run = runId;
+            job.time = QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs);
+            job.station = q.value(2).toString();
+            job.mark = q.value(3).toString();
+            jobs.push_back(std::move(job));
+        }
+        JournalJob& job = jobs[*found];
+        const QString state = q.value(6).toString();
+        if (state == journal_state::kVoid) {
+            ++job.voided;
+            continue;
+        }
+        // A run's labels share their target, job and state.
+        job.target = q.value(4).toString();
+        job.job = q.value(5).toString();
+        job.state = state;
+        const QString order = q.value(7).toString();
+        if (!job.orders.contains(order)) job.orders << order;
+        const int carton = q.value(8).toInt();
+        if (job.cartons.empty() || job.cartons.back() != carton) job.cartons.push_back(carton);
+    }
+    for (JournalJob& job : jobs) {
+        std::sort(job.cartons.begin(), job.cartons.end());
+        job.cartons.erase(std::unique(job.cartons.begin(), job.cartons.end()), job.cartons.end());
     }
     return {};
 }
