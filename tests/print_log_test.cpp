@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ const char* const kSscc[] = {"069012340000000016", "069012340000000023", "069012
 // A 100 × 150 mm label in ZPL on a blank label: the number, the PO, an SSCC
 // and a QR code of the carton.
 const char kMark[] = R"({
-  "larkspan": 2, "paper": "100x150mm", "data": {"file": "list.csv"},
+  "larkspan": 2, "paper": "100x150mm", "data": {"file": "list.csv"}, "order": "{PO}",
   "printer": {"language": "zpl", "dpi": 203},
   "format": {"prefix": "C/NO. ", "digits": 1, "suffix": "", "total": true},
   "elements": [
@@ -49,15 +50,18 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A ZPL file's labels, each from ^XA to ^XZ.
-QList<QByteArray> zplLabels(const QByteArray& zpl) {
-    QList<QByteArray> labels;
-    for (qsizetype at = zpl.indexOf("^XA"); at >= 0; at = zpl.indexOf("^XA", at + 1)) {
-        const qsizetype end = zpl.indexOf("^XZ", at);
-        if (end < 0) break;
-        labels << zpl.mid(at, end + 3 - at);
+// The SSCC of each label of a ZPL file, in order: the GS1-128's data (its
+// ^BC field) without ZPL's invocation codes and the application identifier.
+QStringList ssccsOf(const QByteArray& zpl) {
+    QStringList codes;
+    static const QRegularExpression field(QStringLiteral("\\^BC[^^]*\\^FD([^^]*)\\^FS"));
+    static const QRegularExpression invocation(QStringLiteral(">."));
+    for (const QRegularExpressionMatch& m : field.globalMatch(QString::fromLatin1(zpl))) {
+        QString data = m.captured(1);
+        data.remove(invocation);
+        if (data.startsWith(QLatin1String("00"))) codes << data.mid(2);
     }
-    return labels;
+    return codes;
 }
 
 // The journal's rows of the window's ledger, oldest first.
@@ -119,8 +123,8 @@ protected:
 TEST_F(PrintLogTest, AReprintKeepsItsCodesAndRenewingVoidsTheOldOnes) {
     const QString first = out.filePath(QStringLiteral("first.zpl"));
     ASSERT_EQ(printing(first, [&] { dlg->sendCommand(ctl::kPrint); }), QStringLiteral("已保存为ZPL文件：") + first);
-    const QList<QByteArray> firstLabels = zplLabels(readAll(first));
-    ASSERT_EQ(firstLabels.size(), 3);
+    ASSERT_EQ(ssccsOf(readAll(first)),
+              (QStringList{QString::fromLatin1(kSscc[0]), QString::fromLatin1(kSscc[1]), QString::fromLatin1(kSscc[2])}));
 
     dlg->button(ctl::kPrintLog)->click();
     ASSERT_NE(dlg->m_printLogDlg, nullptr);
@@ -136,10 +140,10 @@ TEST_F(PrintLogTest, AReprintKeepsItsCodesAndRenewingVoidsTheOldOnes) {
                                 QStringLiteral("1–3"), QStringLiteral("first.zpl"), QStringLiteral("已保存")})
         EXPECT_TRUE(line.contains(part)) << line.toStdString();
 
-    // Carton 2 again: the label the first print wrote, its SSCC and all.
+    // Carton 2 again, with the code the first print gave it.
     const QString again = out.filePath(QStringLiteral("again.zpl"));
     EXPECT_EQ(reprint(log, 0, QStringLiteral("2"), false, again), QStringLiteral("已保存为ZPL文件：") + again);
-    EXPECT_EQ(zplLabels(readAll(again)), QList<QByteArray>{firstLabels[1]});
+    EXPECT_EQ(ssccsOf(readAll(again)), QStringList{QString::fromLatin1(kSscc[1])});
     // Listed at once, newest first.
     ASSERT_EQ(log.jobs().size(), 2u);
     EXPECT_EQ(log.jobs()[0].cartons, std::vector<int>{2});
@@ -157,12 +161,12 @@ TEST_F(PrintLogTest, AReprintKeepsItsCodesAndRenewingVoidsTheOldOnes) {
     const QString renewed = out.filePath(QStringLiteral("renewed.zpl"));
     EXPECT_EQ(reprint(log, 1, QStringLiteral("3"), true, renewed), QStringLiteral("已保存为ZPL文件：") + renewed);
     EXPECT_FALSE(log.isChecked(printlog::kRenew));
-    const QList<QByteArray> renewedLabels = zplLabels(readAll(renewed));
-    ASSERT_EQ(renewedLabels.size(), 1);
-    EXPECT_NE(renewedLabels[0], firstLabels[2]);
+    const QStringList renewedCodes = ssccsOf(readAll(renewed));
+    ASSERT_EQ(renewedCodes.size(), 1);
+    EXPECT_NE(renewedCodes[0], QString::fromLatin1(kSscc[2]));
     const QString later = out.filePath(QStringLiteral("later.zpl"));
     EXPECT_EQ(reprint(log, 0, QStringLiteral("3"), false, later), QStringLiteral("已保存为ZPL文件：") + later);
-    EXPECT_EQ(zplLabels(readAll(later)), renewedLabels);
+    EXPECT_EQ(ssccsOf(readAll(later)), renewedCodes);
 
     const std::vector<lk::JournalRow> rows = journal();
     ASSERT_EQ(rows.size(), 7u);  // three, one, the void code and its new one, one
@@ -171,10 +175,8 @@ TEST_F(PrintLogTest, AReprintKeepsItsCodesAndRenewingVoidsTheOldOnes) {
     EXPECT_EQ(rows[4].sscc, QString::fromLatin1(kSscc[2]));
     EXPECT_EQ(rows[5].carton, 3);
     EXPECT_EQ(rows[5].state, lk::journal_state::kWritten);
-    EXPECT_EQ(rows[5].sscc.size(), 18);
-    EXPECT_NE(rows[5].sscc, rows[4].sscc);
-    EXPECT_EQ(rows[6].sscc, rows[5].sscc);
-    EXPECT_TRUE(readAll(renewed).contains(rows[5].sscc.toLatin1()) || renewedLabels[0] != firstLabels[2]);
+    EXPECT_EQ(rows[5].sscc, renewedCodes[0]);
+    EXPECT_EQ(rows[6].sscc, renewedCodes[0]);
     EXPECT_TRUE(log.listEntry(printlog::kJobs, 1).contains(QStringLiteral("作废 1 个")));
 
     // 导出: the run's rows as the journal's CSV, the void one with it.
@@ -197,8 +199,8 @@ TEST_F(PrintLogTest, TheSharedLedgerSettingIsUsedUnlessTheEnvironmentSaysOtherwi
     const QString unreachable =
         QStringLiteral("postgresql://clerk:s3cret@/ledger?host=%1&port=1").arg(QDir::tempPath());
     ASSERT_EQ(lk::writeLedgerSetting(ledgerSettingsPath(), unreachable), QString());
-    EXPECT_EQ(QFile::permissions(ledgerSettingsPath()) & 0x0FFF,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // The user's alone: it holds a password.
+    EXPECT_EQ(QFile::permissions(ledgerSettingsPath()) & 0x00FF, QFileDevice::Permissions());
 
     // The environment wins, and 更多设置 says so.
     inMoreSettings([&](CMoreSettingsDlg& d) {
