@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -89,6 +90,12 @@ bool CLabelContentDlg::onInitDialog() {
     red.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
     problems->setPalette(red);
     onColumnChosen(static_cast<QListWidget*>(control(content::kColumns)), [this](int row) { OnColumnClicked(row); });
+    // Each change goes to the window at once, as a text's does.
+    auto* order = static_cast<QLineEdit*>(control(content::kOrder));
+    connect(order, &QLineEdit::textChanged, this, [this] { OnOrderChanged(); });
+    order->setToolTip(
+        QStringLiteral("条码的 SSCC 按订单号和箱号分配：同一订单的同一箱号再打印时 SSCC 不变。\n"
+                       "可填装箱单的列（如 {PO}）或订单号本身；空着时，按装箱单文件区分订单。"));
     // Usable while the button that opens it is.
     if (QWidget* button = window_.control(ctl::kLabelContent)) {
         button->installEventFilter(this);
@@ -123,6 +130,8 @@ void CLabelContentDlg::ShowElements() {
     enableControl(content::kClearPackingList, window_.m_packingList != nullptr && !reading);
     for (int id : {content::kChoosePackingList, content::kOpenMark, content::kSaveMark}) enableControl(id, !reading);
     enableControl(content::kAddNumber, window_.NumberIndex() < 0);
+    // Set only when it differs: the clerk's cursor stays where it is.
+    if (controlText(content::kOrder) != window_.m_mark.order) setControlText(content::kOrder, window_.m_mark.order);
     const std::optional<LabelPaper>& paper = window_.m_mark.paper;
     setControlText(content::kPaperText, paper ? paperName(*paper) : QStringLiteral("不指定（在打印对话框中选择）"));
 }
@@ -227,6 +236,8 @@ void CLabelContentDlg::OnBnClickedAddBarcode() {
     edit.m_barcode.xRatio = at.x() / label.width();
     edit.m_barcode.yRatio = at.y() / label.height();
     window_.AddBarcodeElement(edit.m_barcode);
+    // It may have proposed the order its SSCCs belong to.
+    ShowElements();
 }
 
 void CLabelContentDlg::OnBnClickedEditBarcode() {
@@ -239,6 +250,7 @@ void CLabelContentDlg::OnBnClickedEditBarcode() {
     if (edit.runModal() != lk::kIdOk) return;
     window_.SetBarcodeElement(selected, edit.m_barcode);
     setListEntry(content::kElements, selected, window_.ElementNames().at(selected));
+    setControlText(content::kOrder, window_.m_mark.order);
     // An SSCC defined or taken away changes what the texts can name.
     ShowFieldProblems();
 }
@@ -294,6 +306,8 @@ void CLabelContentDlg::OnTemplateChanged() {
     setListEntry(content::kElements, selected, window_.ElementNames().at(selected));
     ShowFieldProblems();
 }
+
+void CLabelContentDlg::OnOrderChanged() { window_.SetMarkOrder(controlText(content::kOrder).trimmed()); }
 
 void CLabelContentDlg::OnLineWidthChanged() {
     const int selected = window_.m_selectedElement;

@@ -15,7 +15,9 @@
 // refused list is said in a message box, which shows any message whole.
 // The list's columns stand at the right: a click puts "{列名}" into the
 // text being edited, and a field of the text that has no column is said in
-// red under it.
+// red under it. "订单号" is the mark's order, which a ledger SSCC belongs
+// to: a template like a text's ("{PO}"), or empty for the packing list's
+// stand-in.
 
 #include "dialog_window.h"
 #include "message_map.h"
@@ -52,6 +54,7 @@ constexpr int kNewBlankMark = 1224;
 constexpr int kFieldProblems = 1225;
 constexpr int kColumns = 1226;
 constexpr int kColumnsEmpty = 1227;
+constexpr int kOrder = 1228;
 }  // namespace content
 
 class CLabelContentDlg : public lk::DialogWindow {
@@ -76,6 +79,7 @@ public:
     void OnBnClickedBackward();
     void OnBnClickedDelete();
     void OnTemplateChanged();
+    void OnOrderChanged();
     // A click (or Return) on one of the packing list's columns: "{列名}" at the cursor of
     // the selected text; with no text selected, a new text of that field.
     void OnColumnClicked(int row);

@@ -5,6 +5,8 @@
 
 #include "barcode_dlg.h"
 #include "busy_notice.h"
+#include "column_fields.h"
+#include "column_names.h"
 #include "decimal_text.h"
 #include "element_placement.h"
 #include "import_workers.h"
@@ -74,23 +76,24 @@ void CLarkspanDlg::OnBnClickedLabelContent() {
     if (!m_contentDlg) {
         auto* content = new CLabelContentDlg(*this);
         content->create();
-        // Beside the window, not over its preview: to its right where the
-        // screen has room, else to its left, else against the screen's right
-        // edge over the settings, else where the system puts it.
-        const QRect frame = frameGeometry();
-        const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
-        const int gap = 8;
-        const int width = content->frameGeometry().width();
-        const int previewRight = mapToGlobal(QPoint(m_previewWidth, 0)).x();
-        std::optional<int> x;
-        if (frame.right() + 1 + gap + width <= screenArea.right() + 1) x = frame.right() + 1 + gap;
-        else if (frame.left() - gap - width >= screenArea.left()) x = frame.left() - gap - width;
-        else if (screenArea.right() + 1 - width >= previewRight + gap) x = screenArea.right() + 1 - width;
-        if (!screenArea.isEmpty() && x) content->move(*x, frame.top());
+        PlaceBeside(*content);
     }
     m_contentDlg->show();
     m_contentDlg->raise();
     m_contentDlg->activateWindow();
+}
+
+void CLarkspanDlg::PlaceBeside(QWidget& dialog) {
+    const QRect frame = frameGeometry();
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    const int gap = 8;
+    const int width = dialog.frameGeometry().width();
+    const int previewRight = mapToGlobal(QPoint(m_previewWidth, 0)).x();
+    std::optional<int> x;
+    if (frame.right() + 1 + gap + width <= screenArea.right() + 1) x = frame.right() + 1 + gap;
+    else if (frame.left() - gap - width >= screenArea.left()) x = frame.left() - gap - width;
+    else if (screenArea.right() + 1 - width >= previewRight + gap) x = screenArea.right() + 1 - width;
+    if (!screenArea.isEmpty() && x) dialog.move(*x, frame.top());
 }
 
 int CLarkspanDlg::NumberIndex() const {
@@ -323,9 +326,25 @@ void CLarkspanDlg::SetBarcodeElement(int index, const BarcodeElement& barcode) {
     BarcodeElement* b = ElementAs<BarcodeElement>(index);
     if (!b) return;
     *b = barcode;
+    // A ledger SSCC belongs to an order: one is proposed, for the clerk to see.
+    if (barcode.sscc && barcode.sscc->serial == lk::SsccSerial::Ledger && m_mark.order.isEmpty())
+        m_mark.order = ProposedOrder();
     const lk::Rect box = ElementRect(index);
     MoveElementTo(index, box.left, box.top);
     invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);
+}
+
+void CLarkspanDlg::SetMarkOrder(const QString& order) {
+    if (m_mark.order == order) return;
+    m_mark.order = order;
+    UpdatePrintStatus();
+}
+
+QString CLarkspanDlg::ProposedOrder() const {
+    if (!m_packingList) return QStringLiteral("{PO}");
+    const QStringList columns = templateColumns(m_packingList.get());
+    const qsizetype at = lk::usualColumn(QStringLiteral("PO"), columns);
+    return at < 0 ? QString() : QLatin1Char('{') + columns[at] + QLatin1Char('}');
 }
 
 void CLarkspanDlg::ElementChanged(int index) {
@@ -527,11 +546,13 @@ Mark CLarkspanDlg::CurrentMark() const {
     return m;
 }
 
-PrintJobRecord CLarkspanDlg::LabelJob() const {
+PrintJobRecord CLarkspanDlg::LabelJob() const { return LabelJob(m_reprintText); }
+
+PrintJobRecord CLarkspanDlg::LabelJob(const QString& reprintText) const {
     JobChoices choices;
     choices.packingList = m_packingList;
     // A list that is refused prints nothing; the print command says why.
-    choices.reprintText = m_reprintText;
+    choices.reprintText = reprintText;
     PrintJobRecord job = assembleJob(CurrentMark(), choices);
     // The label is the page picture, or a blank label once one is chosen;
     // with neither, 打印 has nothing to print.

@@ -2,6 +2,7 @@
 
 #include "about_dlg.h"
 #include "label_content_dlg.h"
+#include "print_log_dlg.h"
 #include "decimal_text.h"
 #include "dialogs.h"
 #include "preview_area.h"
@@ -57,6 +58,7 @@ const MessageBinding<D> kMessageMap[] = {
     {msg::kCommand, ctl::kWebSite, kClicked, &D::OnBnClickedWebSite},
     {msg::kCommand, ctl::kMoreSettings, kClicked, &D::OnBnClickedMoreSettings},
     {msg::kCommand, ctl::kLabelContent, kClicked, &D::OnBnClickedLabelContent},
+    {msg::kCommand, ctl::kPrintLog, kClicked, &D::OnBnClickedPrintLog},
     {msg::kCommand, ctl::kNewBlankMark, kClicked, &D::OnBnClickedNewBlankMark},
     {msg::kKeyDown, 0, 0, &D::OnKeyDown},
 };
@@ -68,6 +70,7 @@ CLarkspanDlg::CLarkspanDlg() : lk::DialogWindow(res::mainDialog()), m_hIcon(QIco
 CLarkspanDlg::~CLarkspanDlg() {
     // 标签内容 goes first: it watches the window's button.
     delete m_contentDlg;
+    delete m_printLogDlg;
 }
 
 bool CLarkspanDlg::routeMessage(lk::WindowMessage& m) {

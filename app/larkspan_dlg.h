@@ -45,6 +45,7 @@
 
 class QComboBox;
 class CLabelContentDlg;
+class CPrintLogDlg;
 struct PackingListOutcome;
 
 // Control ids of the main window.
@@ -82,6 +83,8 @@ constexpr int kPrintStatus = 1033;
 // Beside 上一页, shown in preview mode only: a carton number typed here and
 // Enter show that carton.
 constexpr int kJumpToCarton = 1034;
+// Beside 整页预览: 打印记录, the journal's runs to reprint or export.
+constexpr int kPrintLog = 1035;
 }  // namespace ctl
 
 // Command id of the About entry of the window menu.
@@ -135,6 +138,13 @@ public:
     // it, -1 for none. 标签内容 stays open beside the window and follows the
     // selection both ways.
     void OnBnClickedLabelContent();
+    // Puts a dialog that stays open beside the window, not over its
+    // preview: to its right where the screen has room, else to its left,
+    // else against the screen's right edge over the settings, else where
+    // the system puts it.
+    void PlaceBeside(QWidget& dialog);
+    // 打印记录 (app/print_log_dlg.h): opens beside the window, or comes to the front.
+    void OnBnClickedPrintLog();
     void SelectElement(int index);
     LabelElement& Element(int index) { return m_mark.elements[static_cast<std::size_t>(index)]; }
     const LabelElement& Element(int index) const { return m_mark.elements[static_cast<std::size_t>(index)]; }
@@ -165,6 +175,12 @@ public:
     // A picture at its own proportions.
     int AddPictureElement(const LabelPicture& picture);
     void SetTextTemplate(int index, const QString& text);
+    // The mark's order ("订单号" of 标签内容): what a ledger SSCC belongs to.
+    void SetMarkOrder(const QString& order);
+    // The order proposed when a barcode first takes a ledger SSCC: the
+    // packing list's order column ("{PO NO.}"), else "{PO}" without a list;
+    // empty (the list's stand-in) for a list without one.
+    QString ProposedOrder() const;
     // Replaces a barcode's kind, data and box; a box grown past the label's
     // edge is moved back inside.
     void SetBarcodeElement(int index, const BarcodeElement& barcode);
@@ -221,6 +237,8 @@ public:
     // prints and the preview draws. A label of a design prints on its page
     // picture; without one, only a blank label prints.
     PrintJobRecord LabelJob() const;
+    // The same with `reprintText` for the reprint list as typed.
+    PrintJobRecord LabelJob(const QString& reprintText) const;
     // The job as the preview draws and measures it: LabelJob() with a text's
     // field that cannot be filled shown as its name in braces ("{STYLE NO}").
     PrintJobRecord PreviewJob() const;
@@ -403,10 +421,19 @@ public:
 
     // Printing (print/) and the busy notice (app/busy_notice.cpp).
     void OnBnClickedPrint();
+    // Starts the print of `job` (refused already) as the window's one piece
+    // of work; the journal's source says whether its cartons get new SSCCs.
+    void StartPrint(const PrintJobRecord& job, bool renew);
     // Makes `job` the window's job over itself, as the print command does,
     // and refuses it when it would print wrong labels or none: true (and the
     // user is told why) when refused. 打印 and 整页预览 both ask it.
     bool JobRefused(PrintJobRecord& job);
+    bool JobRefused(PrintJobRecord& job, const QString& reprintText);
+    // 打印记录's 补打: prints the cartons (a reprint list as typed) of the
+    // window's mark as 打印 does, through the print dialog; with `renew`
+    // they get new SSCCs and the old ones are void. False when it did not
+    // start (refused and said, or the window is busy).
+    bool PrintCartons(const QString& cartons, bool renew);
     // The PDF file the print dialog proposes for `job` (打印 and 整页预览
     // alike): where the last one went, or beside the open mark, or where
     // designs come from; named after the mark and the cartons that print.
@@ -460,6 +487,8 @@ public:
     std::function<void(const PackingListOutcome&)> m_packingListDone;
     // The 标签内容 dialog while it is open beside the window.
     CLabelContentDlg* m_contentDlg = nullptr;
+    // 打印记录 while it is open beside the window.
+    CPrintLogDlg* m_printLogDlg = nullptr;
     int m_selectedElement = 0;
     // The import or print that runs, if any: one at a time.
     WorkOwner m_work{*this};

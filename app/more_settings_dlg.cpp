@@ -1,6 +1,8 @@
 #include "more_settings_dlg.h"
 
 #include "dialogs.h"
+#include "ledger.h"
+#include "ledger_setting.h"
 #include "output_format.h"
 #include "user_dialogs.h"
 
@@ -57,6 +59,8 @@ bool CMoreSettingsDlg::onInitDialog() {
     for (int i = 1; i < 4; ++i) addListEntry(more::kPrinterDpi, QStringLiteral("%1 dpi").arg(kDpiChoices[i]));
     for (int i = 0; i < 4; ++i)
         if (kDpiChoices[i] == m_printer.dpi) setListSelection(more::kPrinterDpi, i);
+    setControlText(more::kSharedLedger, lk::maskedLedgerAddress(m_sharedLedger));
+    setControlText(more::kSharedLedgerNote, m_sharedLedgerNote);
     // The first field takes the focus, its text ready to be typed over.
     control(more::kPrefix)->setFocus();
     static_cast<QLineEdit*>(control(more::kPrefix))->selectAll();
@@ -91,6 +95,15 @@ void CMoreSettingsDlg::OnOK() {
         control(more::kPrinterDpi)->setFocus();
         return;
     }
+    const QString ledger = lk::unmaskedLedgerAddress(controlText(more::kSharedLedger), m_sharedLedger);
+    if (!ledger.isEmpty()) {
+        if (const QString why = lk::sharedLedgerRefusal(ledger); !why.isEmpty()) {
+            lk::showMessage(this, QStringLiteral("共享账本的地址无法使用：%1").arg(why));
+            control(more::kSharedLedger)->setFocus();
+            return;
+        }
+    }
+    m_sharedLedger = ledger;
     m_format.prefix = controlText(more::kPrefix);
     m_format.minDigits = static_cast<int>(controlValue(more::kMinDigits));
     m_format.suffix = controlText(more::kSuffix);

@@ -3,7 +3,8 @@
 // whether the settings are remembered for the next start, the label stock
 // (labels per sheet, cutting lines, proportions, the design's own
 // rectangle, the reprint list and the first sheet's first label) and the
-// printer (its language, and its resolution for barcodes on its dots). The main window
+// printer (its language, and its resolution for barcodes on its dots); the
+// station's shared ledger (共享账本), shown with its password masked. The main window
 // fills in the values, runs the dialog modally and takes the values back
 // when it ends with OK; Cancel leaves them as they were.
 
@@ -30,6 +31,8 @@ constexpr int kReprint = 1112;
 constexpr int kStartAt = 1113;
 constexpr int kPrinterLanguage = 1114;
 constexpr int kPrinterDpi = 1115;
+constexpr int kSharedLedger = 1116;
+constexpr int kSharedLedgerNote = 1117;
 }  // namespace more
 
 class CMoreSettingsDlg : public lk::DialogWindow {
@@ -38,8 +41,8 @@ public:
     explicit CMoreSettingsDlg(QWidget* owner);
 
     // OK: refuses a prefix or suffix that cannot be printed, naming the
-    // field, and a label printer's language (ZPL) without a resolution,
-    // keeping the dialog open;
+    // field, a label printer's language (ZPL) without a resolution, and a
+    // shared ledger's address that is not one, keeping the dialog open;
     // otherwise takes the values and ends.
     void OnOK();
 
@@ -55,6 +58,11 @@ public:
     QString m_reprint;         // "补打箱号" as typed; read when the job is printed
     int m_startAt = 1;         // "从第 K 个标签开始"
     LabelPrinter m_printer;    // "打印机语言", "打印机分辨率"
+    // "共享账本": a PostgreSQL address, empty for the station's own ledger.
+    // A password in it is shown as "****"; left so, it is kept.
+    QString m_sharedLedger;
+    // Said under it: why another ledger is used now, or the setting's refusal.
+    QString m_sharedLedgerNote;
 
 protected:
     bool onInitDialog() override;

@@ -7,10 +7,13 @@
 #include "element_visit.h"
 #include "font_description.h"
 #include "larkspan_dlg.h"
+#include "ledger.h"
+#include "ledger_setting.h"
 #include "more_settings_dlg.h"
 #include "preview_area.h"
 #include "saved_settings.h"
 #include "settings.h"
+#include "settings_location.h"
 #include "user_dialogs.h"
 
 #include <QComboBox>
@@ -136,7 +139,19 @@ void CLarkspanDlg::OnBnClickedMoreSettings() {
     more.m_reprint = m_reprintText;
     more.m_startAt = m_mark.startAt;
     more.m_printer = m_mark.printer;
+    const lk::LedgerSetting ledger = lk::readLedgerSetting(ledgerSettingsPath());
+    more.m_sharedLedger = ledger.shared;
+    if (!ledger.ok()) more.m_sharedLedgerNote = ledger.error;
+    else if (const QString environment = qEnvironmentVariable("LARKSPAN_LEDGER"); !environment.isEmpty())
+        more.m_sharedLedgerNote = QStringLiteral("现在用的是环境变量 LARKSPAN_LEDGER 的账本“%1”，它优先于这里的设置")
+                                      .arg(lk::shownLedgerLocation(environment));
     if (more.runModal() != lk::kIdOk) return;
+    // The station's ledger is kept whether or not the settings are
+    // remembered; a file that was refused is replaced only when changed.
+    if (more.m_sharedLedger != ledger.shared) {
+        if (const QString error = lk::writeLedgerSetting(ledgerSettingsPath(), more.m_sharedLedger); !error.isEmpty())
+            lk::showMessage(this, error);
+    }
 
     const bool wasRemembering = m_rememberSettings;
     m_mark.numberFormat = more.m_format;

@@ -21,3 +21,7 @@ target_compile_definitions(blank_label_bench PRIVATE LARKSPAN_PRINT_BINARY="$<TA
 # Zebra route for 20 of them.
 add_executable(zpl_bench zpl_bench.cpp)
 target_link_libraries(zpl_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_import larkspan_label larkspan_process_figures)
+
+# Ledger SSCCs beside a plain Code 128 of the carton: 10,000 labels.
+add_executable(sscc_run_bench sscc_run_bench.cpp)
+target_link_libraries(sscc_run_bench PRIVATE larkspan_label larkspan_process_figures)

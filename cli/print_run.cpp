@@ -15,6 +15,8 @@
 #include "label_run.h"
 #include "ledger.h"
 #include "ledger_codes.h"
+#include "ledger_setting.h"
+#include "settings_location.h"
 #include "mark_file.h"
 #include "print_procedure.h"
 #include "private_folder.h"
@@ -73,10 +75,10 @@ int dataError(const QString& message) {
 }
 
 // The ledger the run uses: --ledger, else LARKSPAN_LEDGER, else the
-// user's own SQLite file.
-QString ledgerLocation(const CommandLine& line) {
-    return lk::ledgerLocation(line.ledger, qEnvironmentVariable("LARKSPAN_LEDGER"), qEnvironmentVariable("XDG_DATA_HOME"),
-                              QDir::homePath());
+// station's shared ledger (更多设置 → 共享账本), else the user's own SQLite file.
+lk::LedgerChoice ledgerLocation(const CommandLine& line) {
+    return lk::chooseLedger(line.ledger, qEnvironmentVariable("LARKSPAN_LEDGER"), ledgerSettingsPath(),
+                            qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
 }
 
 // The folder of the user's cache of this program (its CacheLocation),
@@ -302,8 +304,13 @@ bool PrintRun::takeSsccs(PrintJobRecord& job, const QString& standInFile, int* s
         }
         return true;
     }
+    const lk::LedgerChoice ledger = ledgerLocation(line_);
+    if (!ledger.error.isEmpty()) {
+        *status = fail(exit_status::kPrintFailed, ledger.error);
+        return false;
+    }
     const lk::LedgerRefusal refused = ledger_.take(
-        job, {ledgerLocation(line_), standInFile, QFileInfo(line_.design).absoluteFilePath(),
+        job, {ledger.location, standInFile, QFileInfo(line_.design).absoluteFilePath(),
               printerName_.isEmpty() ? QFileInfo(line_.outputFile).absoluteFilePath() : printerName_, lk::stationName(),
               line_.newSscc});
     if (refused.refused()) {
@@ -545,8 +552,10 @@ int PrintRun::run() {
 int runJournal(const CommandLine& line, int argc, char** argv) {
     // Qt's database drivers are plugins, which an application loads.
     QCoreApplication app(argc, argv);
-    const QString location = ledgerLocation(line);
-    lk::LedgerOpenResult opened = lk::openLedger(location);
+    const lk::LedgerChoice ledger = ledgerLocation(line);
+    lk::LedgerOpenResult opened;
+    if (ledger.error.isEmpty()) opened = lk::openLedger(ledger.location);
+    else opened.error = ledger.error;
     if (!opened.ledger) {
         write(stderr, kProgram + QStringLiteral(": ") + opened.error + QLatin1Char('\n'));
         return exit_status::kDesignUnreadable;

@@ -10,3 +10,8 @@ QString savedSettingsPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/Velmora/Larkspan.conf");
 }
+
+QString ledgerSettingsPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Velmora/LarkspanLedger.conf");
+}

@@ -6,3 +6,8 @@
 #include <QString>
 
 QString savedSettingsPath();
+
+// The station's shared ledger (更多设置 → 共享账本), beside them
+// (~/.config/Velmora/LarkspanLedger.conf): kept whether or not the other
+// settings are remembered.
+QString ledgerSettingsPath();

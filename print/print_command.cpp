@@ -18,12 +18,14 @@
 
 PrintJobRecord PrintJob;
 
-bool CLarkspanDlg::JobRefused(PrintJobRecord& job) {
+bool CLarkspanDlg::JobRefused(PrintJobRecord& job) { return JobRefused(job, m_reprintText); }
+
+bool CLarkspanDlg::JobRefused(PrintJobRecord& job, const QString& reprintText) {
     if (!HasLabel()) {
         lk::showMessage(this, QStringLiteral("无可打印的内容"));
         return true;
     }
-    job = LabelJob();
+    job = LabelJob(reprintText);
     // The label core's one decision, as larkspan-print takes it: a range
     // that runs backwards prints nothing, a total below the last number
     // prints "251/250", a number cut at the label's edge prints as a wrong
@@ -47,13 +49,27 @@ void CLarkspanDlg::OnBnClickedPrint() {
     // beside it.
     if (m_work.busy()) return;
     if (JobRefused(PrintJob)) return;
+    StartPrint(PrintJob, false);
+}
 
+bool CLarkspanDlg::PrintCartons(const QString& cartons, bool renew) {
+    // As 打印 is: not while other work runs, nor in preview mode.
+    if (m_work.busy() || !isControlEnabled(ctl::kPrint)) {
+        lk::showMessage(this, QStringLiteral("窗口正忙（正在打印、导入或处于预览模式），请稍后再补打"));
+        return false;
+    }
+    if (cartons.trimmed().isEmpty() || JobRefused(PrintJob, cartons)) return false;
+    StartPrint(PrintJob, renew);
+    return true;
+}
+
+void CLarkspanDlg::StartPrint(const PrintJobRecord& job, bool renew) {
     // The worker gets its own copies: nothing it reads can change under it.
     // The work ends with its done message.
     m_work.start(WorkOwner::Work::Print);
-    const QString pdfFile = ProposedPdfFile(PrintJob);
-    const PrintSource source{m_markPath, m_packingListPath};
-    lk::startWorker([window = handle(), job = PrintJob, path = ImportRequest.pagePicturePath, pdfFile, source] {
+    const QString pdfFile = ProposedPdfFile(job);
+    const PrintSource source{m_markPath, m_packingListPath, renew};
+    lk::startWorker([window = handle(), job, path = ImportRequest.pagePicturePath, pdfFile, source] {
         PrintWorker(window, job, path, pdfFile, source);
     });
 }

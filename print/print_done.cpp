@@ -6,6 +6,7 @@
 #include "import_request.h"
 #include "larkspan_dlg.h"
 #include "output_format.h"
+#include "print_log_dlg.h"
 #include "print_worker.h"
 #include "user_dialogs.h"
 
@@ -45,6 +46,9 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     enableControl(ctl::kMoreSettings, true);
     enableControl(ctl::kLabelContent, true);
     m_work.finish(WorkOwner::Work::Print, WorkOwner::Controls::LeaveAsSet);
+
+    // 打印记录 shows the print's run.
+    if (m_printLogDlg) m_printLogDlg->ShowJobs();
 
     // The mark proposes the same printer next time.
     if (m.wParam == kPrintDelivered) RememberDestination(outcome.queue, !outcome.pdfFile.isEmpty());

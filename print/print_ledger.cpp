@@ -2,15 +2,14 @@
 
 #include "print_worker.h"
 #include "station_name.h"
-
-#include <QDir>
+#include "window_ledger.h"
 
 QString takeLedgerCodes(lk::LedgerCodes& codes, PrintJobRecord& job, const PrintSource& source, const QString& target) {
     // The packing list is the stand-in order's source, else the mark.
     const QString standIn = !source.listFile.isEmpty() ? source.listFile : source.markFile;
-    const QString ledger = lk::ledgerLocation(QString(), qEnvironmentVariable("LARKSPAN_LEDGER"),
-                                              qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
-    return codes.take(job, {ledger, standIn, source.markFile, target, lk::stationName(), false}).message;
+    const lk::LedgerChoice ledger = windowLedger();
+    if (!ledger.error.isEmpty()) return ledger.error;
+    return codes.take(job, {ledger.location, standIn, source.markFile, target, lk::stationName(), source.renew}).message;
 }
 
 QString finishLedgerCodes(lk::LedgerCodes& codes, PrintResult result, bool toFile, const QString& target) {

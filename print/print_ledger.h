@@ -12,11 +12,15 @@
 enum class PrintResult;
 
 // What the journal names a window's print by, and where its stand-in order
-// comes from: the mark's file and the packing list's (either may be empty).
+// comes from: the mark's file and the packing list's (either may be empty);
+// and whether the cartons printed get new SSCCs, the old ones void
+// (打印记录's "重新分配 SSCC").
 struct PrintSource {
     QString markFile;
     QString listFile;
+    bool renew = false;
 };
+
 
 // Takes the job's codes for a print to `target` (the file or the queue);
 // the refusal, in Simplified Chinese, when nothing may print.

@@ -30,6 +30,8 @@ constexpr ControlTemplate kMainControls[] = {
     {1018, ControlKind::PushButton, "打印", 345, 238, 50, 25, kTabStop},
     // Below 打印, between the groups "打印" and "关于我们".
     {1030, ControlKind::PushButton, "整页预览", 345, 271, 50, 14, kTabStop},
+    // Beside 整页预览: what was printed, to reprint or export.
+    {1035, ControlKind::PushButton, "打印记录", 290, 271, 50, 14, kTabStop},
     {1020, ControlKind::DropDownList, "", 332, 119, 48, 30, kTabStop | kSorted | kVScroll},
     {-1, ControlKind::Label, "字体选取：", 290, 84, 35, 8, kGroup},
     {-1, ControlKind::Label, "字体大小：", 290, 103, 35, 8, kGroup},
@@ -102,10 +104,14 @@ constexpr ControlTemplate kMoreSettingsControls[] = {
     {1114, ControlKind::DropDownList, "", 95, 152, 85, 40, kVScroll},
     {-1, ControlKind::Label, "打印机分辨率：", 10, 172, 82, 8, kNone},
     {1115, ControlKind::DropDownList, "", 95, 170, 85, 60, kVScroll},
+    // Below the rest: the station's shared ledger, and what overrides it.
+    {-1, ControlKind::Label, "共享账本（几台电脑共用，如 postgresql://用户@主机:端口/数据库；空为本机账本）：", 10, 192, 315, 8, kNone},
+    {1116, ControlKind::LineEdit, "", 10, 203, 315, 12, kNone, {0, 2000}},
+    {1117, ControlKind::Label, "", 10, 218, 315, 8, kNone},
 };
 
 constexpr DialogTemplate kMoreSettings{
-    kMoreSettingsDialog, "更多设置", 335, 192, "MS Shell Dlg", 9, kSystemMenu, kMoreSettingsControls,
+    kMoreSettingsDialog, "更多设置", 335, 232, "MS Shell Dlg", 9, kSystemMenu, kMoreSettingsControls,
 };
 
 // "标签内容": the label's elements in drawing order and the buttons that add,
@@ -149,11 +155,33 @@ constexpr ControlTemplate kLabelContentControls[] = {
     {-1, ControlKind::Label, "装箱单的列（点击插入）：", 322, 8, 102, 8, kNone},
     {1226, ControlKind::ListBox, "", 322, 20, 102, 259, kTabStop | kVScroll},
     {1227, ControlKind::Label, "选择装箱单后，这里列出它的各列", 324, 22, 98, 18, kNone},
+    // Under the columns: the order a ledger SSCC belongs to.
+    {-1, ControlKind::Label, "订单号：", 322, 288, 30, 8, kNone},
+    {1228, ControlKind::LineEdit, "", 354, 286, 70, 12, kTabStop, {0, 200}},
     {2, ControlKind::PushButton, "关闭", 374, 308, 50, 14, kTabStop},
 };
 
 constexpr DialogTemplate kLabelContent{
     kLabelContentDialog, "标签内容", 432, 330, "MS Shell Dlg", 9, kSystemMenu, kLabelContentControls,
+};
+
+// "打印记录": the journal's runs newest first; the chosen run's cartons
+// reprinted (with new SSCCs when asked) or its rows exported as CSV.
+constexpr ControlTemplate kPrintLogControls[] = {
+    {-1, ControlKind::Label, "打印记录（最新的在上）：时间 ｜ 唛头 ｜ 订单 ｜ 箱号 ｜ 打印到 ｜ 状态", 10, 8, 400, 8, kNone},
+    {1500, ControlKind::ListBox, "", 10, 20, 400, 140, kTabStop | kVScroll},
+    {1501, ControlKind::Label, "", 10, 164, 400, 16, kNone},
+    {-1, ControlKind::Label, "补打箱号（如 17, 45, 102-105）：", 10, 188, 118, 8, kNone},
+    {1502, ControlKind::LineEdit, "", 130, 186, 150, 12, kTabStop, {0, 4000}},
+    {1503, ControlKind::AutoCheckBox, "重新分配 SSCC", 290, 187, 80, 10, kTabStop},
+    {1504, ControlKind::PushButton, "补打", 10, 206, 50, 14, kTabStop},
+    {1505, ControlKind::PushButton, "导出…", 66, 206, 50, 14, kTabStop},
+    {1506, ControlKind::PushButton, "刷新", 122, 206, 50, 14, kTabStop},
+    {2, ControlKind::PushButton, "关闭", 360, 206, 50, 14, kTabStop},
+};
+
+constexpr DialogTemplate kPrintLog{
+    kPrintLogDialog, "打印记录", 420, 228, "MS Shell Dlg", 9, kSystemMenu, kPrintLogControls,
 };
 
 // "标签纸张": the paper a mark prints on (and a blank label's shape): the
@@ -209,6 +237,7 @@ constexpr DialogTemplate kBarcode{
 const DialogTemplate& barcodeDialog() { return kBarcode; }
 const DialogTemplate& labelContentDialog() { return kLabelContent; }
 const DialogTemplate& paperDialog() { return kPaper; }
+const DialogTemplate& printLogDialog() { return kPrintLog; }
 const DialogTemplate& mainDialog() { return kMain; }
 const DialogTemplate& aboutDialog() { return kAbout; }
 const DialogTemplate& moreSettingsDialog() { return kMoreSettings; }

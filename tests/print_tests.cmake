@@ -51,3 +51,8 @@ target_link_libraries(e2e_columns_tests PRIVATE larkspan_print_command_support)
 # the mark's paper; 整页预览 on every kind of element.
 larkspan_add_test(e2e_mark_paper_tests e2e_mark_paper_test.cpp raw_printer.cpp raw_printer.h)
 target_link_libraries(e2e_mark_paper_tests PRIVATE larkspan_print_test_support larkspan_private_cups)
+
+# 打印记录 beside the window: reprints that keep their SSCCs, new SSCCs with
+# the old ones void, the CSV export; 更多设置's shared ledger.
+larkspan_add_test(print_log_tests print_log_test.cpp)
+target_link_libraries(print_log_tests PRIVATE larkspan_print_test_support)

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -67,6 +68,17 @@ struct JournalRow {
     QString sscc, target, job, state;
 };
 
+// One run's labels as 打印记录 lists them: its cartons (each once, rising)
+// and orders, and how it ended; the codes the run voided are counted apart.
+struct JournalJob {
+    QString run;
+    QDateTime time;
+    QString station, mark, target, job, state;
+    QStringList orders;
+    std::vector<int> cartons;
+    int voided = 0;
+};
+
 struct JournalFilter {
     QString order;  // empty: every order
     QDate since;    // null: from the first row
@@ -84,6 +96,10 @@ public:
     virtual QString finish(const QString& runId, const QString& state, const QString& job) = 0;
     // The journal's rows, oldest first.
     virtual QString journal(const JournalFilter& filter, std::vector<JournalRow>& rows) = 0;
+    // The newest `limit` runs, newest first.
+    virtual QString jobs(int limit, std::vector<JournalJob>& jobs) = 0;
+    // The journal's rows of one run, oldest first.
+    virtual QString runRows(const QString& runId, std::vector<JournalRow>& rows) = 0;
 };
 
 // The schema this program writes; a ledger of a newer one is refused.

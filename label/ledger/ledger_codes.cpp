@@ -8,13 +8,6 @@
 
 namespace lk {
 
-QString ledgerLocation(const QString& given, const QString& environment, const QString& xdgDataHome,
-                       const QString& home) {
-    if (!given.isEmpty()) return given;
-    if (!environment.isEmpty()) return environment;
-    return defaultLedgerPath(xdgDataHome, home);
-}
-
 LedgerRefusal LedgerCodes::take(PrintJobRecord& job, const LedgerPlace& place) {
     if (!jobUsesLedger(job)) return {};
     const QString standIn = job.order.isEmpty() ? standInOrder(place.standInFile) : QString();

@@ -23,11 +23,6 @@ struct LedgerPlace {
     bool renew = false;   // new codes for the cartons printed, the old ones void
 };
 
-// The ledger given on the command line, else in LARKSPAN_LEDGER, else the
-// user's own SQLite file: the values are the caller's to read.
-QString ledgerLocation(const QString& given, const QString& environment, const QString& xdgDataHome,
-                       const QString& home);
-
 // Why a run's codes could not be had, in Simplified Chinese; nothing may
 // print then. A carton's order or SSCC cell refused is the data's fault,
 // a ledger that cannot give codes is not.

@@ -18,7 +18,14 @@ QString shownLedgerLocation(const QString& location) {
     if (!isSharedLedger(location)) return location;
     const QUrl url(location);
     if (!url.isValid()) return QStringLiteral("（无效的地址）");
-    return url.toDisplayString(QUrl::RemovePassword);
+    QUrl shown = url.adjusted(QUrl::RemovePassword);
+    // libpq takes a password as a parameter too.
+    QUrlQuery query(shown);
+    if (query.hasQueryItem(QStringLiteral("password"))) {
+        query.removeAllQueryItems(QStringLiteral("password"));
+        shown.setQuery(query);
+    }
+    return shown.toDisplayString();
 }
 
 QString defaultLedgerPath(const QString& xdgDataHome, const QString& home) {

@@ -23,6 +23,21 @@ constexpr int kBusyTimeoutMs = 15000;
 
 QString utcText(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
+// Rows for insertRows: their values one after another, row by row.
+class Rows {
+public:
+    explicit Rows(std::size_t expected) { values_.reserve(static_cast<qsizetype>(expected) * 4); }
+    void row() { ++rows_; }
+    void number(qint64 n) { values_.append(n); }
+    void text(const QString& t) { values_.append(t); }
+    std::size_t count() const { return rows_; }
+    const QVariantList& values() const { return values_; }
+
+private:
+    QVariantList values_;
+    std::size_t rows_ = 0;
+};
+
 class SqlLedger final : public Ledger {
 public:
     SqlLedger(const QString& name, bool shared, const QString& shown) : name_(name), shared_(shared), shown_(shown) {}
@@ -35,6 +50,8 @@ public:
     QString begin(const LedgerRun& run, CartonSsccs& codes) override;
     QString finish(const QString& runId, const QString& state, const QString& job) override;
     QString journal(const JournalFilter& filter, std::vector<JournalRow>& rows) override;
+    QString jobs(int limit, std::vector<JournalJob>& jobs) override;
+    QString runRows(const QString& runId, std::vector<JournalRow>& rows) override;
 
 private:
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
@@ -51,6 +68,8 @@ private:
     }
     bool prepare(QSqlQuery& q, const QString& sql);
     QString failure(const QString& what) const;
+    // The journal's rows a statement picks (its columns those of `kRowColumns`).
+    QString readRows(const QString& sql, const QVariantList& values, std::vector<JournalRow>& rows);
     void rollback() { QSqlQuery(db()).exec(QStringLiteral("ROLLBACK")); }
     bool beginTransaction() { return exec(shared_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
     QString checkSchema();
@@ -64,11 +83,11 @@ private:
     struct Column {
         QString name, type;
     };
-    // Many rows of one table written with one statement for each hundred,
-    // the values all rows share bound once for each: a statement run once
-    // per row, or a value bound again for every row, would cost most of a
-    // long run's time.
-    bool insertRows(const QString& table, const std::vector<Column>& columns, const std::vector<QVariantList>& rows,
+    // Many rows of one table written with one statement for each few
+    // hundred, the values all rows share bound once for each: a statement
+    // run once per row, or a value bound again for every row, would cost
+    // most of a long run's time.
+    bool insertRows(const QString& table, const std::vector<Column>& columns, const class Rows& rows,
                     const std::vector<Column>& sharedColumns, const QVariantList& shared);
 
     QString name_;
@@ -216,9 +235,10 @@ QString SqlLedger::createSchema() {
     return {};
 }
 
-bool SqlLedger::insertRows(const QString& table, const std::vector<Column>& columns, const std::vector<QVariantList>& rows,
+bool SqlLedger::insertRows(const QString& table, const std::vector<Column>& columns, const Rows& rows,
                            const std::vector<Column>& sharedColumns, const QVariantList& shared) {
-    constexpr std::size_t kRowsAStatement = 100;
+    // SQLite takes at most 32,766 values a statement.
+    constexpr std::size_t kRowsAStatement = 500;
     // INSERT … SELECT over a VALUES list, whose columns both SQLite and
     // PostgreSQL name column1, column2, …; each cast to its column's type.
     QStringList names, picked;
@@ -234,10 +254,12 @@ bool SqlLedger::insertRows(const QString& table, const std::vector<Column>& colu
                         QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (VALUES ")
                              .arg(table, names.join(u','), picked.join(u','));
+    const QVariantList& values = rows.values();
+    const std::size_t width = columns.size();
     QSqlQuery q(db());
     std::size_t prepared = 0;  // the rows of the statement prepared
-    for (std::size_t at = 0; at < rows.size(); at += kRowsAStatement) {
-        const std::size_t count = std::min(kRowsAStatement, rows.size() - at);
+    for (std::size_t at = 0; at < rows.count(); at += kRowsAStatement) {
+        const std::size_t count = std::min(kRowsAStatement, rows.count() - at);
         if (count != prepared) {
             if (!prepare(q, head + QStringList(static_cast<qsizetype>(count), one).join(u',') + QStringLiteral(") AS v")))
                 return false;
@@ -246,8 +268,8 @@ bool SqlLedger::insertRows(const QString& table, const std::vector<Column>& colu
         // The shared values' placeholders come first in the statement.
         int index = 0;
         for (const QVariant& value : shared) q.bindValue(index++, value);
-        for (std::size_t r = at; r < at + count; ++r)
-            for (const QVariant& value : rows[r]) q.bindValue(index++, value);
+        for (std::size_t v = at * width; v < (at + count) * width; ++v)
+            q.bindValue(index++, values[static_cast<qsizetype>(v)]);
         if (!q.exec()) {
             error_ = q.lastError();
             return false;
@@ -288,7 +310,13 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
     QHash<QString, QHash<int, QString>> held;
     {
         QSet<QString> orders;
-        for (const LedgerCarton& c : request.cartons) orders.insert(c.order);
+        // A run's cartons mostly come order by order.
+        const QString* last = nullptr;
+        for (const LedgerCarton& c : request.cartons) {
+            if (last && *last == c.order) continue;
+            orders.insert(c.order);
+            last = &c.order;
+        }
         QSqlQuery q(db());
         if (!prepare(q, QStringLiteral("SELECT carton, sscc FROM larkspan_cartons WHERE voided = 0 AND prefix = ? "
                                        "AND extension = ? AND order_key = ?")))
@@ -325,9 +353,17 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
     };
 
     std::vector<const LedgerCarton*> needed;
+    QHash<int, QString>& mine = codes.codesOf(d);
+    mine.reserve(mine.size() + static_cast<qsizetype>(request.cartons.size()));
+    const QString* lastOrder = nullptr;
+    const QHash<int, QString>* heldByOrder = nullptr;
     for (const LedgerCarton& c : request.cartons) {
-        const auto order = held.constFind(c.order);
-        const QString current = order == held.constEnd() ? QString() : order->value(c.carton);
+        if (!lastOrder || *lastOrder != c.order) {
+            const auto order = held.constFind(c.order);
+            heldByOrder = order == held.constEnd() ? nullptr : &*order;
+            lastOrder = &c.order;
+        }
+        const QString current = heldByOrder ? heldByOrder->value(c.carton) : QString();
         if (!c.given.isEmpty()) {
             if (current == c.given) {
                 codes.set(d, c.carton, current);
@@ -350,7 +386,7 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
             continue;
         }
         if (!current.isEmpty() && !run.renew) {
-            codes.set(d, c.carton, current);
+            mine.insert(c.carton, current);
             continue;
         }
         if (!current.isEmpty() && !giveUp(c, current)) return failure(QStringLiteral("无法写入"));
@@ -371,8 +407,7 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
     };
     if (static_cast<qint64>(needed.size()) > left) return usedUp();
     const QString created = utcText(run.time);
-    std::vector<QVariantList> fresh;
-    fresh.reserve(needed.size());
+    Rows fresh(needed.size());
     for (const LedgerCarton* c : needed) {
         QString code;
         while (next <= largest) {
@@ -381,8 +416,12 @@ QString SqlLedger::assign(const LedgerRun& run, const SsccRequest& request, Cart
             ++next;
         }
         if (next > largest) return usedUp();
-        fresh.push_back({c->order, c->carton, next, code});
-        codes.set(d, c->carton, code);
+        fresh.row();
+        fresh.text(c->order);
+        fresh.number(c->carton);
+        fresh.number(next);
+        fresh.text(code);
+        mine.insert(c->carton, code);
         ++next;
     }
     if (!insertRows(QStringLiteral("larkspan_cartons"),
@@ -415,11 +454,14 @@ QString SqlLedger::begin(const LedgerRun& run, CartonSsccs& codes) {
     const auto text = [](const QString& t) { return t.isNull() ? QString(QLatin1String("")) : t; };
     const QString time = utcText(run.time), station = text(run.station), mark = text(run.mark), target = text(run.target);
     const QString none(QLatin1String(""));
-    std::vector<QVariantList> rows;
-    rows.reserve(run.labels.size());
+    Rows rows(run.labels.size());
+    const QHash<int, QString> noCodes;
+    const QHash<int, QString>& given = first ? codes.codesOf(*first) : noCodes;
     for (const LedgerCarton& label : run.labels) {
-        const QString sscc = first ? codes.code(*first, label.carton) : QString();
-        rows.push_back({label.order, label.carton, text(sscc)});
+        rows.row();
+        rows.text(label.order);
+        rows.number(label.carton);
+        rows.text(given.value(label.carton));
     }
     if (!insertRows(QStringLiteral("larkspan_journal"),
                     {{QStringLiteral("order_key"), QStringLiteral("TEXT")},
@@ -451,19 +493,10 @@ QString SqlLedger::finish(const QString& runId, const QString& state, const QStr
     return {};
 }
 
-QString SqlLedger::journal(const JournalFilter& filter, std::vector<JournalRow>& rows) {
-    QString sql = QStringLiteral("SELECT printed_at, station, mark, order_key, carton, sscc, target, job, state "
-                                 "FROM larkspan_journal WHERE 1 = 1");
-    QVariantList values;
-    if (!filter.order.isNull()) {
-        sql += QStringLiteral(" AND order_key = ?");
-        values << filter.order;
-    }
-    if (filter.since.isValid()) {
-        sql += QStringLiteral(" AND printed_at >= ?");
-        values << utcText(filter.since.startOfDay());
-    }
-    sql += QStringLiteral(" ORDER BY id");
+const QString kRowColumns =
+    QStringLiteral("printed_at, station, mark, order_key, carton, sscc, target, job, state");
+
+QString SqlLedger::readRows(const QString& sql, const QVariantList& values, std::vector<JournalRow>& rows) {
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!prepare(q, sql) || !run(q, values)) return failure(QStringLiteral("无法读取"));
@@ -479,6 +512,75 @@ QString SqlLedger::journal(const JournalFilter& filter, std::vector<JournalRow>&
         row.job = q.value(7).toString();
         row.state = q.value(8).toString();
         rows.push_back(std::move(row));
+    }
+    return {};
+}
+
+QString SqlLedger::journal(const JournalFilter& filter, std::vector<JournalRow>& rows) {
+    QString sql = QStringLiteral("SELECT %1 FROM larkspan_journal WHERE 1 = 1").arg(kRowColumns);
+    QVariantList values;
+    if (!filter.order.isNull()) {
+        sql += QStringLiteral(" AND order_key = ?");
+        values << filter.order;
+    }
+    if (filter.since.isValid()) {
+        sql += QStringLiteral(" AND printed_at >= ?");
+        values << utcText(filter.since.startOfDay());
+    }
+    sql += QStringLiteral(" ORDER BY id");
+    return readRows(sql, values, rows);
+}
+
+QString SqlLedger::runRows(const QString& runId, std::vector<JournalRow>& rows) {
+    return readRows(QStringLiteral("SELECT %1 FROM larkspan_journal WHERE run = ? ORDER BY id").arg(kRowColumns),
+                    {runId}, rows);
+}
+
+QString SqlLedger::jobs(int limit, std::vector<JournalJob>& jobs) {
+    // Each label of the newest runs once (a run's labels of one carton and
+    // order alike), the runs by their last row, newest first.
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!prepare(q, QStringLiteral(
+                        "SELECT j.run, MIN(j.printed_at), MIN(j.station), MIN(j.mark), MIN(j.target), MAX(j.job), "
+                        "MIN(j.state), j.order_key, j.carton, MAX(j.id) AS last "
+                        "FROM larkspan_journal j JOIN (SELECT run, MAX(id) AS newest FROM larkspan_journal "
+                        "GROUP BY run ORDER BY newest DESC LIMIT ?) r ON r.run = j.run "
+                        "GROUP BY j.run, j.order_key, j.carton, j.state "
+                        "ORDER BY MAX(r.newest) DESC, j.run, j.carton")) ||
+        !run(q, {limit}))
+        return failure(QStringLiteral("无法读取"));
+    QHash<QString, std::size_t> at;
+    while (q.next()) {
+        const QString runId = q.value(0).toString();
+        auto found = at.constFind(runId);
+        if (found == at.constEnd()) {
+            found = at.insert(runId, jobs.size());
+            JournalJob job;
+            job.run = runId;
+            job.time = QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs);
+            job.station = q.value(2).toString();
+            job.mark = q.value(3).toString();
+            jobs.push_back(std::move(job));
+        }
+        JournalJob& job = jobs[*found];
+        const QString state = q.value(6).toString();
+        if (state == journal_state::kVoid) {
+            ++job.voided;
+            continue;
+        }
+        // A run's labels share their target, job and state.
+        job.target = q.value(4).toString();
+        job.job = q.value(5).toString();
+        job.state = state;
+        const QString order = q.value(7).toString();
+        if (!job.orders.contains(order)) job.orders << order;
+        const int carton = q.value(8).toInt();
+        if (job.cartons.empty() || job.cartons.back() != carton) job.cartons.push_back(carton);
+    }
+    for (JournalJob& job : jobs) {
+        std::sort(job.cartons.begin(), job.cartons.end());
+        job.cartons.erase(std::unique(job.cartons.begin(), job.cartons.end()), job.cartons.end());
     }
     return {};
 }

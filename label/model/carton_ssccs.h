@@ -22,6 +22,9 @@ public:
         return it == codes_.constEnd() ? QString() : it->value(carton);
     }
 
+    // The definition's codes by carton, to give many at once.
+    QHash<int, QString>& codesOf(const SsccDefinition& definition) { return codes_[key(definition)]; }
+
 private:
     static QString key(const SsccDefinition& d) { return QString::number(d.extension) + d.prefix; }
     QHash<QString, QHash<int, QString>> codes_;
