@@ -21,3 +21,7 @@ target_compile_definitions(blank_label_bench PRIVATE LARKSPAN_PRINT_BINARY="$<TA
 # Zebra route for 20 of them.
 add_executable(zpl_bench zpl_bench.cpp)
 target_link_libraries(zpl_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_import larkspan_label larkspan_process_figures)
+
+# TSPL against ZPL, the two writers side by side on the ZPL benchmark's mark.
+add_executable(tspl_bench tspl_bench.cpp)
+target_link_libraries(tspl_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_label)
