@@ -1,11 +1,13 @@
 #include "more_settings_dlg.h"
 
 #include "dialogs.h"
+#include "output_format.h"
 #include "user_dialogs.h"
 
 #include <QLineEdit>
 
 #include <cmath>
+#include <span>
 
 namespace {
 using M = CMoreSettingsDlg;
@@ -46,13 +48,16 @@ bool CMoreSettingsDlg::onInitDialog() {
     setChecked(more::kDesignOnly, m_designOnly);
     setControlText(more::kReprint, m_reprint);
     setControlValue(more::kStartAt, m_startAt);
-    addListEntry(more::kPrinterLanguage, QStringLiteral("系统驱动（默认）"));
-    addListEntry(more::kPrinterLanguage, QStringLiteral("ZPL"));
-    setListSelection(more::kPrinterLanguage, m_printer.language == PrinterLanguage::Zpl ? 1 : 0);
+    const std::span<const OutputFormat> formats = outputFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        addListEntry(more::kPrinterLanguage, QString::fromUtf8(formats[i].choice));
+        if (formats[i].language == m_printer.language) setListSelection(more::kPrinterLanguage, static_cast<int>(i));
+    }
     addListEntry(more::kPrinterDpi, QStringLiteral("不指定（默认）"));
     for (int i = 1; i < 4; ++i) addListEntry(more::kPrinterDpi, QStringLiteral("%1 dpi").arg(kDpiChoices[i]));
     for (int i = 0; i < 4; ++i)
         if (kDpiChoices[i] == m_printer.dpi) setListSelection(more::kPrinterDpi, i);
+    setChecked(more::kTsplStore, m_printer.storeDesign);
     // The first field takes the focus, its text ready to be typed over.
     control(more::kPrefix)->setFocus();
     static_cast<QLineEdit*>(control(more::kPrefix))->selectAll();
@@ -73,11 +78,18 @@ void CMoreSettingsDlg::OnOK() {
         return;
     }
     const int dpi = listSelection(more::kPrinterDpi);
-    LabelPrinter printer;
-    printer.language = listSelection(more::kPrinterLanguage) == 1 ? PrinterLanguage::Zpl : PrinterLanguage::Pdf;
+    LabelPrinter printer = m_printer;
+    printer.storeDesign = isChecked(more::kTsplStore);
+    const std::span<const OutputFormat> formats = outputFormats();
+    const int chosen = listSelection(more::kPrinterLanguage);
+    const OutputFormat& format = chosen > 0 && static_cast<std::size_t>(chosen) < formats.size()
+                                     ? formats[static_cast<std::size_t>(chosen)]
+                                     : formats.front();
+    printer.language = format.language;
     printer.dpi = dpi > 0 && dpi < 4 ? kDpiChoices[dpi] : 0;
-    if (printer.language == PrinterLanguage::Zpl && printer.dpi == 0) {
-        lk::showMessage(this, QStringLiteral("用 ZPL 打印需要打印机的分辨率，请选择 203、300 或 600 dpi。"));
+    if (format.needsDpi && printer.dpi == 0) {
+        lk::showMessage(this, QStringLiteral("用 %1 打印需要打印机的分辨率，请选择 203、300 或 600 dpi。")
+                                  .arg(QString::fromUtf8(format.displayName)));
         control(more::kPrinterDpi)->setFocus();
         return;
     }

@@ -3,7 +3,8 @@
 // whether the settings are remembered for the next start, the label stock
 // (labels per sheet, cutting lines, proportions, the design's own
 // rectangle, the reprint list and the first sheet's first label) and the
-// printer (its language, and its resolution for barcodes on its dots). The main window
+// printer (its language, its resolution for barcodes on its dots, and for
+// TSPL whether what every label shares is stored in its memory). The main window
 // fills in the values, runs the dialog modally and takes the values back
 // when it ends with OK; Cancel leaves them as they were.
 
@@ -30,6 +31,7 @@ constexpr int kReprint = 1112;
 constexpr int kStartAt = 1113;
 constexpr int kPrinterLanguage = 1114;
 constexpr int kPrinterDpi = 1115;
+constexpr int kTsplStore = 1116;
 }  // namespace more
 
 class CMoreSettingsDlg : public lk::DialogWindow {
@@ -38,7 +40,8 @@ public:
     explicit CMoreSettingsDlg(QWidget* owner);
 
     // OK: refuses a prefix or suffix that cannot be printed, naming the
-    // field, and ZPL without a resolution, keeping the dialog open;
+    // field, and a label printer's language (ZPL) without a resolution,
+    // keeping the dialog open;
     // otherwise takes the values and ends.
     void OnOK();
 

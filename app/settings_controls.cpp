@@ -4,6 +4,7 @@
 #include "color_ref.h"
 #include "decimal_text.h"
 #include "default_face.h"
+#include "element_visit.h"
 #include "font_description.h"
 #include "larkspan_dlg.h"
 #include "more_settings_dlg.h"
@@ -66,16 +67,12 @@ void CLarkspanDlg::OnBnClickedFontColor() {
     for (int index : {m_selectedElement, NumberIndex()}) {
         if (!IsElement(index)) continue;
         bool taken = true;
-        std::visit(
-            [&](auto& e) {
-                using T = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<T, NumberElement> || std::is_same_v<T, TextElement>) e.fontColor = color;
-                else if constexpr (std::is_same_v<T, LineElement> || std::is_same_v<T, BoxElement> ||
-                                   std::is_same_v<T, EllipseElement>)
-                    e.color = color;
-                else taken = false;
-            },
-            Element(index));
+        // Barcodes print black on white, pictures as they are: no colour.
+        visitKinds(
+            Element(index), [&](NumberElement& e) { e.fontColor = color; },
+            [&](TextElement& e) { e.fontColor = color; }, [&](BarcodeElement&) { taken = false; },
+            [&](LineElement& e) { e.color = color; }, [&](BoxElement& e) { e.color = color; },
+            [&](EllipseElement& e) { e.color = color; }, [&](PictureElement&) { taken = false; });
         if (!taken) continue;
         if (!std::holds_alternative<NumberElement>(Element(index)))
             invalidate(QRect(0, 0, m_previewWidth, m_previewHeight), true);

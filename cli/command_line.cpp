@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include "carton_number.h"
+#include "output_format.h"
+#include "tspl_output.h"
 #include "packing_list.h"
 #include "print_job_record.h"
 
@@ -147,18 +149,20 @@ const std::map<QString, ValueOption>& valueOptions() {
               return true;
           }}},
         {QStringLiteral("--language"),
-         {QStringLiteral("pdf 或 zpl"),
+         {outputFormatNames(),
           [](CommandLine& line, const QString& t) {
-              if (t == QLatin1String("pdf")) line.language = PrinterLanguage::Pdf;
-              else if (t == QLatin1String("zpl")) line.language = PrinterLanguage::Zpl;
-              else return false;
-              return true;
+              const OutputFormat* format = outputFormatNamed(t);
+              if (format) line.language = format->language;
+              return format != nullptr;
           }}},
         {QStringLiteral("--dpi"),
          {QStringLiteral("203、300 或 600"), store<int>(&CommandLine::dpi, [](const QString& t) {
               const std::optional<int> v = wholeNumber(t, 203, 600);
               return v && isPrinterDpi(*v) ? v : std::nullopt;
           })}},
+        {QStringLiteral("--gap"),
+         {QStringLiteral("0 到 50 的毫米数"),
+          store<double>(&CommandLine::gapMm, [](const QString& t) { return decimal(t, false, 0, kTsplMaxGapMm); })}},
         {QStringLiteral("--data"),
          {QStringLiteral("装箱单文件（csv、xlsx、xls、ods 或 et）"),
           [](CommandLine& line, const QString& t) {
@@ -235,6 +239,7 @@ const std::map<QString, Flag>& flags() {
         {QStringLiteral("--verbose"), {9, [](CommandLine& l) { l.verbose = true; }}},
         {QStringLiteral("--new-sscc"), {7, [](CommandLine& l) { l.newSscc = true; }}},
         {QStringLiteral("--journal"), {8, [](CommandLine& l) { l.journal = true; }}},
+        {QStringLiteral("--tspl-no-store"), {10, [](CommandLine& l) { l.tsplNoStore = true; }}},
     };
     return options;
 }
@@ -261,18 +266,23 @@ QString invalidValueMessage(const QString& option, const QString& value, const Q
 }
 
 std::optional<PrinterLanguage> outputFormatOf(const QString& path) {
-    const QString ending = QFileInfo(path).suffix();
-    if (ending.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) return PrinterLanguage::Pdf;
-    if (ending.compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0) return PrinterLanguage::Zpl;
+    if (const OutputFormat* format = outputFormatOfFile(path)) return format->language;
     return std::nullopt;
 }
 
 QString outputNameMismatch(const QString& path, PrinterLanguage language) {
     if (outputFormatOf(path) == language) return QString();
-    return language == PrinterLanguage::Zpl
-               ? QStringLiteral("--output 的文件名“%1”应以 .zpl 结尾：用 ZPL 打印时写成 ZPL 文件").arg(path)
-               : QStringLiteral("--output 的文件名“%1”应以 .pdf 结尾：只有用 ZPL 打印（--language zpl）时才写成 .zpl 文件")
-                     .arg(path);
+    const OutputFormat& wanted = outputFormat(language);
+    const QString display = QString::fromUtf8(wanted.displayName);
+    if (wanted.language != outputFormats().front().language)
+        return QStringLiteral("--output 的文件名“%1”应以 .%2 结尾：用 %3 打印时写成 %3 文件")
+            .arg(path, QLatin1String(wanted.suffix), display);
+    // A PDF file's name ending as another format's file does.
+    const OutputFormat* named = outputFormatOfFile(path);
+    const OutputFormat& other = named ? *named : outputFormats()[1];
+    return QStringLiteral("--output 的文件名“%1”应以 .%2 结尾：只有用 %3 打印（--language %4）时才写成 .%5 文件")
+        .arg(path, QLatin1String(wanted.suffix), QString::fromUtf8(other.displayName), QLatin1String(other.name),
+             QLatin1String(other.suffix));
 }
 
 QString copiesToFileMessage() { return QStringLiteral("--copies 只用于 --printer：写成 PDF 文件时只有一份"); }
@@ -396,7 +406,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     if (!line.outputFile.isEmpty() && (line.language || !markFile)) {
         if (const QString why = outputNameMismatch(line.outputFile, language); !why.isEmpty()) return fail(why);
     }
-    if (line.copies && line.printer.isEmpty() && (line.language || !markFile) && language != PrinterLanguage::Zpl)
+    if (line.copies && line.printer.isEmpty() && (line.language || !markFile) && !outputFormat(language).copiesInDocument())
         return fail(copiesToFileMessage());
 
     out.action = ParsedCommandLine::Action::Print;
@@ -451,13 +461,16 @@ QString usageText() {
         "  --carton-column 列名  装箱单中箱号列的表头，用于表头名称不是 箱号、C/NO.、CTN NO. 等的装箱单；\n"
         "                     不给时用唛头文件中选定的箱号列\n"
         "  --dpi 203|300|600  打印机的分辨率：条码的每个模块占整数个打印点，条的边落在打印点上\n"
-        "  --language pdf|zpl 打印机语言：pdf（默认）由打印系统的驱动程序打印；zpl 直接发送热敏标签打印机的\n"
-        "                     ZPL 指令（须给出 --dpi，每张纸一个标签，元素只能是黑色或白色）\n"
+        "  --language pdf|zpl|tspl  打印机语言：pdf（默认）由打印系统的驱动程序打印；zpl 或 tspl 直接发送\n"
+        "                     热敏标签打印机的 ZPL 或 TSPL 指令（须给出 --dpi，TSPL 为 203 或 300；\n"
+        "                     每张纸一个标签，元素只能是黑色或白色）\n"
+        "  --gap MM           TSPL：标签之间的间隙，毫米（默认 3；连续纸为 0）\n"
+        "  --tspl-no-store    TSPL：不把各标签相同的部分存入打印机内存，每个标签都发送（用于没有文件内存的打印机）\n"
         "\n"
         "输出（二选一）：\n"
-        "  --output 文件.pdf  写成 PDF 文件（A4，或 --paper 给出的纸张）；用 ZPL 打印时为 文件.zpl\n"
+        "  --output 文件.pdf  写成 PDF 文件（A4，或 --paper 给出的纸张）；用 ZPL 打印时为 文件.zpl，TSPL 为 文件.tspl\n"
         "  --printer 打印机   作为一个打印作业“Print Window”发送到该 CUPS 打印队列；default 表示默认打印机；\n"
-        "                     ZPL 作业原样发送（raw）\n"
+        "                     ZPL 和 TSPL 作业原样发送（raw）\n"
         "\n"
         "  --verbose          说明运行中略过的东西（如不安全而没有使用的 ZPL 设计点阵缓存）\n"
         "\n"

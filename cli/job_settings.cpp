@@ -5,6 +5,7 @@
 #include "job_assembly.h"
 #include "label_edge.h"
 #include "label_render.h"
+#include "output_format.h"
 #include "preview_area.h"
 
 #include <QFont>
@@ -167,21 +168,27 @@ JobSettings resolveJob(const CommandLine& line, Mark mark, std::shared_ptr<const
     // The printer: the command line's language and resolution over the mark's.
     if (line.language) mark.printer.language = *line.language;
     if (line.dpi) mark.printer.dpi = *line.dpi;
-    const bool zpl = mark.printer.language == PrinterLanguage::Zpl;
+    if (line.gapMm) mark.printer.gapMm = *line.gapMm;
+    if (line.tsplNoStore) mark.printer.storeDesign = false;
+    const OutputFormat& output = outputFormat(mark.printer.language);
+    const OutputFormat& pdf = outputFormats().front();
+    const QString display = QString::fromUtf8(output.displayName);
     // A mark saved for a label printer, written to a PDF file: the one
     // option that does it, without the usage.
-    if (zpl && !line.language && outputFormatOf(line.outputFile) == PrinterLanguage::Pdf) {
+    if (output.needsDpi && !line.language && outputFormatOf(line.outputFile) == pdf.language) {
         JobSettings out;
-        out.error = QStringLiteral("唛头文件指定用 ZPL 打印（热敏标签打印机）；要写成 PDF 文件，请加上 --language pdf");
+        out.error = QStringLiteral("唛头文件指定用 %1 打印（热敏标签打印机）；要写成 PDF 文件，请加上 --language %2")
+                        .arg(display, QLatin1String(pdf.name));
         return out;
     }
-    if (zpl && mark.printer.dpi == 0)
-        return commandLineError(QStringLiteral("用 ZPL 打印需要打印机的分辨率：请给出 --dpi 203、300 或 600"));
+    if (output.needsDpi && mark.printer.dpi == 0)
+        return commandLineError(QStringLiteral("用 %1 打印需要打印机的分辨率：请给出 --dpi 203、300 或 600").arg(display));
     if (!line.outputFile.isEmpty()) {
         if (const QString why = outputNameMismatch(line.outputFile, mark.printer.language); !why.isEmpty())
             return commandLineError(why);
     }
-    if (line.copies && line.printer.isEmpty() && !zpl) return commandLineError(copiesToFileMessage());
+    if (line.copies && line.printer.isEmpty() && !output.copiesInDocument())
+        return commandLineError(copiesToFileMessage());
 
     JobChoices choices;
     choices.packingList = std::move(list);
@@ -206,10 +213,11 @@ JobSettings resolveJob(const CommandLine& line, Mark mark, std::shared_ptr<const
                                 .arg(out.job.labelsPerSheet);
             break;
         case JobRefusal::Kind::Printer:
-            // The options that mend several labels a sheet in ZPL.
+            // The options that mend several labels a sheet on a label printer.
             if (out.job.labelsPerSheet != 1)
-                out.error = QStringLiteral("标签打印机每张只印一个标签，每版标签数为 %1 时无法用 ZPL 打印：请用 --language pdf，或 --per-sheet 1")
-                                .arg(out.job.labelsPerSheet);
+                out.error = QStringLiteral("标签打印机每张只印一个标签，每版标签数为 %1 时无法用 %2 打印：请用 --language %3，或 --per-sheet 1")
+                                .arg(out.job.labelsPerSheet)
+                                .arg(display, QLatin1String(pdf.name));
             break;
         case JobRefusal::Kind::NumberPastEdge:
             // The options that would mend it.

@@ -1,6 +1,5 @@
 #include "print_run.h"
 
-#include "barcode_check.h"
 #include "command_line.h"
 #include "console_dialogs.h"
 #include "cups_queue.h"
@@ -17,6 +16,7 @@
 #include "ledger.h"
 #include "ledger_codes.h"
 #include "mark_file.h"
+#include "print_procedure.h"
 #include "private_folder.h"
 #include "station_name.h"
 #include "progress_line.h"
@@ -31,10 +31,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <future>
 #include <thread>
 #include <memory>
 #include <new>
@@ -78,6 +77,23 @@ int dataError(const QString& message) {
 QString ledgerLocation(const CommandLine& line) {
     return lk::ledgerLocation(line.ledger, qEnvironmentVariable("LARKSPAN_LEDGER"), qEnvironmentVariable("XDG_DATA_HOME"),
                               QDir::homePath());
+}
+
+// The folder of the user's cache of this program (its CacheLocation),
+// "design-dots" in it, where a ZPL run keeps its design's dots; empty when
+// there is none.
+QString designDotsFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    // A relative XDG_CACHE_HOME is no cache home (so the XDG rules say): the
+    // one in the home folder is used instead, not one under whatever folder
+    // the run was started in.
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!base.isEmpty() && !xdg.isEmpty() && QDir::isRelativePath(xdg)) {
+        const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        base = QDir::homePath() + QStringLiteral("/.cache") + base.mid(generic.size());
+    }
+    if (base.isEmpty() || QDir::isRelativePath(base)) return QString();
+    return base + QStringLiteral("/design-dots");
 }
 
 // One run of the program, from a checked command line on.
@@ -219,8 +235,13 @@ void PrintRun::findDesignDots(const PrintJobRecord& job, const SheetPaper& paper
     // comes from LibreOffice, which takes seconds beside which reading the
     // design's dots gains nothing.
     if (file.isEmpty() || (!embedded && designKind(file) != DesignKind::Picture)) return;
-    auto cache = std::make_unique<DesignDotsCache>(DesignDotsCache::userFolder());
+    auto cache = std::make_unique<DesignDotsCache>(designDotsFolder());
     if (!cache->usable()) return;
+    // An interruption while an entry is written takes its hidden file with it.
+    cache->setHiddenFileWatch([](const std::string& path, bool made) {
+        if (made) interruption::removeOnInterrupt(path);
+        else interruption::keepOnInterrupt(path);
+    });
     std::optional<DesignIdentity> id = embedded ? pagePictureIdentity(file) : pictureDesignIdentity(file);
     if (!id) return;
     const ZplDesignPlacement placement = zplDesignPlacement(job, id->canvas, zplLabelMm(paper, job));
@@ -324,15 +345,14 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
     // once it is complete. An interruption while the sheets are drawn ends
     // the run right there, and nothing reaches the print system.
     const bool toPrinter = !printerName_.isEmpty();
-    const OutputFormat format = jobFormat(job);
-    const bool zpl = format == OutputFormat::Zpl;
-    const QString document = zpl ? QStringLiteral("ZPL文件") : QStringLiteral("PDF文件");
+    const OutputFormat& format = jobFormat(job);
+    const QString document = format.documentName();
     std::vector<lk::PrintJobOption> options;
     if (toPrinter && job.paper) options = paperOptions(*job.paper);
     std::unique_ptr<JobOutput> queued;
     if (toPrinter)
         queued = std::make_unique<JobOutput>(
-            QueueTarget{printerName_, private_->filePath(zpl ? QStringLiteral("job.zpl") : QStringLiteral("job.pdf")),
+            QueueTarget{printerName_, private_->filePath(QStringLiteral("job.") + QLatin1String(format.suffix)),
                         kPrintDocumentName, settings.copies, options},
             format);
     JobOutput& output = toPrinter ? *queued : *file_;
@@ -340,46 +360,51 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
     // document in the run's own folder, which an interruption removes.
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     output.setPdfThreads({std::clamp(cores, 1, kDrawingThreads), kSheetsEachThread, private_->path()});
-    // Encoding every carton's barcodes is most of a long run's check: it
-    // runs beside the drawing, which it stops at the first refusal. Nothing
-    // is kept or handed to the print system before it has passed.
-    std::atomic<bool> refused = false;
-    std::future<std::optional<BarcodeRefusal>> check;
-    if (countOf(job.elements, ElementKind::Barcode) > 0)
-        check = std::async(std::launch::async, [&job, &refused] {
-            // One core less than the machine has: the drawing takes one.
-            const int cores = static_cast<int>(std::thread::hardware_concurrency());
-            std::optional<BarcodeRefusal> r = barcodeRefusal(job, true, std::max(1, cores - 1));
-            refused = r.has_value();
-            return r;
-        });
     // A ZPL job draws its design from the dots an earlier run kept, or
     // keeps those it draws (and kept ones again whose graphic it made anew).
     const bool keepDots = !dots_.key.isEmpty();
     output.setZplDesign({dots_.found ? &*dots_.found : nullptr, keepDots ? &dots_.drawn : nullptr});
-    const SheetsWritten outcome =
-        output.open()
-            ? output.write(paper, canvas, job,
-                           [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); },
-                           [&refused] { return refused.load(); })
-            : SheetsWritten::NotStarted;
-    if (keepDots && dots_.drawn.isValid()) dots_.cache->keep(dots_.key, std::exchange(dots_.drawn, ZplDesignDots()));
-    if (line_.verbose && dots_.cache && !dots_.cache->passedOver().isEmpty())
-        write(stderr, kProgram + QStringLiteral(": ") + dots_.cache->passedOver() + QLatin1Char('\n'));
-    const bool written = outcome == SheetsWritten::Complete;
-    progress_.finish();
-    if (check.valid()) {
-        if (const std::optional<BarcodeRefusal> r = check.get()) {
-            if (!toPrinter) file_->discard();
-            return dataError(barcodeRefusalMessage(job, *r));
+    const bool direct = !toPrinter && file_->isDirect();
+
+    PrintSteps steps;
+    steps.sheetDrawn = [this](long long drawn, long long sheets) { progress_.update(drawn, sheets); };
+    steps.written = [&] {
+        if (keepDots && dots_.drawn.isValid()) dots_.cache->keep(dots_.key, std::exchange(dots_.drawn, ZplDesignDots()));
+        if (line_.verbose && dots_.cache && !dots_.cache->passedOver().isEmpty())
+            write(stderr, kProgram + QStringLiteral(": ") + dots_.cache->passedOver() + QLatin1Char('\n'));
+        progress_.finish();
+    };
+    // One core less than the machine has: the drawing takes one.
+    steps.barcodeThreads = std::max(1, cores - 1);
+    steps.handOver = [&](const std::function<bool()>& handOver) {
+        // A device or a pipe was written as the sheets were drawn: there is
+        // nothing left to put in place.
+        if (direct) {
+            handOver();
+            return true;
         }
-    }
-    // What the output cannot carry (a barcode off the label printer's
-    // dots): nothing is kept or handed over.
-    if (outcome == SheetsWritten::Refused) {
-        if (!toPrinter) file_->discard();
-        return dataError(output.error());
-    }
+        // The hand-over is one step for an interruption, which waits for its
+        // outcome so that its message says what happened.
+        const interruption::HoldOff handingOver;
+        if (toPrinter) {
+            // Said only if the print system keeps the run waiting too long.
+            interruption::setMessage("已中断，打印作业可能已经发出（lpstat -o 可列出打印作业）");
+            const bool delivered = handOver();
+            interruption::setMessage(delivered ? "已中断，打印作业已交给打印机" : "已中断，打印作业没有发出");
+            return delivered;
+        }
+        // The file in place and the message saying so, as one step.
+        const std::string hidden = QFile::encodeName(file_->path()).toStdString();
+        if (!handOver()) return false;
+        interruption::keepOnInterrupt(hidden);
+        interruption::setMessage((QStringLiteral("已中断，") + document + QStringLiteral("已写完")).toStdString());
+        return true;
+    };
+    const PrintEnding ending = printJob(output, paper, canvas, job, steps);
+    // What the job or its output cannot carry (a barcode for some carton, a
+    // barcode off the label printer's dots): nothing is kept or handed over.
+    if (ending.end == PrintEnd::Refused) return dataError(ending.reason);
+    const bool handedOn = ending.end == PrintEnd::Delivered || ending.end == PrintEnd::NotDelivered;
 
     const LabelRun run(job);
     const long long sheets = run.sheets();
@@ -387,47 +412,23 @@ int PrintRun::print(const LabelCanvas& canvas, const JobSettings& settings, cons
     const QString printed = QStringLiteral("已打印 %1 张，%2 个标签，").arg(sheets).arg(labels);
     if (!toPrinter) {
         const QString target = QFileInfo(line_.outputFile).absoluteFilePath();
-        if (!written) {
-            const bool direct = file_->isDirect();
-            file_->discard();
+        if (!handedOn)
             return fail(exit_status::kPrintFailed,
                         QStringLiteral("无法写入文件“%1”：%2没有写完整").arg(target, document) +
                             (direct ? QStringLiteral("（这是设备或管道，直接写入）") : QStringLiteral("，已删除")) +
-                            (output.error().isEmpty() ? QString() : QStringLiteral("；") + output.error()));
-        }
+                            (ending.reason.isEmpty() ? QString() : QStringLiteral("；") + ending.reason));
         journalJob_ = target;
-        if (file_->isDirect()) {
-            file_->deliver(job);
+        if (direct) {
             write(stdout, printed + QStringLiteral("已直接写入（设备或管道，不是普通文件）：") + target + QLatin1Char('\n'));
             return exit_status::kPrinted;
         }
-        const std::string hidden = QFile::encodeName(file_->path()).toStdString();
-        {
-            // The file in place and the message saying so, as one step for
-            // an interruption.
-            const interruption::HoldOff puttingInPlace;
-            if (!file_->deliver(job))
-                return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, file_->error()));
-            interruption::keepOnInterrupt(hidden);
-            interruption::setMessage(zpl ? "已中断，ZPL文件已写完" : "已中断，PDF文件已写完");
-        }
+        if (ending.end != PrintEnd::Delivered)
+            return fail(exit_status::kPrintFailed, QStringLiteral("无法写入文件“%1”：%2").arg(target, ending.reason));
         write(stdout, printed + QStringLiteral("已保存为") + document + QStringLiteral("：") + target + QLatin1Char('\n'));
         return exit_status::kPrinted;
     }
-    // A job with no sheet puts nothing out of the printer. The hand-over is
-    // one step for an interruption, which waits for its outcome so that its
-    // message says what happened.
-    bool delivered = written;
-    QString reason = written ? QString() : document + QStringLiteral("没有写完整");
-    if (written && sheets > 0) {
-        const interruption::HoldOff handingOver;
-        // Said only if the print system keeps the run waiting too long.
-        interruption::setMessage("已中断，打印作业可能已经发出（lpstat -o 可列出打印作业）");
-        delivered = output.deliver(job);
-        if (!delivered) reason = output.error();
-        interruption::setMessage(delivered ? "已中断，打印作业已交给打印机" : "已中断，打印作业没有发出");
-    }
-    if (!delivered) {
+    if (ending.end != PrintEnd::Delivered) {
+        const QString reason = handedOn ? ending.reason : document + QStringLiteral("没有写完整");
         QString why = QStringLiteral("打印失败，文件未能传输至打印机：") + printerName_;
         // The print system's own words; messages on standard error take one line.
         if (!reason.isEmpty()) why += QStringLiteral("；原因：") + reason;
@@ -505,7 +506,7 @@ int PrintRun::run() {
     if (!blank) {
         dialogs_.setSubject(line_.design);
         const int shownBefore = dialogs_.messagesShown();
-        if (jobFormat(settings.job) == OutputFormat::Zpl) {
+        if (settings.job.printer.language == PrinterLanguage::Zpl) {
             const bool embedded = markFile && !designJpeg.isEmpty();
             findDesignDots(settings.job, paper,
                            embedded ? embeddedDesignFile(designJpeg) : markFile ? designFile : line_.design, embedded);

@@ -3,6 +3,7 @@
 // of the selected element's corner handles resizes it, the arrow keys move
 // it and Delete deletes it.
 
+#include "element_visit.h"
 #include "label_content_dlg.h"
 #include "larkspan_dlg.h"
 #include "preview_painting.h"
@@ -223,18 +224,18 @@ bool CLarkspanDlg::ResizeElementTo(QPoint at) {
     }
     const double left = leftCorner(corner) ? fixed.x() - bw : fixed.x();
     const double top = topCorner(corner) ? fixed.y() - bh : fixed.y();
-    std::visit(
-        [&](auto& e) {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, BarcodeElement> || std::is_same_v<T, BoxElement> ||
-                          std::is_same_v<T, EllipseElement> || std::is_same_v<T, PictureElement>) {
-                e.xRatio = std::max(0.0, left) / w;
-                e.yRatio = std::max(0.0, top) / h;
-                e.widthRatio = bw / w;
-                e.heightRatio = bh / h;
-            }
-        },
-        element);
+    const auto resize = [&](auto& e) {
+        e.xRatio = std::max(0.0, left) / w;
+        e.yRatio = std::max(0.0, top) / h;
+        e.widthRatio = bw / w;
+        e.heightRatio = bh / h;
+    };
+    // Numbers and texts take their size from their font, lines from their
+    // ends: a box's corner does not size them.
+    visitKinds(
+        element, [&](BarcodeElement& e) { resize(e); }, [&](BoxElement& e) { resize(e); },
+        [&](EllipseElement& e) { resize(e); }, [&](PictureElement& e) { resize(e); }, [](NumberElement&) {},
+        [](TextElement&) {}, [](LineElement&) {});
     return true;
 }
 

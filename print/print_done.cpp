@@ -5,6 +5,7 @@
 #include "busy_notice.h"
 #include "import_request.h"
 #include "larkspan_dlg.h"
+#include "output_format.h"
 #include "print_worker.h"
 #include "user_dialogs.h"
 
@@ -56,9 +57,10 @@ long CLarkspanDlg::OnPrintDone(const lk::WindowMessage& m) {
     else if (!outcome.pdfFile.isEmpty()) {
         // The next PDF file is proposed beside this one.
         m_lastPdfFolder = QFileInfo(outcome.pdfFile).absolutePath();
-        const bool zpl = QFileInfo(outcome.pdfFile).suffix().compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0;
-        lk::showMessage(this, (zpl ? QStringLiteral("已保存为ZPL文件：") : QStringLiteral("已保存为PDF文件：")) +
-                                  QDir::toNativeSeparators(outcome.pdfFile));
+        // A file of another output format (ZPL) says so; any other name was a PDF file.
+        const OutputFormat* format = outputFormatOfFile(outcome.pdfFile);
+        lk::showMessage(this, QStringLiteral("已保存为") + (format ? *format : outputFormats().front()).documentName() +
+                                  QStringLiteral("：") + QDir::toNativeSeparators(outcome.pdfFile));
     } else lk::showMessage(this, QStringLiteral("完成文件传输至打印机"));
     return 0;
 }

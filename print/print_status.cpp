@@ -1,6 +1,7 @@
 #include "print_status.h"
 
 #include "label_run.h"
+#include "output_format.h"
 
 #include <QStringList>
 
@@ -20,8 +21,11 @@ QString paperText(const PrintJobRecord& job) {
 // and resolution (its labels are one a sheet), and the printer the mark was
 // last printed on.
 QString sheetText(const PrintJobRecord& job) {
-    QString text = job.printer.language == PrinterLanguage::Zpl
-                       ? QStringLiteral("%1，ZPL %2 dpi").arg(paperText(job)).arg(job.printer.dpi)
+    const OutputFormat& format = jobFormat(job);
+    QString text = format.needsDpi
+                       ? QStringLiteral("%1，%2 %3 dpi")
+                             .arg(paperText(job), QString::fromUtf8(format.displayName))
+                             .arg(job.printer.dpi)
                        : QStringLiteral("每版 %1 个，%2").arg(job.labelsPerSheet).arg(paperText(job));
     if (!job.lastPrinter.queue.isEmpty()) text += QStringLiteral(" → ") + job.lastPrinter.queue;
     else if (job.lastPrinter.toFile) text += QStringLiteral(" → 打印到文件");

@@ -7,6 +7,7 @@
 #include "job_output.h"
 #include "larkspan_dlg.h"
 #include "print_hold.h"
+#include "print_procedure.h"
 #include "user_dialogs.h"
 
 #include <QDir>
@@ -117,11 +118,11 @@ std::vector<lk::PrintJobOption> printerJobOptions(QPrinter& printer) {
 PrintResult printToQueue(QPrinter& printer, const SheetPaper& paper, const LabelCanvas& canvas,
                          const PrintJobRecord& job, const std::function<PrintCancelFlag()>& started,
                          const SheetProgress& sheetDrawn, QString& reason) {
-    // ZPL goes to the queue as it is, each label's copies in its commands.
-    const OutputFormat format = jobFormat(job);
-    const bool zpl = format == OutputFormat::Zpl;
-    QTemporaryFile spool(QDir::tempPath() +
-                         (zpl ? QStringLiteral("/larkspan-job-XXXXXX.zpl") : QStringLiteral("/larkspan-job-XXXXXX.pdf")));
+    // A label printer's commands (ZPL) go to the queue as they are, each
+    // label's copies in them.
+    const OutputFormat& format = jobFormat(job);
+    const bool raw = format.copiesInDocument();
+    QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/larkspan-job-XXXXXX.") + QLatin1String(format.suffix));
     if (!spool.open()) {
         reason = spool.errorString();
         return PrintResult::NotStarted;
@@ -134,37 +135,34 @@ PrintResult printToQueue(QPrinter& printer, const SheetPaper& paper, const Label
     } forget{spoolPath};
 
     const QString queue = printerQueue(printer);
-    JobOutput output(QueueTarget{queue, spoolPath, printer.docName(), zpl ? printer.copyCount() : 0,
-                                 zpl ? std::vector<lk::PrintJobOption>() : printerJobOptions(printer)},
+    JobOutput output(QueueTarget{queue, spoolPath, printer.docName(), raw ? printer.copyCount() : 0,
+                                 raw ? std::vector<lk::PrintJobOption>() : printerJobOptions(printer)},
                      format);
-    output.open();
     PrintCancelFlag cancel;
-    const SheetsWritten written = output.write(
-        paper, canvas, job, sheetDrawn, [&] { return cancelRequested(cancel); },
-        [&] {
-            if (started) cancel = started();
-        });
-    switch (written) {
-    case SheetsWritten::NotStarted: return PrintResult::NotStarted;
-    case SheetsWritten::Stopped: return PrintResult::Cancelled;
-    case SheetsWritten::Failed: reason = pdfFailureReason(spoolPath); return PrintResult::Failed;
-    case SheetsWritten::Refused: reason = output.error(); return PrintResult::Failed;
-    case SheetsWritten::Complete: break;
-    }
-    if (cancelRequested(cancel)) return PrintResult::Cancelled;
-    // A job with no sheet puts nothing out of the printer.
-    if (sheetCount(job) == 0) return PrintResult::Delivered;
-
-    bool delivered = false;
-    {
+    PrintSteps steps;
+    steps.sheetDrawn = sheetDrawn;
+    steps.stop = [&] { return cancelRequested(cancel); };
+    steps.begun = [&] {
+        if (started) cancel = started();
+    };
+    steps.cancelled = steps.stop;
+    steps.handOver = [](const std::function<bool()>& handOver) {
         // Quitting waits for the hand-over.
-        const lk::HandOverGuard handOver;
-        delivered = output.deliver(job);
+        const lk::HandOverGuard guard;
+        return handOver();
+    };
+    const PrintEnding ending = printJob(output, paper, canvas, job, steps);
+    switch (ending.end) {
+    case PrintEnd::NotOpened:
+    case PrintEnd::NotStarted: return PrintResult::NotStarted;
+    case PrintEnd::Stopped: return PrintResult::Cancelled;
+    case PrintEnd::NotWritten: reason = pdfFailureReason(spoolPath); return PrintResult::Failed;
+    case PrintEnd::Refused:
+    case PrintEnd::NotDelivered: reason = ending.reason; return PrintResult::Failed;
+    case PrintEnd::Delivered: break;
     }
-    if (!delivered) {
-        reason = output.error();
-        return PrintResult::Failed;
-    }
+    // A job with no sheet put nothing out of the printer.
+    if (!ending.handedOver) return PrintResult::Delivered;
     holdPrintWorker(PrintHoldPoint::AfterHandOver);
     if (!cancelRequested(cancel)) return PrintResult::Delivered;
     switch (lk::cancelPrintJob(queue, output.queueJobId())) {
@@ -192,28 +190,23 @@ PrintResult printToFile(const QString& target, int copies, const SheetPaper& pap
     const bool ownFile = !output.isDirect();
     if (ownFile) lk::removeAtExit(hidden);
     PrintCancelFlag cancel;
-    const SheetsWritten written = output.write(
-        paper, canvas, job, sheetDrawn, [&] { return cancelRequested(cancel); },
-        [&] {
-            if (started) cancel = started();
-        });
+    PrintSteps steps;
+    steps.sheetDrawn = sheetDrawn;
+    steps.stop = [&] { return cancelRequested(cancel); };
+    steps.begun = [&] {
+        if (started) cancel = started();
+    };
+    steps.cancelled = steps.stop;
+    const PrintEnding ending = printJob(output, paper, canvas, job, steps);
     PrintResult result = PrintResult::Delivered;
-    if (written == SheetsWritten::NotStarted) {
-        output.discard();
-        result = PrintResult::NotStarted;
-    } else if (written == SheetsWritten::Stopped || cancelRequested(cancel)) {
-        output.discard();
-        result = PrintResult::Cancelled;
-    } else if (written == SheetsWritten::Refused) {
-        output.discard();
-        result = PrintResult::Failed;
-        reason = output.error();
-    } else if (written == SheetsWritten::Failed) {
-        result = PrintResult::Failed;
-        reason = pdfFailureReason(target);
-    } else if (!output.deliver(job)) {
-        result = PrintResult::Failed;
-        reason = output.error();
+    switch (ending.end) {
+    case PrintEnd::NotOpened:
+    case PrintEnd::NotStarted: result = PrintResult::NotStarted; break;
+    case PrintEnd::Stopped: result = PrintResult::Cancelled; break;
+    case PrintEnd::NotWritten: result = PrintResult::Failed; reason = pdfFailureReason(target); break;
+    case PrintEnd::Refused:
+    case PrintEnd::NotDelivered: result = PrintResult::Failed; reason = ending.reason; break;
+    case PrintEnd::Delivered: break;
     }
     if (ownFile) lk::keepAtExit(hidden);
     return result;
@@ -239,8 +232,9 @@ PrintResult printSheets(QPrinter& printer, const QImage& picture, const PrintJob
     const SheetPaper paper{printer.pageLayout(), printer.resolution()};
     const QString target = printer.outputFileName();
     if (target.isEmpty()) return printToQueue(printer, paper, canvas, job, started, sheetDrawn, reason);
-    // A ZPL file carries the copies of each label; a PDF file is one copy.
-    return printToFile(jobFileName(target, job), jobFormat(job) == OutputFormat::Zpl ? printer.copyCount() : 1, paper,
+    // A label printer's file (ZPL) carries the copies of each label; a PDF
+    // file is one copy.
+    return printToFile(jobFileName(target, job), jobFormat(job).copiesInDocument() ? printer.copyCount() : 1, paper,
                        canvas, job, started, sheetDrawn, reason);
 }
 
@@ -252,13 +246,16 @@ QString printTarget(const QPrinter& printer, const PrintJobRecord& job) {
 }
 
 QString jobFileName(const QString& chosen, const PrintJobRecord& job) {
-    if (jobFormat(job) != OutputFormat::Zpl) return chosen;
+    // The print dialog's file is a PDF file whatever its name.
+    const OutputFormat& format = jobFormat(job);
+    const OutputFormat& pdf = outputFormats().front();
+    if (format.language == pdf.language) return chosen;
     const QFileInfo info(chosen);
-    if (info.suffix().compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0) return chosen;
-    const QString base = info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
-                             ? chosen.left(chosen.size() - 4)
+    if (info.suffix().compare(QLatin1String(format.suffix), Qt::CaseInsensitive) == 0) return chosen;
+    const QString base = info.suffix().compare(QLatin1String(pdf.suffix), Qt::CaseInsensitive) == 0
+                             ? chosen.left(chosen.size() - info.suffix().size() - 1)
                              : chosen;
-    return base + QStringLiteral(".zpl");
+    return base + QLatin1Char('.') + QLatin1String(format.suffix);
 }
 
 void useLabelPaper(QPrinter& printer, const std::optional<LabelPaper>& paper) {

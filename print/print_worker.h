@@ -99,8 +99,8 @@ QString printerQueue(const QPrinter& printer);
 QString printTarget(const QPrinter& printer, const PrintJobRecord& job);
 
 // The file a job is written to for the name chosen in the print dialog: the
-// name itself; for a label printer in ZPL, the name ending in ".zpl" (its
-// ".pdf" replaced).
+// name itself; for a label printer's own language, the name ending as its
+// files do, ".zpl" (its ".pdf" replaced).
 QString jobFileName(const QString& chosen, const PrintJobRecord& job);
 QString pagePictureUnreadableMessage();
 

@@ -102,6 +102,7 @@ constexpr ControlTemplate kMoreSettingsControls[] = {
     {1114, ControlKind::DropDownList, "", 95, 152, 85, 40, kVScroll},
     {-1, ControlKind::Label, "打印机分辨率：", 10, 172, 82, 8, kNone},
     {1115, ControlKind::DropDownList, "", 95, 170, 85, 60, kVScroll},
+    {1116, ControlKind::AutoCheckBox, "TSPL：相同部分存入打印机内存", 190, 172, 140, 10, kNone},
 };
 
 constexpr DialogTemplate kMoreSettings{

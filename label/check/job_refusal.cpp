@@ -5,8 +5,8 @@
 #include "label_render.h"
 #include "label_run.h"
 #include "mark.h"
+#include "output_format.h"
 #include "untrusted_text.h"
-#include "zpl_refusal.h"
 
 #include <QHash>
 
@@ -173,6 +173,7 @@ std::optional<JobRefusal> jobRefusal(const PrintJobRecord& job, bool encodeEvery
         return refusal(JobRefusal::Kind::ElementPastEdge, message + QStringLiteral("会超出标签边缘"), past->element,
                        past->carton);
     }
-    if (job.printer.language == PrinterLanguage::Zpl) return zplRefusal(job);
+    // What the job's output cannot carry (a label printer: a colour, several labels a sheet).
+    if (const auto printerRefusal = jobFormat(job).refusal) return printerRefusal(job);
     return std::nullopt;
 }

@@ -3,7 +3,9 @@
 #include "base64_text.h"
 #include "carton_list.h"
 #include "design_rect.h"
+#include "element_visit.h"
 #include "json_keys.h"
+#include "output_format.h"
 #include "packing_list.h"
 #include "untrusted_text.h"
 #include "user_file.h"
@@ -537,17 +539,17 @@ void readStock(Reader& r, const QJsonObject& root, Mark& m) {
     }
 }
 
-// The printer the mark is made for: its language ("pdf" or "zpl", default
-// "pdf") and resolution (203, 300 or 600 dots per inch; ZPL needs one).
+// The printer the mark is made for: its language (an output format's name,
+// "pdf" or "zpl", default "pdf") and resolution (203, 300 or 600 dots per
+// inch; a label printer's language needs one).
 void readPrinter(Reader& r, const QJsonObject& root, Mark& m) {
     const auto printer = r.object(root, QStringLiteral("printer"), QStringLiteral("printer"));
     if (!printer) return;
     r.onlyKeys(*printer, QStringLiteral("printer."), {"language", "dpi", "queue", "file"});
     if (printer->contains(QStringLiteral("language"))) {
         if (const auto language = r.string(*printer, QStringLiteral("language"), QStringLiteral("printer.language"))) {
-            if (*language == QLatin1String("zpl")) m.printer.language = PrinterLanguage::Zpl;
-            else if (*language != QLatin1String("pdf"))
-                r.fail(QStringLiteral("printer.language"), QStringLiteral("应为 pdf 或 zpl"));
+            if (const OutputFormat* format = outputFormatNamed(*language)) m.printer.language = format->language;
+            else r.fail(QStringLiteral("printer.language"), QStringLiteral("应为 ") + outputFormatNames());
         }
     }
     if (printer->contains(QStringLiteral("dpi"))) {
@@ -557,8 +559,9 @@ void readPrinter(Reader& r, const QJsonObject& root, Mark& m) {
         if (!v.isDouble() || dpi != std::floor(dpi) || !isPrinterDpi(static_cast<int>(std::clamp(dpi, 0.0, 1e6))))
             r.fail(QStringLiteral("printer.dpi"), QStringLiteral("应为 203、300 或 600"));
         else m.printer.dpi = static_cast<int>(dpi);
-    } else if (m.printer.language == PrinterLanguage::Zpl) {
-        r.fail(QStringLiteral("printer.dpi"), QStringLiteral("缺少：ZPL 需要打印机的分辨率（203、300 或 600）"));
+    } else if (const OutputFormat& format = outputFormat(m.printer.language); format.needsDpi) {
+        r.fail(QStringLiteral("printer.dpi"), QStringLiteral("缺少：%1 需要打印机的分辨率（203、300 或 600）")
+                                                  .arg(QString::fromUtf8(format.displayName)));
     }
     // Where the window printed it last: a queue's name (as CUPS allows one:
     // printable, no space, "/" or "#"), or a file.
@@ -836,46 +839,44 @@ QString writeMarkFile(const QString& path, const Mark& m) {
 
     QJsonArray elements;
     for (const LabelElement& element : m.elements) {
-        std::visit(
-            [&](const auto& e) {
-                using T = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<T, NumberElement>) {
-                    QJsonObject o = lookObject(e.xRatio, e.yRatio, e.size, e.fontFace, e.fontColor, e.textDirection == 1);
-                    o.insert(QStringLiteral("type"), QStringLiteral("number"));
-                    // Version 1 keeps the format on its one number.
-                    if (version == 1) {
-                        const QJsonObject format = formatObject(m.numberFormat);
-                        for (auto it = format.begin(); it != format.end(); ++it) o.insert(it.key(), it.value());
-                    }
-                    elements.append(o);
-                } else if constexpr (std::is_same_v<T, TextElement>) {
-                    // The size a mark file holds: an even cell height on a label 665 high.
-                    const int size = std::clamp(static_cast<int>(std::lround(e.heightRatio * 665 / 2)) * 2, 10, 300);
-                    QJsonObject o = lookObject(e.xRatio, e.yRatio, size, e.fontFace, e.fontColor, e.textDirection == 1);
-                    o.insert(QStringLiteral("type"), QStringLiteral("text"));
-                    o.insert(QStringLiteral("text"), e.text);
-                    elements.append(o);
-                } else if constexpr (std::is_same_v<T, BarcodeElement>) {
-                    elements.append(barcodeObject(e));
-                } else if constexpr (std::is_same_v<T, LineElement>) {
-                    elements.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("line")},
-                                                {QStringLiteral("x1"), e.x1},
-                                                {QStringLiteral("y1"), e.y1},
-                                                {QStringLiteral("x2"), e.x2},
-                                                {QStringLiteral("y2"), e.y2},
-                                                {QStringLiteral("line"), e.widthMm},
-                                                {QStringLiteral("color"), lk::colorText(e.color)}});
-                } else if constexpr (std::is_same_v<T, BoxElement>) {
-                    QJsonObject o = shapeObject("box", e);
-                    if (e.diamond) o.insert(QStringLiteral("diamond"), true);
-                    elements.append(o);
-                } else if constexpr (std::is_same_v<T, EllipseElement>) {
-                    elements.append(shapeObject("ellipse", e));
-                } else if constexpr (std::is_same_v<T, PictureElement>) {
-                    elements.append(pictureObject(e, folder));
+        // Every kind has its keys: a kind without them does not compile.
+        visitKinds(
+            element,
+            [&](const NumberElement& e) {
+                QJsonObject o = lookObject(e.xRatio, e.yRatio, e.size, e.fontFace, e.fontColor, e.textDirection == 1);
+                o.insert(QStringLiteral("type"), QStringLiteral("number"));
+                // Version 1 keeps the format on its one number.
+                if (version == 1) {
+                    const QJsonObject format = formatObject(m.numberFormat);
+                    for (auto it = format.begin(); it != format.end(); ++it) o.insert(it.key(), it.value());
                 }
+                elements.append(o);
             },
-            element);
+            [&](const TextElement& e) {
+                // The size a mark file holds: an even cell height on a label 665 high.
+                const int size = std::clamp(static_cast<int>(std::lround(e.heightRatio * 665 / 2)) * 2, 10, 300);
+                QJsonObject o = lookObject(e.xRatio, e.yRatio, size, e.fontFace, e.fontColor, e.textDirection == 1);
+                o.insert(QStringLiteral("type"), QStringLiteral("text"));
+                o.insert(QStringLiteral("text"), e.text);
+                elements.append(o);
+            },
+            [&](const BarcodeElement& e) { elements.append(barcodeObject(e)); },
+            [&](const LineElement& e) {
+                elements.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("line")},
+                                            {QStringLiteral("x1"), e.x1},
+                                            {QStringLiteral("y1"), e.y1},
+                                            {QStringLiteral("x2"), e.x2},
+                                            {QStringLiteral("y2"), e.y2},
+                                            {QStringLiteral("line"), e.widthMm},
+                                            {QStringLiteral("color"), lk::colorText(e.color)}});
+            },
+            [&](const BoxElement& e) {
+                QJsonObject o = shapeObject("box", e);
+                if (e.diamond) o.insert(QStringLiteral("diamond"), true);
+                elements.append(o);
+            },
+            [&](const EllipseElement& e) { elements.append(shapeObject("ellipse", e)); },
+            [&](const PictureElement& e) { elements.append(pictureObject(e, folder)); });
     }
 
     QJsonObject root{
@@ -897,9 +898,8 @@ QString writeMarkFile(const QString& path, const Mark& m) {
         if (m.paper) root.insert(QStringLiteral("paper"), m.paper->text);
         if (!m.order.isEmpty()) root.insert(QStringLiteral("order"), m.order);
         if (!m.printer.isDefault() || !m.lastPrinter.isDefault()) {
-            QJsonObject printer{{QStringLiteral("language"), m.printer.language == PrinterLanguage::Zpl
-                                                                 ? QStringLiteral("zpl")
-                                                                 : QStringLiteral("pdf")}};
+            QJsonObject printer{
+                {QStringLiteral("language"), QLatin1String(outputFormat(m.printer.language).name)}};
             if (m.printer.dpi > 0) printer.insert(QStringLiteral("dpi"), m.printer.dpi);
             if (!m.lastPrinter.queue.isEmpty()) printer.insert(QStringLiteral("queue"), m.lastPrinter.queue);
             else if (m.lastPrinter.toFile) printer.insert(QStringLiteral("file"), true);

@@ -3,7 +3,9 @@
 // drawn first, the last on top). The mark document, the print job and the
 // renderer hold the same values. Adding a kind means its struct (a header of
 // its own), a drawing and a measuring case in label_render.cpp and its keys
-// in mark_file.cpp.
+// in mark_file.cpp: the places that tell the kinds apart do so through
+// visitKinds (element_visit.h), and do not compile until the new kind has
+// its case in each.
 
 #include "barcode_element.h"
 #include "box_element.h"

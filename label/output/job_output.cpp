@@ -1,7 +1,6 @@
 #include "job_output.h"
 
 #include "label_run.h"
-#include "zpl_output.h"
 
 #include <cmath>
 
@@ -9,14 +8,10 @@ std::vector<lk::PrintJobOption> paperOptions(const LabelPaper& paper) {
     return {{"media", paper.media.toUtf8()}, {"print-scaling", "none"}};
 }
 
-OutputFormat jobFormat(const PrintJobRecord& job) {
-    return job.printer.language == PrinterLanguage::Zpl ? OutputFormat::Zpl : OutputFormat::Pdf;
-}
+JobOutput::JobOutput(FileTarget target, const OutputFormat& format)
+    : format_(&format), target_(std::move(target.path)), fileCopies_(target.copies) {}
 
-JobOutput::JobOutput(FileTarget target, OutputFormat format)
-    : format_(format), target_(std::move(target.path)), fileCopies_(target.copies) {}
-
-JobOutput::JobOutput(QueueTarget target, OutputFormat format) : format_(format), queue_(std::move(target)) {}
+JobOutput::JobOutput(QueueTarget target, const OutputFormat& format) : format_(&format), queue_(std::move(target)) {}
 
 bool JobOutput::open() {
     error_.clear();
@@ -37,16 +32,8 @@ SheetsWritten JobOutput::write(const SheetPaper& paper, const LabelCanvas& canva
                                const SheetProgress& sheetDrawn, const SheetStop& stop,
                                const std::function<void()>& begun) {
     error_.clear();
-    switch (format_) {
-        case OutputFormat::Pdf:
-            return writeSheetsPdf(path(), paper, canvas, job, sheetDrawn, stop, begun, threads_, &error_);
-        case OutputFormat::Zpl: {
-            const int copies = queue_.queue.isEmpty() ? fileCopies_ : queue_.copies;
-            return writeZplJob(path(), zplLabelMm(paper, job), copies, canvas, job,
-                               sheetDrawn, stop, begun, &error_, -1, zplDesign_);
-        }
-    }
-    return SheetsWritten::NotStarted;
+    const int copies = queue_.queue.isEmpty() ? fileCopies_ : queue_.copies;
+    return format_->write({path(), paper, canvas, job, copies, sheetDrawn, stop, begun, threads_, zplDesign_, &error_});
 }
 
 bool JobOutput::deliver(const PrintJobRecord& job) {
@@ -61,13 +48,15 @@ bool JobOutput::deliver(const PrintJobRecord& job) {
     }
     if (sheetCount(job) == 0) return true;  // nothing comes out of the printer
     lk::PrintSubmission submission;
-    switch (format_) {
-        case OutputFormat::Pdf:
+    switch (format_->submission) {
+        case OutputFormat::Submission::Driver:
             submission = queue_.copies > 0
                              ? lk::submitPdfFile(queue_.queue, queue_.spoolFile, queue_.title, queue_.copies, queue_.options)
                              : lk::submitPdfFile(queue_.queue, queue_.spoolFile, queue_.title, queue_.options);
             break;
-        case OutputFormat::Zpl: submission = lk::submitRawFile(queue_.queue, queue_.spoolFile, queue_.title); break;
+        case OutputFormat::Submission::Raw:
+            submission = lk::submitRawFile(queue_.queue, queue_.spoolFile, queue_.title);
+            break;
     }
     jobId_ = submission.jobId;
     if (!submission.ok) error_ = submission.reason.trimmed();

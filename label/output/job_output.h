@@ -14,9 +14,10 @@
 //   deliver()  the complete file takes its name, or the spool file is handed
 //              to the queue whole, as one job;
 //   discard()  whatever was made for a job that does not deliver.
-// A new format is one more case in write() and deliver().
+// A new format is one more row of the table of formats (output_format.h).
 
 #include "cups_queue.h"
+#include "output_format.h"
 #include "pdf_output_file.h"
 #include "sheet_output.h"
 #include "zpl_design_dots.h"
@@ -25,11 +26,6 @@
 
 #include <functional>
 #include <vector>
-
-enum class OutputFormat { Pdf, Zpl };
-
-// The format a job goes out in: its printer's language.
-OutputFormat jobFormat(const PrintJobRecord& job);
 
 // A ZPL job's label, in millimetres: the mark's paper, exactly, whatever
 // page the print dialog or the queue holds (a print system keeps page sizes
@@ -49,9 +45,9 @@ struct FileTarget {
 };
 // A print queue: the document is written to `spoolFile` (which the caller
 // makes and removes) and handed over whole as one job of that title, with
-// the copies (0: as the options say) and options. ZPL goes as a raw job,
-// the copies in its commands and the options left out: the printer takes
-// the job as it is.
+// the copies (0: as the options say) and options. A format submitted raw
+// (ZPL) goes as it is, the copies in its commands and the options left
+// out: the printer takes the job as it is.
 struct QueueTarget {
     QString queue;
     QString spoolFile;
@@ -62,8 +58,8 @@ struct QueueTarget {
 
 class JobOutput {
 public:
-    explicit JobOutput(FileTarget target, OutputFormat format = OutputFormat::Pdf);
-    explicit JobOutput(QueueTarget target, OutputFormat format = OutputFormat::Pdf);
+    explicit JobOutput(FileTarget target, const OutputFormat& format = outputFormats().front());
+    explicit JobOutput(QueueTarget target, const OutputFormat& format = outputFormats().front());
     JobOutput(const JobOutput&) = delete;
     JobOutput& operator=(const JobOutput&) = delete;
 
@@ -73,6 +69,8 @@ public:
     bool targetRefused() const { return file_.targetRefused(); }
     // Whether the target is a device or a pipe, written to directly.
     bool isDirect() const { return file_.isDirect(); }
+    // Whether the document goes to a print queue rather than a file.
+    bool toQueue() const { return !queue_.queue.isEmpty(); }
     // Where the document is written.
     QString path() const { return queue_.queue.isEmpty() ? file_.path() : queue_.spoolFile; }
 
@@ -101,7 +99,7 @@ public:
     QString error() const { return error_.isEmpty() ? file_.error() : error_; }
 
 private:
-    OutputFormat format_ = OutputFormat::Pdf;
+    const OutputFormat* format_;
     PdfOutputFile file_;
     QString target_;
     QueueTarget queue_;

@@ -1,5 +1,7 @@
 #include "pdf_output_file.h"
 
+#include "output_format.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -35,12 +37,13 @@ QString linkText(const QString& link) {
 }
 
 // The hidden file's name pattern beside the target: ".name.larkspan-XXXXXX.pdf"
-// (or .zpl), with the name shortened (whole characters) so that the pattern
+// (or its output format's ending, .zpl), with the name shortened (whole characters) so that the pattern
 // fits the folder's longest file name.
 QString hiddenPattern(const QFileInfo& target, const QString& ending) {
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     const long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
-    const qsizetype room = (longest > 0 ? longest : 255) - qsizetype(sizeof("..larkspan-XXXXXX.pdf") - 1);
+    const qsizetype room =
+        (longest > 0 ? longest : 255) - qsizetype(sizeof("..larkspan-XXXXXX.") - 1) - ending.size();
     QString base = target.completeBaseName();
     while (!base.isEmpty() && QFile::encodeName(base).size() > room) {
         base.chop(1);
@@ -56,7 +59,12 @@ constexpr qint64 kJustMadeSeconds = 2;
 // Removes the hidden files in `folder` that runs killed outright left: of
 // the pattern's names, the user's regular files whose lock no process holds.
 void removeLeftovers(const QString& folder) {
-    static const QRegularExpression leftover(QStringLiteral("^\\..*\\.larkspan-[A-Za-z0-9]{6}\\.(pdf|zpl)$"));
+    static const QRegularExpression leftover = [] {
+        QStringList endings;
+        for (const OutputFormat& f : outputFormats()) endings << QLatin1String(f.suffix);
+        return QRegularExpression(QStringLiteral("^\\..*\\.larkspan-[A-Za-z0-9]{6}\\.(") + endings.join(QLatin1Char('|')) +
+                                  QStringLiteral(")$"));
+    }();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QString& name : names) {
@@ -115,10 +123,11 @@ bool PdfOutputFile::create(const QString& target) {
         return true;
     }
     removeLeftovers(info.absolutePath());
-    // The name ends as the target's does (.pdf unless it is a ZPL file), so
-    // that the printer writes PDF whatever the default printer is.
-    const bool zpl = QFileInfo(target).suffix().compare(QLatin1String("zpl"), Qt::CaseInsensitive) == 0;
-    QTemporaryFile file(hiddenPattern(info, zpl ? QStringLiteral("zpl") : QStringLiteral("pdf")));
+    // The name ends as the target's does (.pdf unless it is the file of
+    // another output format, a ZPL file), so that the printer writes PDF
+    // whatever the default printer is.
+    const OutputFormat* format = outputFormatOfFile(target);
+    QTemporaryFile file(hiddenPattern(info, QLatin1String((format ? *format : outputFormats().front()).suffix)));
     file.setAutoRemove(false);
     if (!file.open()) {
         const QFileInfo folder(info.absolutePath());

@@ -4,6 +4,7 @@
 #include "barcode_dots.h"
 #include "barcode_symbol.h"
 #include "carton_ssccs.h"
+#include "element_visit.h"
 #include "number_font.h"
 #include "preview_area.h"
 #include "sheet_layout.h"
@@ -98,82 +99,88 @@ LabelStyle labelStyle(const PrintJobRecord& job, int w, int h, StyleUse use) {
     const double pixelsPerMm = h / nominalLabelMm(job).height();
     const QString barcodeFace = numberFace(job);
     s.elements.reserve(job.elements.size());
+    // Every element gets its style, in the job's order: a kind without one
+    // does not compile (element_visit.h).
+    const auto shape = [&](const FramedShape& e, ShapeElementStyle::Form form) {
+        ShapeElementStyle ss;
+        ss.form = form;
+        ss.box = QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio);
+        ss.width = e.lineMm * pixelsPerMm;
+        ss.color = e.color;
+        ss.fill = e.fill;
+        s.elements.emplace_back(std::move(ss));
+    };
     for (const LabelElement& element : job.elements) {
-        std::visit(
-            [&](const auto& e) {
-                using T = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<T, NumberElement>) {
-                    NumberElementStyle ns;
-                    ns.color = e.fontColor;
-                    ns.direction = e.textDirection;
-                    if (!fonts) {
-                        // The number's text is in the carton's context.
-                    } else if (measure) {
-                        ns.font = numberFont(e.fontFace, e.size, e.textDirection);
-                        ns.topLeft = QPointF(w * e.xRatio, h * e.yRatio);
-                        const int cell = numberTextExtent(e.fontFace, QString(), e.size).height();
-                        ns.reference = numberReference(e.textDirection, ns.topLeft.x(), ns.topLeft.y(), cell);
-                    } else {
-                        const double height = numberHeightRatio(e);
-                        ns.font = numberFont(e.fontFace, static_cast<int>(h * height), e.textDirection);
-                        ns.reference = truncated(numberReference(e.textDirection, w * e.xRatio, h * e.yRatio, h * height));
-                        ns.topLeft = truncated(QPointF(w * e.xRatio, h * e.yRatio));
-                        ns.prepared = lk::prepareFont(ns.font);
-                    }
-                    s.elements.emplace_back(std::move(ns));
-                } else if constexpr (std::is_same_v<T, TextElement>) {
-                    TextElementStyle ts;
-                    ts.text = lk::FieldTemplate(e.text);
-                    if (ts.text.isValid())
-                        ts.text.bind(fields, job.unfilledFieldsNamed ? lk::UnfilledFields::Named
-                                                                     : lk::UnfilledFields::Refused);
-                    const double cell = measure ? static_cast<int>(h * e.heightRatio + 0.5) : h * e.heightRatio;
-                    ts.font = numberFont(e.fontFace, static_cast<int>(cell), e.textDirection);
-                    const int lines = lineCount(e.text);
-                    // A turned text's first line lies rightmost: the element's box is
-                    // `lines` cells wide, and each further line hangs one cell further left.
-                    const double firstLineLeft = w * e.xRatio + (e.textDirection == 1 ? (lines - 1) * cell : 0);
-                    const QPointF reference = numberReference(e.textDirection, firstLineLeft, h * e.yRatio, cell);
-                    ts.reference = measure ? reference : truncated(reference);
-                    ts.topLeft = QPointF(w * e.xRatio, h * e.yRatio);
-                    const double step = static_cast<int>(cell);
-                    ts.lineStep = e.textDirection == 1 ? QPointF(-step, 0) : QPointF(0, step);
-                    ts.color = e.fontColor;
-                    ts.direction = e.textDirection;
-                    if (fonts && !measure) ts.prepared = lk::prepareFont(ts.font);
-                    s.elements.emplace_back(std::move(ts));
-                } else if constexpr (std::is_same_v<T, BarcodeElement>) {
-                    BarcodeElementStyle bs;
-                    bs.symbology = e.symbology;
-                    bs.data = lk::FieldTemplate(e.data);
-                    if (bs.data.isValid()) bs.data.bind(fields);
-                    bs.sscc = e.sscc;
-                    bs.ssccs = job.ssccs.get();
-                    bs.box = QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio);
-                    bs.humanReadable = e.humanReadable;
-                    bs.textFace = barcodeFace;
-                    if (!s.sscc && e.sscc) s.sscc = e.sscc;
-                    s.elements.emplace_back(std::move(bs));
-                } else if constexpr (std::is_same_v<T, LineElement>) {
-                    s.elements.emplace_back(LineElementStyle{QLineF(w * e.x1, h * e.y1, w * e.x2, h * e.y2),
-                                                             e.widthMm * pixelsPerMm, e.color});
-                } else if constexpr (std::is_same_v<T, BoxElement> || std::is_same_v<T, EllipseElement>) {
-                    ShapeElementStyle ss;
-                    if constexpr (std::is_same_v<T, BoxElement>)
-                        ss.form = e.diamond ? ShapeElementStyle::Form::Diamond : ShapeElementStyle::Form::Box;
-                    else ss.form = ShapeElementStyle::Form::Ellipse;
-                    ss.box = QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio);
-                    ss.width = e.lineMm * pixelsPerMm;
-                    ss.color = e.color;
-                    ss.fill = e.fill;
-                    s.elements.emplace_back(std::move(ss));
-                } else if constexpr (std::is_same_v<T, PictureElement>) {
-                    s.elements.emplace_back(PictureElementStyle{
-                        QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio), e.picture.image(),
-                        !e.picture.isJpeg()});
+        visitKinds(
+            element,
+            [&](const NumberElement& e) {
+                NumberElementStyle ns;
+                ns.color = e.fontColor;
+                ns.direction = e.textDirection;
+                if (!fonts) {
+                    // The number's text is in the carton's context.
+                } else if (measure) {
+                    ns.font = numberFont(e.fontFace, e.size, e.textDirection);
+                    ns.topLeft = QPointF(w * e.xRatio, h * e.yRatio);
+                    const int cell = numberTextExtent(e.fontFace, QString(), e.size).height();
+                    ns.reference = numberReference(e.textDirection, ns.topLeft.x(), ns.topLeft.y(), cell);
+                } else {
+                    const double height = numberHeightRatio(e);
+                    ns.font = numberFont(e.fontFace, static_cast<int>(h * height), e.textDirection);
+                    ns.reference = truncated(numberReference(e.textDirection, w * e.xRatio, h * e.yRatio, h * height));
+                    ns.topLeft = truncated(QPointF(w * e.xRatio, h * e.yRatio));
+                    ns.prepared = lk::prepareFont(ns.font);
                 }
+                s.elements.emplace_back(std::move(ns));
             },
-            element);
+            [&](const TextElement& e) {
+                TextElementStyle ts;
+                ts.text = lk::FieldTemplate(e.text);
+                if (ts.text.isValid())
+                    ts.text.bind(fields, job.unfilledFieldsNamed ? lk::UnfilledFields::Named
+                                                                 : lk::UnfilledFields::Refused);
+                const double cell = measure ? static_cast<int>(h * e.heightRatio + 0.5) : h * e.heightRatio;
+                ts.font = numberFont(e.fontFace, static_cast<int>(cell), e.textDirection);
+                const int lines = lineCount(e.text);
+                // A turned text's first line lies rightmost: the element's box is
+                // `lines` cells wide, and each further line hangs one cell further left.
+                const double firstLineLeft = w * e.xRatio + (e.textDirection == 1 ? (lines - 1) * cell : 0);
+                const QPointF reference = numberReference(e.textDirection, firstLineLeft, h * e.yRatio, cell);
+                ts.reference = measure ? reference : truncated(reference);
+                ts.topLeft = QPointF(w * e.xRatio, h * e.yRatio);
+                const double step = static_cast<int>(cell);
+                ts.lineStep = e.textDirection == 1 ? QPointF(-step, 0) : QPointF(0, step);
+                ts.color = e.fontColor;
+                ts.direction = e.textDirection;
+                if (fonts && !measure) ts.prepared = lk::prepareFont(ts.font);
+                s.elements.emplace_back(std::move(ts));
+            },
+            [&](const BarcodeElement& e) {
+                BarcodeElementStyle bs;
+                bs.symbology = e.symbology;
+                bs.data = lk::FieldTemplate(e.data);
+                if (bs.data.isValid()) bs.data.bind(fields);
+                bs.sscc = e.sscc;
+                bs.ssccs = job.ssccs.get();
+                bs.box = QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio);
+                bs.humanReadable = e.humanReadable;
+                bs.textFace = barcodeFace;
+                if (!s.sscc && e.sscc) s.sscc = e.sscc;
+                s.elements.emplace_back(std::move(bs));
+            },
+            [&](const LineElement& e) {
+                s.elements.emplace_back(LineElementStyle{QLineF(w * e.x1, h * e.y1, w * e.x2, h * e.y2),
+                                                         e.widthMm * pixelsPerMm, e.color});
+            },
+            [&](const BoxElement& e) {
+                shape(e, e.diamond ? ShapeElementStyle::Form::Diamond : ShapeElementStyle::Form::Box);
+            },
+            [&](const EllipseElement& e) { shape(e, ShapeElementStyle::Form::Ellipse); },
+            [&](const PictureElement& e) {
+                s.elements.emplace_back(PictureElementStyle{
+                    QRectF(w * e.xRatio, h * e.yRatio, w * e.widthRatio, h * e.heightRatio), e.picture.image(),
+                    !e.picture.isJpeg()});
+            });
     }
     return s;
 }
@@ -251,15 +258,13 @@ ElementChange templateChange(const lk::FieldTemplate& text) {
 }  // namespace
 
 ElementChange elementChange(const LabelStyle& style, std::size_t index) {
-    return std::visit(
-        [](const auto& e) {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, NumberElementStyle>) return ElementChange::WithCarton;
-            else if constexpr (std::is_same_v<T, TextElementStyle>) return templateChange(e.text);
-            else if constexpr (std::is_same_v<T, BarcodeElementStyle>) return templateChange(e.data);
-            else return ElementChange::Never;
-        },
-        style.elements[index]);
+    return visitKinds(
+        style.elements[index], [](const NumberElementStyle&) { return ElementChange::WithCarton; },
+        [](const TextElementStyle& e) { return templateChange(e.text); },
+        [](const BarcodeElementStyle& e) { return templateChange(e.data); },
+        [](const LineElementStyle&) { return ElementChange::Never; },
+        [](const ShapeElementStyle&) { return ElementChange::Never; },
+        [](const PictureElementStyle&) { return ElementChange::Never; });
 }
 
 namespace {
@@ -458,28 +463,27 @@ QRectF textBox(const lk::FontDescription& font, double lineHeight, QPointF topLe
 
 QRectF elementBox(const LabelStyle& style, std::size_t index, const lk::CartonContext& carton) {
     TextRunCache* fonts = style.textRuns.get();
-    return std::visit(
-        [&](const auto& e) -> QRectF {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, NumberElementStyle>) {
-                const int height = numberTextExtent(e.font.face, QString(), e.font.cellHeight, fonts).height();
-                return textBox(e.font, height, e.topLeft, e.direction, {carton.numberText}, fonts);
-            } else if constexpr (std::is_same_v<T, TextElementStyle>) {
-                return textBox(e.font, e.font.cellHeight, e.topLeft, e.direction, textElementLines(e, carton), fonts);
-            } else if constexpr (std::is_same_v<T, LineElementStyle>) {
-                // The stroke's four corners: square ends on the points, half
-                // the width on either side.
-                const QLineF& l = e.line;
-                const double length = l.length();
-                const QPointF across = length > 0 ? QPointF(-l.dy(), l.dx()) * (e.width / 2 / length)
-                                                  : QPointF(e.width / 2, e.width / 2);
-                const QPolygonF corners{l.p1() + across, l.p1() - across, l.p2() + across, l.p2() - across};
-                return corners.boundingRect();
-            } else {
-                return e.box;
-            }
+    return visitKinds(
+        style.elements[index],
+        [&](const NumberElementStyle& e) {
+            const int height = numberTextExtent(e.font.face, QString(), e.font.cellHeight, fonts).height();
+            return textBox(e.font, height, e.topLeft, e.direction, {carton.numberText}, fonts);
         },
-        style.elements[index]);
+        [&](const TextElementStyle& e) {
+            return textBox(e.font, e.font.cellHeight, e.topLeft, e.direction, textElementLines(e, carton), fonts);
+        },
+        [](const LineElementStyle& e) {
+            // The stroke's four corners: square ends on the points, half
+            // the width on either side.
+            const QLineF& l = e.line;
+            const double length = l.length();
+            const QPointF across = length > 0 ? QPointF(-l.dy(), l.dx()) * (e.width / 2 / length)
+                                              : QPointF(e.width / 2, e.width / 2);
+            const QPolygonF corners{l.p1() + across, l.p1() - across, l.p2() + across, l.p2() - across};
+            return corners.boundingRect();
+        },
+        [](const BarcodeElementStyle& e) { return e.box; }, [](const ShapeElementStyle& e) { return e.box; },
+        [](const PictureElementStyle& e) { return e.box; });
 }
 
 void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext& carton, const LabelParts& parts) {
@@ -492,41 +496,38 @@ void drawElements(QPainter& p, const LabelStyle& style, const lk::CartonContext&
         std::min(style.elements.size(), span.last == static_cast<std::size_t>(-1) ? span.last : span.last + 1);
     for (std::size_t index = span.first; index < end; ++index) {
         if (parts.element && !parts.element(index)) continue;
-        std::visit(
-            [&](const auto& e) {
-                using T = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<T, NumberElementStyle>) {
-                    drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color, runs);
-                } else if constexpr (std::is_same_v<T, TextElementStyle>) {
-                    QPointF at = e.reference;
-                    const lk::PreparedFont font = preparedFont(e);
-                    for (const QString& line : textElementLines(e, carton)) {
-                        if (!line.isEmpty()) drawNumberInPlace(p, font, at, line, e.color, runs);
-                        at += e.lineStep;
-                    }
-                } else if constexpr (std::is_same_v<T, BarcodeElementStyle>) {
-                    const QString data = barcodeElementData(e, carton);
-                    if (data.isEmpty()) return;
-                    // Its text alone needs only the symbol's size.
-                    const BarcodeEncoding encoding =
-                        cachedBarcode(style.barcodeCache, e.symbology, data,
-                                      parts.barcodeSymbols ? BarcodeNeed::Modules : BarcodeNeed::Size);
-                    if (encoding.ok()) drawBarcode(p, e, *encoding.symbol, style.barcodeDpi, parts, runs);
-                } else if constexpr (std::is_same_v<T, LineElementStyle>) {
-                    drawLine(p, e);
-                } else if constexpr (std::is_same_v<T, ShapeElementStyle>) {
-                    drawShape(p, e);
-                } else if constexpr (std::is_same_v<T, PictureElementStyle>) {
-                    // The one decoded picture of the job: a PDF file holds it once.
-                    if (e.image.isNull() || e.box.isEmpty()) return;
-                    // A logo's sharp edges stay sharp: a PDF file re-encodes
-                    // pictures as JPEG unless asked not to.
-                    p.setRenderHint(QPainter::LosslessImageRendering, e.lossless);
-                    p.drawImage(fittedPicture(e), e.image);
-                    p.setRenderHint(QPainter::LosslessImageRendering, false);
+        visitKinds(
+            style.elements[index],
+            [&](const NumberElementStyle& e) {
+                drawNumberInPlace(p, preparedFont(e), e.reference, carton.numberText, e.color, runs);
+            },
+            [&](const TextElementStyle& e) {
+                QPointF at = e.reference;
+                const lk::PreparedFont font = preparedFont(e);
+                for (const QString& line : textElementLines(e, carton)) {
+                    if (!line.isEmpty()) drawNumberInPlace(p, font, at, line, e.color, runs);
+                    at += e.lineStep;
                 }
             },
-            style.elements[index]);
+            [&](const BarcodeElementStyle& e) {
+                const QString data = barcodeElementData(e, carton);
+                if (data.isEmpty()) return;
+                // Its text alone needs only the symbol's size.
+                const BarcodeEncoding encoding =
+                    cachedBarcode(style.barcodeCache, e.symbology, data,
+                                  parts.barcodeSymbols ? BarcodeNeed::Modules : BarcodeNeed::Size);
+                if (encoding.ok()) drawBarcode(p, e, *encoding.symbol, style.barcodeDpi, parts, runs);
+            },
+            [&](const LineElementStyle& e) { drawLine(p, e); }, [&](const ShapeElementStyle& e) { drawShape(p, e); },
+            [&](const PictureElementStyle& e) {
+                // The one decoded picture of the job: a PDF file holds it once.
+                if (e.image.isNull() || e.box.isEmpty()) return;
+                // A logo's sharp edges stay sharp: a PDF file re-encodes
+                // pictures as JPEG unless asked not to.
+                p.setRenderHint(QPainter::LosslessImageRendering, e.lossless);
+                p.drawImage(fittedPicture(e), e.image);
+                p.setRenderHint(QPainter::LosslessImageRendering, false);
+            });
     }
     p.restore();
 }

@@ -4,6 +4,7 @@
 #include "carton_ssccs.h"
 #include "label_render.h"
 #include "label_run.h"
+#include "output_format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +31,7 @@ std::optional<std::pair<std::size_t, BarcodeRefusal>> firstRefused(const PrintJo
     const BarcodeElementStyle& barcode = std::get<BarcodeElementStyle>(style.elements[static_cast<std::size_t>(index)]);
     // A label printer draws a 2-D symbol itself from its command: the job
     // needs to know only that it encodes, and how large it is.
-    const BarcodeNeed need = job.printer.language == PrinterLanguage::Zpl ? BarcodeNeed::Size : BarcodeNeed::Modules;
+    const BarcodeNeed need = jobFormat(job).barcodes;
     // The last data found good: the cartons of a row often share theirs.
     QString good;
     for (std::size_t i = begin; i < end && i < stop.load(std::memory_order_relaxed); ++i) {

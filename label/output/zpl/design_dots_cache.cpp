@@ -1,14 +1,11 @@
 #include "design_dots_cache.h"
 
-#include "interruption.h"
-
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtEndian>
 
 #include <algorithm>
@@ -196,20 +193,6 @@ struct Descriptor {
 
 }  // namespace
 
-QString DesignDotsCache::userFolder() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    // A relative XDG_CACHE_HOME is no cache home (so the XDG rules say): the
-    // one in the home folder is used instead, not one under whatever folder
-    // the run was started in.
-    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (!base.isEmpty() && !xdg.isEmpty() && QDir::isRelativePath(xdg)) {
-        const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        base = QDir::homePath() + QStringLiteral("/.cache") + base.mid(generic.size());
-    }
-    if (base.isEmpty() || QDir::isRelativePath(base)) return QString();
-    return base + QStringLiteral("/design-dots");
-}
-
 DesignDotsCache::DesignDotsCache(QString folder) : folder_(std::move(folder)), build_(buildIdentity()) {}
 
 QByteArray DesignDotsCache::key(QByteArrayView kind, QByteArrayView design, QByteArrayView placement) const {
@@ -334,7 +317,7 @@ void DesignDotsCache::keep(const QByteArray& key, const ZplDesignDots& dots) con
     const QByteArray hidden = ".design-" + key.toHex() + '.' + QByteArray::number(::getpid()) + ".tmp";
     const std::string hiddenPath = QFile::encodeName(folder_).toStdString() + '/' + hidden.toStdString();
     // An interruption while it is written takes the hidden file with it.
-    interruption::removeOnInterrupt(hiddenPath);
+    if (watch_) watch_(hiddenPath, true);
     bool written = false;
     const int fd = ::openat(folder.fd, hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             S_IRUSR | S_IWUSR);
@@ -362,7 +345,7 @@ void DesignDotsCache::keep(const QByteArray& key, const ZplDesignDots& dots) con
         if (!written || ::renameat(folder.fd, hidden.constData(), folder.fd, entryFileName(key).constData()) != 0)
             ::unlinkat(folder.fd, hidden.constData(), 0);
     }
-    interruption::keepOnInterrupt(hiddenPath);
+    if (watch_) watch_(hiddenPath, false);
     prune(folder.fd);
 }
 

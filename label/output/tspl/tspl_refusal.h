@@ -8,6 +8,7 @@
 #include <optional>
 
 // Why the job cannot go to a label printer in TSPL, whatever the label's
-// size; nothing when it can. As for ZPL (label_printer_refusal.h), at 203
-// or 300 dpi, the resolutions TSPL's printers are sold in.
+// size; nothing when it can: what no label printer prints
+// (labelPrinterRefusal, output_format.h), at 203 or 300 dpi, the
+// resolutions TSPL's printers are sold in.
 std::optional<JobRefusal> tsplRefusal(const PrintJobRecord& job);

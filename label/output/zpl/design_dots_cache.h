@@ -1,7 +1,7 @@
 #pragma once
 // The design's dots of ZPL runs (zpl_design_dots.h), kept between runs in
-// the user's cache folder, so that a run of a design seen before does not
-// decode it again.
+// a cache folder the caller names (larkspan-print: the user's), so that a
+// run of a design seen before does not decode it again.
 //
 // An entry is found by a key that hashes all that decides its dots: the
 // entry format, this build of the program and the Qt it runs on (a new
@@ -34,16 +34,14 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 class DesignDotsCache {
 public:
     static constexpr int kMaxEntries = 6;
     static constexpr qint64 kMaxBytes = qint64(160) << 20;
-
-    // The folder of the user's cache of this program (its CacheLocation),
-    // "design-dots" in it; empty when there is none.
-    static QString userFolder();
 
     // A cache in `folder`, made when it is first written; an empty folder
     // keeps nothing. A build without an identity (no build-id) keeps
@@ -61,6 +59,14 @@ public:
     // Keeps `dots` under `key`, replacing any entry of that key, then
     // removes the entries past the folder's bounds. Silent on failure.
     void keep(const QByteArray& key, const ZplDesignDots& dots) const;
+
+    // Told of the hidden file an entry is written to, by its path: before
+    // it is made (made true), and once it has been renamed into place or
+    // removed (false); so that a run that is interrupted meanwhile can
+    // remove it. Nobody is told by default.
+    void setHiddenFileWatch(std::function<void(const std::string& path, bool made)> watch) {
+        watch_ = std::move(watch);
+    }
 
     // The path of the entry of `key` (for tests and the benchmark).
     QString entryPath(const QByteArray& key) const;
@@ -83,5 +89,6 @@ private:
 
     QString folder_;
     QByteArray build_;
+    std::function<void(const std::string&, bool)> watch_;
     mutable QString passedOver_;
 };
