@@ -61,6 +61,7 @@ bool CMoreSettingsDlg::onInitDialog() {
         if (kDpiChoices[i] == m_printer.dpi) setListSelection(more::kPrinterDpi, i);
     setControlText(more::kSharedLedger, lk::maskedLedgerAddress(m_sharedLedger));
     setControlText(more::kSharedLedgerNote, m_sharedLedgerNote);
+    setChecked(more::kTsplStore, m_printer.storeDesign);
     // The first field takes the focus, its text ready to be typed over.
     control(more::kPrefix)->setFocus();
     static_cast<QLineEdit*>(control(more::kPrefix))->selectAll();
@@ -81,7 +82,8 @@ void CMoreSettingsDlg::OnOK() {
         return;
     }
     const int dpi = listSelection(more::kPrinterDpi);
-    LabelPrinter printer;
+    LabelPrinter printer = m_printer;
+    printer.storeDesign = isChecked(more::kTsplStore);
     const std::span<const OutputFormat> formats = outputFormats();
     const int chosen = listSelection(more::kPrinterLanguage);
     const OutputFormat& format = chosen > 0 && static_cast<std::size_t>(chosen) < formats.size()

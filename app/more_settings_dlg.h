@@ -3,7 +3,8 @@
 // whether the settings are remembered for the next start, the label stock
 // (labels per sheet, cutting lines, proportions, the design's own
 // rectangle, the reprint list and the first sheet's first label) and the
-// printer (its language, and its resolution for barcodes on its dots); the
+// printer (its language, its resolution for barcodes on its dots, and for
+// TSPL whether what every label shares is stored in its memory); the
 // station's shared ledger (共享账本), shown with its password masked. The main window
 // fills in the values, runs the dialog modally and takes the values back
 // when it ends with OK; Cancel leaves them as they were.
@@ -33,6 +34,7 @@ constexpr int kPrinterLanguage = 1114;
 constexpr int kPrinterDpi = 1115;
 constexpr int kSharedLedger = 1116;
 constexpr int kSharedLedgerNote = 1117;
+constexpr int kTsplStore = 1118;
 }  // namespace more
 
 class CMoreSettingsDlg : public lk::DialogWindow {

@@ -25,3 +25,6 @@ target_link_libraries(zpl_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_
 # Ledger SSCCs beside a plain Code 128 of the carton: 10,000 labels.
 add_executable(sscc_run_bench sscc_run_bench.cpp)
 target_link_libraries(sscc_run_bench PRIVATE larkspan_label larkspan_process_figures)
+# TSPL against ZPL, the two writers side by side on the ZPL benchmark's mark.
+add_executable(tspl_bench tspl_bench.cpp)
+target_link_libraries(tspl_bench PRIVATE Qt6::Gui larkspan_bench_design larkspan_label)

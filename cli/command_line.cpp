@@ -2,6 +2,7 @@
 
 #include "carton_number.h"
 #include "output_format.h"
+#include "tspl_output.h"
 #include "packing_list.h"
 #include "print_job_record.h"
 
@@ -159,6 +160,9 @@ const std::map<QString, ValueOption>& valueOptions() {
               const std::optional<int> v = wholeNumber(t, 203, 600);
               return v && isPrinterDpi(*v) ? v : std::nullopt;
           })}},
+        {QStringLiteral("--gap"),
+         {QStringLiteral("0 到 50 的毫米数"),
+          store<double>(&CommandLine::gapMm, [](const QString& t) { return decimal(t, false, 0, kTsplMaxGapMm); })}},
         {QStringLiteral("--data"),
          {QStringLiteral("装箱单文件（csv、xlsx、xls、ods 或 et）"),
           [](CommandLine& line, const QString& t) {
@@ -235,6 +239,7 @@ const std::map<QString, Flag>& flags() {
         {QStringLiteral("--verbose"), {9, [](CommandLine& l) { l.verbose = true; }}},
         {QStringLiteral("--new-sscc"), {7, [](CommandLine& l) { l.newSscc = true; }}},
         {QStringLiteral("--journal"), {8, [](CommandLine& l) { l.journal = true; }}},
+        {QStringLiteral("--tspl-no-store"), {10, [](CommandLine& l) { l.tsplNoStore = true; }}},
     };
     return options;
 }
@@ -456,13 +461,16 @@ QString usageText() {
         "  --carton-column 列名  装箱单中箱号列的表头，用于表头名称不是 箱号、C/NO.、CTN NO. 等的装箱单；\n"
         "                     不给时用唛头文件中选定的箱号列\n"
         "  --dpi 203|300|600  打印机的分辨率：条码的每个模块占整数个打印点，条的边落在打印点上\n"
-        "  --language pdf|zpl 打印机语言：pdf（默认）由打印系统的驱动程序打印；zpl 直接发送热敏标签打印机的\n"
-        "                     ZPL 指令（须给出 --dpi，每张纸一个标签，元素只能是黑色或白色）\n"
+        "  --language pdf|zpl|tspl  打印机语言：pdf（默认）由打印系统的驱动程序打印；zpl 或 tspl 直接发送\n"
+        "                     热敏标签打印机的 ZPL 或 TSPL 指令（须给出 --dpi，TSPL 为 203 或 300；\n"
+        "                     每张纸一个标签，元素只能是黑色或白色）\n"
+        "  --gap MM           TSPL：标签之间的间隙，毫米（默认 3；连续纸为 0）\n"
+        "  --tspl-no-store    TSPL：不把各标签相同的部分存入打印机内存，每个标签都发送（用于没有文件内存的打印机）\n"
         "\n"
         "输出（二选一）：\n"
-        "  --output 文件.pdf  写成 PDF 文件（A4，或 --paper 给出的纸张）；用 ZPL 打印时为 文件.zpl\n"
+        "  --output 文件.pdf  写成 PDF 文件（A4，或 --paper 给出的纸张）；用 ZPL 打印时为 文件.zpl，TSPL 为 文件.tspl\n"
         "  --printer 打印机   作为一个打印作业“Print Window”发送到该 CUPS 打印队列；default 表示默认打印机；\n"
-        "                     ZPL 作业原样发送（raw）\n"
+        "                     ZPL 和 TSPL 作业原样发送（raw）\n"
         "\n"
         "  --verbose          说明运行中略过的东西（如不安全而没有使用的 ZPL 设计点阵缓存）\n"
         "\n"

@@ -55,6 +55,8 @@ struct CommandLine {
     std::optional<LabelPaper> paper;     // --paper
     std::optional<PrinterLanguage> language;  // --language
     std::optional<int> dpi;              // --dpi: the printer's resolution
+    std::optional<double> gapMm;         // --gap: TSPL's gap between labels
+    bool tsplNoStore = false;            // --tspl-no-store: TSPL without the printer's file memory
 
     QString dataFile;    // --data: the packing list
     QString cartonColumn;  // --carton-column: the packing list's carton column by its header

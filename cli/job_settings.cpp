@@ -168,6 +168,8 @@ JobSettings resolveJob(const CommandLine& line, Mark mark, std::shared_ptr<const
     // The printer: the command line's language and resolution over the mark's.
     if (line.language) mark.printer.language = *line.language;
     if (line.dpi) mark.printer.dpi = *line.dpi;
+    if (line.gapMm) mark.printer.gapMm = *line.gapMm;
+    if (line.tsplNoStore) mark.printer.storeDesign = false;
     const OutputFormat& output = outputFormat(mark.printer.language);
     const OutputFormat& pdf = outputFormats().front();
     const QString display = QString::fromUtf8(output.displayName);

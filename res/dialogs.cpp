@@ -104,6 +104,7 @@ constexpr ControlTemplate kMoreSettingsControls[] = {
     {1114, ControlKind::DropDownList, "", 95, 152, 85, 40, kVScroll},
     {-1, ControlKind::Label, "打印机分辨率：", 10, 172, 82, 8, kNone},
     {1115, ControlKind::DropDownList, "", 95, 170, 85, 60, kVScroll},
+    {1118, ControlKind::AutoCheckBox, "TSPL：相同部分存入打印机内存", 190, 172, 140, 10, kNone},
     // Below the rest: the station's shared ledger, and what overrides it.
     {-1, ControlKind::Label, "共享账本（几台电脑共用，如 postgresql://用户@主机:端口/数据库；空为本机账本）：", 10, 192, 315, 8, kNone},
     {1116, ControlKind::LineEdit, "", 10, 203, 315, 12, kNone, {0, 2000}},

@@ -4,7 +4,8 @@
 //
 // The language is a PDF, which the print system's driver turns into the
 // printer's own language (the default), or ZPL II, the commands of a
-// thermal label printer, sent to it as they are (zpl_output.h).
+// thermal label printer, sent to it as they are (zpl_output.h), or TSPL,
+// those of TSC's label printers and of most sold in China (tspl_output.h).
 //
 // With a resolution, barcodes are laid on the printer's dots: every module
 // a whole number of dots and every bar starting on a dot (barcode_dots.h),
@@ -14,11 +15,16 @@
 
 #include <QString>
 
-enum class PrinterLanguage { Pdf, Zpl };
+enum class PrinterLanguage { Pdf, Zpl, Tspl };
 
 struct LabelPrinter {
     PrinterLanguage language = PrinterLanguage::Pdf;
     int dpi = 0;  // 203, 300 or 600; 0: none given
+    // TSPL (tspl_output.h): the gap between labels, 0 for continuous paper;
+    // whether what every label shares is stored in the printer's memory
+    // once (else sent with every label, for a printer without file memory).
+    double gapMm = 3;
+    bool storeDesign = true;
 
     bool isDefault() const { return language == PrinterLanguage::Pdf && dpi == 0; }
     bool operator==(const LabelPrinter&) const = default;

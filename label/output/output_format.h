@@ -76,10 +76,13 @@ const OutputFormat* outputFormatNamed(const QString& name);
 // The format a file name asks for by its ending (in any letter case); none
 // for any other.
 const OutputFormat* outputFormatOfFile(const QString& path);
-// "pdf 或 zpl": the names, as a message lists them.
+// "pdf、zpl 或 tspl": the names, as a message lists them.
 QString outputFormatNames();
 
 // What no label printer's language carries, in the words of the format:
-// several labels a sheet (it prints one label a page), or a job without the
-// printer's resolution. A label printer's refusal begins with it.
+// several labels a sheet (it prints one label a page), a job without the
+// printer's resolution, or an element in a colour (it prints only black:
+// white is paper, and the number and the texts that change from label to
+// label must be black to print at all; pictures and the design print their
+// dark half, as any one-bit printer prints a picture).
 std::optional<JobRefusal> labelPrinterRefusal(const OutputFormat& format, const PrintJobRecord& job);

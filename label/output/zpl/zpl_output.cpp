@@ -3,19 +3,17 @@
 #include "barcode_cache.h"
 #include "barcode_check.h"
 #include "barcode_dots.h"
-#include "image_allocation.h"
 #include "label_run.h"
-#include "sheet_layout.h"
 #include "zpl_barcode.h"
 #include "zpl_design_dots.h"
 #include "zpl_graphic.h"
 #include "zpl_ink.h"
 #include "zpl_ink_ahead.h"
+#include "zpl_label_dots.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +33,6 @@ constexpr QByteArrayView kFieldPrefix = "LKF";
 // What the stored texts may take of the printer's memory at once,
 // uncompressed; a text that would go past it goes with its label instead.
 constexpr qsizetype kStoredTextBudget = qsizetype(1) << 20;
-// The design is drawn in strips of this many rows, so that a large label at
-// 600 dpi needs no picture of its whole size.
-constexpr int kStripRows = 512;
 // A thread drawing texts ahead of the writer for each this many labels.
 constexpr long long kLabelsForAThread = 100;
 // What is written to the file at once.
@@ -107,35 +102,6 @@ struct Carried {
     Columns previousColumns;
     StoredPiece head, tail;
 };
-
-// Where a canvas of `canvas` pixels lies on a label of `labelMm`: the
-// label on the paper as a sheet of one label lays it, the calibration in
-// whole dots: ^LH takes what lies right of and below the paper's corner,
-// the fields the rest.
-struct ZplGeometry {
-    QSize labelDots;
-    QTransform toDots;  // canvas pixels to the label's dots
-    QRectF labelArea;   // the label in canvas pixels (empty: the whole canvas)
-    QPoint home;        // ^LH
-};
-
-ZplGeometry zplGeometry(const PrintJobRecord& job, QSize canvas, QSizeF labelMm) {
-    ZplGeometry g;
-    const int dotsPerMm = zplDotsPerMm(job.printer.dpi);
-    g.labelDots = QSize(std::max(1, static_cast<int>(std::lround(labelMm.width() * dotsPerMm))),
-                        std::max(1, static_cast<int>(std::lround(labelMm.height() * dotsPerMm))));
-    const SheetLook look = sheetLook(job);
-    const bool designOnly = look.designOnly && !look.designRect.isEmpty();
-    const bool kept = look.keepProportions || designOnly;
-    g.labelArea = designOnly ? labelArea(canvas, look.designRect, true) : QRectF();
-    const QPoint offset(static_cast<int>(std::lround(job.offsetXmm * dotsPerMm)),
-                        static_cast<int>(std::lround(job.offsetYmm * dotsPerMm)));
-    g.home = QPoint(std::max(0, offset.x()), std::max(0, offset.y()));
-    const QPoint below(std::min(0, offset.x()), std::min(0, offset.y()));
-    g.toDots = labelTransform(canvas, g.labelDots, 1, 0, kept, g.labelArea, kept) *
-               QTransform::fromTranslate(below.x(), below.y());
-    return g;
-}
 
 // The labels of a job in ZPL, one at a time.
 class ZplLabels {
@@ -216,7 +182,7 @@ private:
 ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSizeF labelMm, int copies,
                      ZplDesignReuse design)
     : job_(job), canvas_(canvas), copies_(std::max(1, copies)), dpi_(job.printer.dpi), reuse_(design) {
-    const ZplGeometry geometry = zplGeometry(job, canvas.size, labelMm);
+    const ZplLabelDots geometry = zplLabelDots(job, canvas.size, labelMm);
     labelDots_ = geometry.labelDots;
     toDots_ = geometry.toDots;
     labelArea_ = geometry.labelArea;
@@ -224,7 +190,7 @@ ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSize
     style_ = labelStyle(job, canvas.size.width(), canvas.size.height());
     for (std::size_t i = 0; i < style_.elements.size(); ++i) changes_.push_back(elementChange(style_, i));
     place_ = ZplPlace{labelDots_, toDots_, labelArea_};
-    turned_ = toDots_.m11() == 0 && toDots_.m12() > 0;
+    turned_ = geometry.turned();
     header_ = "^XA^PW" + number(labelDots_.width()) + "^LL" + number(labelDots_.height()) + "^LH" + number(home_.x()) +
               ',' + number(home_.y()) + "^CI28";
     recurring_.resize(style_.elements.size());
@@ -236,53 +202,10 @@ ZplLabels::ZplLabels(const PrintJobRecord& job, const LabelCanvas& canvas, QSize
 QByteArray ZplLabels::storedDesign() {
     // What every label shares: the picture and the elements that never
     // change, barcodes aside (the printer draws those).
-    LabelParts parts;
-    parts.element = [this](std::size_t i) {
-        return changes_[i] == ElementChange::Never && !std::holds_alternative<BarcodeElementStyle>(style_.elements[i]);
-    };
-    lk::ZplBitmap whole;
-    whole.width = labelDots_.width();
-    whole.height = labelDots_.height();
-    whole.rowBytes = (whole.width + 7) / 8;
-    whole.bits = QByteArray(whole.bytes(), '\0');
-    const int anyCarton = job_.firstNumber;
-    // The picture's dots kept from an earlier run stand in for the picture;
-    // else, when asked, those the picture draws are kept. Either way the
-    // elements are drawn over the picture's dots as drawLabel draws them
-    // over the picture: the same transform and clip, on the same pixels.
-    const ZplDesignDots* drawn =
-        reuse_.drawn && reuse_.drawn->isValid() && reuse_.drawn->size == labelDots_ ? reuse_.drawn : nullptr;
-    std::optional<ZplDesignDotsRecorder> recorder;
-    if (!drawn && reuse_.keep && !canvas_.picture.isNull()) recorder.emplace(labelDots_);
-    LabelParts pictureOnly;
-    pictureOnly.element = [](std::size_t) { return false; };
-    LabelParts overPicture = parts;
-    overPicture.picture = false;
-    for (int top = 0; top < labelDots_.height(); top += kStripRows) {
-        const int rows = std::min(kStripRows, labelDots_.height() - top);
-        const QTransform toStrip = toDots_ * QTransform::fromTranslate(0, -top);
-        QImage strip;
-        if (drawn) {
-            strip = drawn->strip(top, rows);
-        } else {
-            strip = QImage(labelDots_.width(), rows, QImage::Format_RGB32);
-            strip.fill(Qt::white);
-        }
-        lk::requireAllocated(strip);
-        {
-            QPainter p(&strip);
-            if (recorder) {
-                drawLabel(p, canvas_, toStrip, style_, anyCarton, labelArea_, pictureOnly);
-                recorder->add(strip);
-            }
-            drawLabel(p, canvas_, toStrip, style_, anyCarton, labelArea_, drawn || recorder ? overPicture : parts);
-        }
-        const lk::ZplBitmap bits = lk::zplBitmap(strip);
-        std::memcpy(whole.bits.data() + static_cast<qsizetype>(top) * whole.rowBytes, bits.bits.constData(),
-                    bits.bits.size());
-    }
-    if (recorder) *reuse_.keep = recorder->takeDots();
-    design_.bitmap = zplCutToInk(whole, &design_.at);
+    const ZplDesignInk shared =
+        zplDesignInk(canvas_, style_, ZplLabelDots{labelDots_, toDots_, labelArea_, home_}, job_.firstNumber, reuse_);
+    const ZplDesignDots* drawn = shared.drawnFrom;
+    design_ = shared.ink;
     if (design_.isEmpty()) return {};
     // Compressing the graphic is most of what is left of a run from kept
     // dots: the data kept with them serves when the graphic is the same.
@@ -293,7 +216,7 @@ QByteArray ZplLabels::storedDesign() {
     const bool refresh = drawn && data.isEmpty() && reuse_.keep;
     if (data.isEmpty()) data = lk::zplGraphicData(design_.bitmap);
     if (refresh) *reuse_.keep = *drawn;
-    if ((recorder || refresh) && reuse_.keep->isValid()) {
+    if ((shared.recorded || refresh) && reuse_.keep->isValid()) {
         reuse_.keep->graphic = design_.bitmap;
         reuse_.keep->graphicData = data;
     }
@@ -510,12 +433,10 @@ bool ZplLabels::addBarcode(std::size_t index, int carton, const lk::CartonContex
         return false;
     }
     const BarcodeLayout layout = barcodeLayout(barcode, *encoding.symbol, style_.textRuns.get());
-    const QRectF onLabel = toDots_.mapRect(layout.symbol);
-    const auto dot = [](double v) { return static_cast<int>(std::lround(v)); };
-    const QRect box(QPoint(dot(onLabel.left()), dot(onLabel.top())),
-                    QPoint(dot(onLabel.right()) - 1, dot(onLabel.bottom()) - 1));
-    const int module =
-        lk::symbolModuleDots(barcode.symbology, *encoding.symbol, lk::symbolFrame(box, turned_).size(), dpi_);
+    const ZplBarcodeDots place = zplBarcodeDots(ZplLabelDots{labelDots_, toDots_, labelArea_, home_},
+                                                barcode.symbology, *encoding.symbol, layout.symbol, dpi_);
+    const QRect box = place.box;
+    const int module = place.moduleDots;
     const lk::ZplTurn turn = turned_ ? lk::ZplTurn::Quarter : lk::ZplTurn::None;
     lk::ZplBarcodeField field = lk::zplBarcodeField(barcode.symbology, data, *encoding.symbol, box, module, turn);
     if (field.asPicture && !encoding.symbol->drawable) {
@@ -589,14 +510,14 @@ int zplDotsPerMm(int dpi) {
 }
 
 ZplDesignPlacement zplDesignPlacement(const PrintJobRecord& job, QSize canvas, QSizeF labelMm) {
-    const ZplGeometry g = zplGeometry(job, canvas, labelMm);
+    const ZplLabelDots g = zplLabelDots(job, canvas, labelMm);
     ZplDesignPlacement out;
     out.labelDots = g.labelDots;
     // Every number as its bits: a placement that differs anywhere is another.
     QDataStream s(&out.bytes, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_6_4);
     s.setFloatingPointPrecision(QDataStream::DoublePrecision);
-    s << canvas << g.labelDots << g.labelArea << kStripRows;
+    s << canvas << g.labelDots << g.labelArea << kZplDesignStripRows;
     s << g.toDots.m11() << g.toDots.m12() << g.toDots.m13() << g.toDots.m21() << g.toDots.m22() << g.toDots.m23()
       << g.toDots.m31() << g.toDots.m32() << g.toDots.m33();
     return out;

@@ -8,9 +8,6 @@
 #include <optional>
 
 // Why the job cannot go to a label printer in ZPL, whatever the label's
-// size; nothing when it can. A label printer prints one label a page, and
-// only black: an element in another colour is refused (white is paper, and
-// the number and the texts that change from label to label must be black to
-// print at all). Pictures and the design print their dark half, as any
-// one-bit printer prints a picture.
+// size; nothing when it can: what no label printer prints
+// (labelPrinterRefusal, output_format.h).
 std::optional<JobRefusal> zplRefusal(const PrintJobRecord& job);
