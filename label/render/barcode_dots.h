@@ -45,4 +45,9 @@ QRect wholeDotSymbolRect(const BarcodeSymbol& symbol, const QRect& box, int modu
 // rectangle of the symbol's module grid (a linear code's one row).
 QRect symbolInkModules(const BarcodeSymbol& symbol);
 
+// The side in modules (quiet zones left out) of the QR code a label printer
+// makes of `bytes` bytes in byte mode with error correction M: the smallest
+// version that holds them. 0 when none does.
+int printerQrModules(qsizetype bytes);
+
 }  // namespace lk

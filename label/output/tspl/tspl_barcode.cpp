@@ -85,20 +85,6 @@ QByteArray ean128Data(const QString& data) {
     return plain.toLatin1();
 }
 
-// The side in modules (quiet zones left out) of the QR code a printer makes
-// of `bytes` bytes in byte mode with error correction M: the smallest
-// version that holds them. 0 when none does.
-int printerQrModules(qsizetype bytes) {
-    // Each version's capacity in bytes at error correction M.
-    static constexpr int kBytesM[] = {14,   26,   42,   62,   84,   106,  122,  152,  180,  213,
-                                      251,  287,  331,  362,  412,  450,  504,  560,  624,  666,
-                                      711,  779,  857,  911,  997,  1059, 1125, 1190, 1264, 1370,
-                                      1452, 1538, 1628, 1722, 1809, 1911, 1989, 2099, 2213, 2331};
-    for (int version = 1; version <= 40; ++version)
-        if (bytes <= kBytesM[version - 1]) return 17 + 4 * version;
-    return 0;
-}
-
 bool dataMatrixPlain(const QByteArray& bytes) {
     return !bytes.isEmpty() &&
            std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '~' && c != '"'; });

@@ -134,20 +134,6 @@ QByteArray qrFieldData(const QByteArray& bytes, bool* hexEscaped) {
     return out;
 }
 
-// The side in modules (quiet zones left out) of the QR code a printer makes
-// of `bytes` bytes in byte mode with error correction M: the smallest
-// version that holds them. 0 when none does.
-int printerQrModules(qsizetype bytes) {
-    // Each version's capacity in bytes at error correction M.
-    static constexpr int kBytesM[] = {14,   26,   42,   62,   84,   106,  122,  152,  180,  213,
-                                      251,  287,  331,  362,  412,  450,  504,  560,  624,  666,
-                                      711,  779,  857,  911,  997,  1059, 1125, 1190, 1264, 1370,
-                                      1452, 1538, 1628, 1722, 1809, 1911, 1989, 2099, 2213, 2331};
-    for (int version = 1; version <= 40; ++version)
-        if (bytes <= kBytesM[version - 1]) return 17 + 4 * version;
-    return 0;
-}
-
 // Data Matrix field data with "_" as the escape character: "__" for "_", and
 // "^" and "~" by their values. Empty when the data holds what the printer
 // would not encode as libzint did.
